@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The GUI-free suites under AddressSanitizer + UBSan, and the threaded ones
+# under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup-debian.sh
+
+cmake --preset asan
+cmake --build build/asan -j"$(nproc)"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build/asan --output-on-failure -j"$(nproc)"
+
+cmake --preset tsan
+cmake --build build/tsan -j"$(nproc)"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --test-dir build/tsan --output-on-failure -L threaded -j"$(nproc)"
