@@ -88,6 +88,10 @@ public:
     bool FReadAllState = false;
     std::string FMaxMin_code;
 
+    // Bit n of the last reading's two status bytes as "0"/"1"; all null
+    // characters (neither) before the first reading.
+    std::array<char, 16> StatusFlags{};
+
     StatusPanels StatusBar1;
 
     // --- receive path -------------------------------------------------------

@@ -1,0 +1,42 @@
+#pragma once
+// Where the decoders put what they record: the record table (one row per
+// recorded reading) and the trend chart (one point per row). The decoders
+// know only these interfaces; the record table and the trend series models
+// implement them one layer up.
+
+#include <chrono>
+#include <cstdint>
+#include <string_view>
+
+namespace ohmwise::decode {
+
+using WallClock = std::chrono::system_clock;
+
+class RecordSink {
+public:
+    virtual ~RecordSink() = default;
+
+    // Appends a row and returns its `No` (rows before it + 1). Texts are
+    // UTF-8; the table cuts each to 20 characters. The auxiliary texts are
+    // stored only when `auxPresent`; an empty remark leaves the field null.
+    virtual int32_t AppendRecord(WallClock::time_point stamp, int32_t rangeMin, int32_t rangeMax,
+                                 std::string_view mainText, std::string_view mainUnit,
+                                 bool auxPresent, std::string_view auxText,
+                                 std::string_view auxUnit, std::string_view remark) = 0;
+};
+
+class TrendSink {
+public:
+    virtual ~TrendSink() = default;
+
+    // Inserts (x, y) after the last point whose x <= x, widens the left axis
+    // to take y in, and with `follow` shows the last page.
+    virtual void AddTrendPoint(double x, double y, std::string_view label, bool follow) = 0;
+    // Range following: a reading with a bar-graph value sets the left axis to
+    // its range limits before its point is added.
+    virtual void SetLeftAxisLimits(double minimum, double maximum) = 0;
+    // The series loses its points (dial position change); axis limits stay.
+    virtual void ClearSeries() = 0;
+};
+
+}  // namespace ohmwise::decode
