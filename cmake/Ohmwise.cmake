@@ -18,16 +18,31 @@ function(ohmwise_library name)
     if(ARG_DEPS)
         target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     endif()
+    # moc only where Qt is linked; the plain C++ layers stay free of it.
+    if("${ARG_DEPS}" MATCHES "Qt6::")
+        set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    endif()
     set_property(GLOBAL APPEND PROPERTY OHMWISE_LIBS ${name})
 endfunction()
 
-# ohmwise_test(NAME SOURCES ... DEPS ... [LABELS ...])
+# ohmwise_test(NAME SOURCES ... DEPS ... [LABELS ...] [QT_MAIN | GUI_MAIN])
 # One GoogleTest executable per area. LABELS "threaded" marks suites that the
 # ThreadSanitizer build runs; "gui" suites need Qt Widgets (offscreen).
+# QT_MAIN / GUI_MAIN give the suite a main() that first creates a
+# QCoreApplication / QApplication, for tests that need an event loop.
 function(ohmwise_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "QT_MAIN;GUI_MAIN" "" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+    if(ARG_GUI_MAIN)
+        target_link_libraries(${name} PRIVATE ohmwise_test_gui_main)
+    elseif(ARG_QT_MAIN)
+        target_link_libraries(${name} PRIVATE ohmwise_test_qt_main)
+    else()
+        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    endif()
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_compile_definitions(${name} PRIVATE OHMWISE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60

@@ -9,7 +9,7 @@ seconds="${FUZZ_SECONDS:-30}"
 cmake --preset fuzz
 cmake --build build/fuzz -j"$(nproc)"
 for target in build/fuzz/fuzz/fuzz_*; do
-    [ -x "$target" ] || continue
+    [ -f "$target" ] && [ -x "$target" ] || continue
     name=$(basename "$target")
     corpus="build/fuzz/corpus/$name"
     mkdir -p "$corpus"
