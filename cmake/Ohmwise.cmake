@@ -2,6 +2,13 @@
 
 add_compile_options(-Wall -Wextra)
 
+# Fuzz builds instrument every library for coverage, not only the fuzz
+# executables, or the fuzzer sees next to nothing of the code under test.
+if(OHMWISE_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
 if(OHMWISE_SANITIZE)
     list(JOIN OHMWISE_SANITIZE "," _ohmwise_san)
     add_compile_options(-fsanitize=${_ohmwise_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)

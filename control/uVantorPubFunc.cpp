@@ -1,0 +1,90 @@
+#include "control/uVantorPubFunc.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace ohmwise::control {
+namespace {
+
+using platform::ini::IniFile;
+
+constexpr const char* kSection = "sys";
+constexpr const char* kSkipRepeatKey = "ISskipRepeat";
+constexpr const char* kIntervalKey = "InterVal_Second";
+constexpr const char* kDurationKey = "Duration_Minute";
+constexpr const char* kDeleteAllWordKey = "DeleteAllWord";
+
+std::string WithTrailingSlash(const std::string& folder) {
+    if (folder.empty()) return "./";
+    return folder.back() == '/' ? folder : folder + '/';
+}
+
+}  // namespace
+
+std::string FormatDeleteAllWord(uint16_t word) {
+    char text[5];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(word));
+    return text;
+}
+
+std::optional<uint16_t> ParseDeleteAllWord(std::string_view text) {
+    // from_chars stops quietly at the first non-digit, so the whole text has
+    // to be used up.
+    if (text.empty() || text.size() > 4) return std::nullopt;
+    uint16_t word = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), word, 16);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return word;
+}
+
+TPubShareInfo::TPubShareInfo(const std::string& programFolder, SaveErrorHandler onSaveError)
+    : FexeFilePathName(WithTrailingSlash(programFolder)),
+      FIniFilePath(FexeFilePathName + "SystemIni"),
+      FSysIniFileName(FIniFilePath + "/sys.ini"),
+      FHelpFilePathName(FexeFilePathName + "User Manual.pdf"),
+      onSaveError_(std::move(onSaveError)) {
+    LoadSettings();
+}
+
+TPubShareInfo::~TPubShareInfo() {
+    try {
+        SaveSettings();
+    } catch (const std::exception& error) {
+        if (onSaveError_) onSaveError_(error.what());
+    }
+}
+
+void TPubShareInfo::LoadSettings() {
+    const IniFile ini(FSysIniFileName);
+    ReadSettings(&ini);
+}
+
+void TPubShareInfo::ReadSettings(const IniFile* ini) {
+    if (ini == nullptr) return;
+    FiSskipRepeat = ini->ReadBool(kSection, kSkipRepeatKey, false);
+    FInterVal_Second = ini->ReadInteger(kSection, kIntervalKey, 10);
+    FDuration_Minute = ini->ReadInteger(kSection, kDurationKey, 60);
+    FDeleteAllWord = ParseDeleteAllWord(ini->ReadString(kSection, kDeleteAllWordKey))
+                         .value_or(link::kDefaultDeleteAllWord);
+}
+
+void TPubShareInfo::SaveSettings() {
+    // A folder that cannot be made shows up as the file's write error.
+    std::error_code ignored;
+    std::filesystem::create_directories(FIniFilePath, ignored);
+    IniFile ini(FSysIniFileName);
+    WriteSettings(&ini);
+}
+
+void TPubShareInfo::WriteSettings(IniFile* ini) {
+    if (ini == nullptr) return;
+    ini->WriteBool(kSection, kSkipRepeatKey, FiSskipRepeat);
+    ini->WriteInteger(kSection, kIntervalKey, FInterVal_Second);
+    ini->WriteInteger(kSection, kDurationKey, FDuration_Minute);
+    ini->WriteString(kSection, kDeleteAllWordKey, FormatDeleteAllWord(FDeleteAllWord));
+}
+
+}  // namespace ohmwise::control

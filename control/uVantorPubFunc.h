@@ -1,0 +1,66 @@
+#pragma once
+// The settings object: the program's folder, the paths derived from it, and
+// the options kept between runs in "SystemIni/sys.ini", section "sys".
+//
+//   ISskipRepeat=0|1         FiSskipRepeat     (any number other than 0 is true)
+//   InterVal_Second=<int>    FInterVal_Second
+//   Duration_Minute=<int>    FDuration_Minute
+//   DeleteAllWord=<hex>      FDeleteAllWord    (1 to 4 hex digits, written as 4)
+//
+// A missing file or key, or a value that does not parse, gives the default.
+// Numbers are taken as they are, without range checks.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "link/MeterProtocol.h"
+#include "platform/ini/IniFile.h"
+
+namespace ohmwise::control {
+
+class TPubShareInfo {
+public:
+    // Receives the IniWriteError text of a save that failed in the
+    // destructor, where it cannot be thrown.
+    using SaveErrorHandler = std::function<void(const std::string& message)>;
+
+    // `programFolder`: the folder of the program file (an empty one stands for
+    // the current folder). Loads the settings file.
+    explicit TPubShareInfo(const std::string& programFolder, SaveErrorHandler onSaveError = {});
+    // Saves the settings; a failure goes to the handler given at construction.
+    ~TPubShareInfo();
+
+    TPubShareInfo(const TPubShareInfo&) = delete;
+    TPubShareInfo& operator=(const TPubShareInfo&) = delete;
+
+    void LoadSettings();
+    void ReadSettings(const platform::ini::IniFile* ini);
+    // Creates the settings folder when it is missing. Throws
+    // platform::ini::IniWriteError when the file cannot be written; the file
+    // is then left as it was.
+    void SaveSettings();
+    void WriteSettings(platform::ini::IniFile* ini);
+
+    std::string FexeFilePathName;  // ends with "/"
+    std::string FIniFilePath;      // no trailing "/"
+    std::string FSysIniFileName;
+    bool FiSskipRepeat = false;
+    std::string FHelpFilePathName;
+    int32_t FInterVal_Second = 10;
+    int32_t FDuration_Minute = 60;
+    // The word the meter's firmware expects in the delete-all command.
+    uint16_t FDeleteAllWord = link::kDefaultDeleteAllWord;
+
+private:
+    SaveErrorHandler onSaveError_;
+};
+
+// "5AA5" for 0x5AA5: four upper-case hexadecimal digits.
+std::string FormatDeleteAllWord(uint16_t word);
+// 1 to 4 hexadecimal digits in either case; nothing else.
+std::optional<uint16_t> ParseDeleteAllWord(std::string_view text);
+
+}  // namespace ohmwise::control

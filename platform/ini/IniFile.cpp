@@ -1,0 +1,161 @@
+#include "platform/ini/IniFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+
+namespace ohmwise::platform::ini {
+namespace fs = std::filesystem;
+namespace {
+
+// The empty text for a missing file; nullopt for something at `path` that
+// cannot be read as a file (devices and pipes could block or never end).
+std::optional<std::string> ReadFileBytes(const fs::path& path) {
+    std::error_code error;
+    const fs::file_type type = fs::status(path, error).type();
+    if (type == fs::file_type::not_found) return std::string();
+    if (type != fs::file_type::regular) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Writes, flushes and closes `fd`; true only when all three succeed.
+bool FinishFile(int fd, std::string_view bytes) {
+    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    return (::close(fd) == 0) && written;
+}
+
+bool CreateNewFile(const fs::path& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    if (FinishFile(fd, bytes)) return true;
+    ::unlink(path.c_str());
+    return false;
+}
+
+bool RewriteInPlace(const fs::path& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    return fd >= 0 && FinishFile(fd, bytes);
+}
+
+enum class Replaced { Yes, No, NoTemporaryFile };
+
+Replaced ReplaceThroughTemporary(const fs::path& path, const struct stat& old,
+                                 std::string_view bytes) {
+    std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX"));
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return Replaced::NoTemporaryFile;
+    ::fchmod(fd, old.st_mode & 07777);
+    // Only root can hand the file back to its owner; for others this fails
+    // harmlessly and the file was theirs anyway.
+    [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
+    if (FinishFile(fd, bytes) && ::rename(temporary.c_str(), path.c_str()) == 0) {
+        return Replaced::Yes;
+    }
+    ::unlink(temporary.c_str());
+    return Replaced::No;
+}
+
+bool WriteFileBytes(const fs::path& path, std::string_view bytes) {
+    // Write through a symbolic link instead of replacing the link itself.
+    std::error_code error;
+    fs::path target = path;
+    if (fs::is_symlink(path, error)) {
+        const fs::path resolved = fs::canonical(path, error);
+        if (!error) target = resolved;
+    }
+    struct stat old {};
+    if (::stat(target.c_str(), &old) != 0) {
+        return errno == ENOENT && CreateNewFile(target, bytes);
+    }
+    if (!S_ISREG(old.st_mode)) return false;
+    // Replacing needs only a writable folder; a file its owner made
+    // read-only has to stay unwritten all the same.
+    const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (probe < 0) return false;
+    ::close(probe);
+    switch (ReplaceThroughTemporary(target, old, bytes)) {
+        case Replaced::Yes:
+            return true;
+        case Replaced::No:
+            return false;
+        case Replaced::NoTemporaryFile:
+            break;
+    }
+    return RewriteInPlace(target, bytes);
+}
+
+}  // namespace
+
+IniWriteError::IniWriteError(const fs::path& fileName)
+    : std::runtime_error("Unable to write to " + fileName.string()), fileName_(fileName) {}
+
+std::optional<int32_t> ParseInteger(std::string_view text) {
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
+    int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+IniFile::IniFile(fs::path fileName) : fileName_(std::move(fileName)) {}
+
+IniContent IniFile::Load() const {
+    return IniContent::FromBytes(ReadFileBytes(fileName_).value_or(std::string()));
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view defaultValue) const {
+    return Load().Find(section, key).value_or(std::string(defaultValue));
+}
+
+int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
+                             int32_t defaultValue) const {
+    const std::optional<std::string> text = Load().Find(section, key);
+    if (!text) return defaultValue;
+    return ParseInteger(*text).value_or(defaultValue);
+}
+
+bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const {
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    // A file that exists but cannot be read must not be rewritten from
+    // nothing: everything else in it would be lost.
+    const std::optional<std::string> bytes = ReadFileBytes(fileName_);
+    IniContent content = IniContent::FromBytes(bytes.value_or(std::string()));
+    content.Set(section, key, value);
+    if (!bytes) throw IniWriteError(fileName_);
+    if (!WriteFileBytes(fileName_, content.ToBytes())) throw IniWriteError(fileName_);
+}
+
+void IniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
+    WriteString(section, key, std::to_string(value));
+}
+
+void IniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+    WriteString(section, key, value ? "1" : "0");
+}
+
+}  // namespace ohmwise::platform::ini

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "control/uVantorPubFunc.h"
+#include "link/MeterProtocol.h"
+#include "tests/ini/IniTestFiles.h"
+
+namespace ohmwise::control {
+namespace {
+
+namespace fs = std::filesystem;
+using testfiles::ReadBytes;
+using testfiles::TempDir;
+using testfiles::WriteBytes;
+
+class SettingsTest : public ::testing::Test {
+protected:
+    std::string Folder() const { return dir_.Path().string(); }
+    fs::path SettingsFolder() const { return dir_ / "SystemIni"; }
+    fs::path SettingsFile() const { return SettingsFolder() / "sys.ini"; }
+    void WriteSettingsFile(std::string_view bytes) const {
+        fs::create_directories(SettingsFolder());
+        WriteBytes(SettingsFile(), bytes);
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(SettingsTest, PathsHangOffTheProgramFolder) {
+    for (const std::string& folder : {Folder(), Folder() + "/"}) {
+        const TPubShareInfo info(folder);
+        EXPECT_EQ(info.FexeFilePathName, Folder() + "/");
+        EXPECT_EQ(info.FIniFilePath, Folder() + "/SystemIni");
+        EXPECT_EQ(info.FSysIniFileName, Folder() + "/SystemIni/sys.ini");
+        EXPECT_EQ(info.FHelpFilePathName, Folder() + "/User Manual.pdf");
+    }
+}
+
+TEST_F(SettingsTest, MissingFileGivesDefaultsAndTheEndWritesThem) {
+    {
+        const TPubShareInfo info(Folder());
+        EXPECT_FALSE(info.FiSskipRepeat);
+        EXPECT_EQ(info.FInterVal_Second, 10);
+        EXPECT_EQ(info.FDuration_Minute, 60);
+        EXPECT_EQ(info.FDeleteAllWord, link::kDefaultDeleteAllWord);
+        EXPECT_FALSE(fs::exists(SettingsFolder()));
+    }
+    EXPECT_EQ(ReadBytes(SettingsFile()),
+              "[sys]\nISskipRepeat=0\nInterVal_Second=10\nDuration_Minute=60\n"
+              "DeleteAllWord=5AA5\n");
+}
+
+TEST_F(SettingsTest, ValuesRoundTripThroughTheFile) {
+    {
+        TPubShareInfo info(Folder());
+        info.FiSskipRepeat = true;
+        info.FInterVal_Second = 240;
+        info.FDuration_Minute = 40000;
+        info.FDeleteAllWord = 0x00A5;
+    }
+    EXPECT_EQ(ReadBytes(SettingsFile()),
+              "[sys]\nISskipRepeat=1\nInterVal_Second=240\nDuration_Minute=40000\n"
+              "DeleteAllWord=00A5\n");
+    const TPubShareInfo again(Folder());
+    EXPECT_TRUE(again.FiSskipRepeat);
+    EXPECT_EQ(again.FInterVal_Second, 240);
+    EXPECT_EQ(again.FDuration_Minute, 40000);
+    EXPECT_EQ(again.FDeleteAllWord, 0x00A5);
+}
+
+TEST_F(SettingsTest, NumbersAreTakenAsTheyAre) {
+    WriteSettingsFile("[SYS]\nisskiprepeat=2\nInterVal_Second=500\nDuration_Minute=-5\n");
+    const TPubShareInfo info(Folder());
+    EXPECT_TRUE(info.FiSskipRepeat);
+    EXPECT_EQ(info.FInterVal_Second, 500);
+    EXPECT_EQ(info.FDuration_Minute, -5);
+}
+
+TEST_F(SettingsTest, TextThatIsNotANumberGivesTheDefault) {
+    WriteSettingsFile(
+        "[sys]\nISskipRepeat=yes\nInterVal_Second=ten\nDuration_Minute=\nDeleteAllWord=5AA5x\n");
+    const TPubShareInfo info(Folder());
+    EXPECT_FALSE(info.FiSskipRepeat);
+    EXPECT_EQ(info.FInterVal_Second, 10);
+    EXPECT_EQ(info.FDuration_Minute, 60);
+    EXPECT_EQ(info.FDeleteAllWord, link::kDefaultDeleteAllWord);
+}
+
+TEST(DeleteAllWord, OneToFourHexDigitsOrNothing) {
+    struct Case {
+        const char* text;
+        std::optional<uint16_t> expected;
+    };
+    const Case cases[] = {
+        {"5AA5", 0x5AA5},      {"5aa5", 0x5AA5},        {"a5", 0x00A5},
+        {"0", 0x0000},         {"FFFF", 0xFFFF},        {"0000", 0x0000},
+        {"", std::nullopt},    {"12345", std::nullopt}, {"0x12", std::nullopt},
+        {"G1", std::nullopt},  {"-1", std::nullopt},    {"+1", std::nullopt},
+        {"1 2", std::nullopt}, {"12h", std::nullopt},   {"00001", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseDeleteAllWord(c.text), c.expected) << c.text;
+    }
+    EXPECT_EQ(FormatDeleteAllWord(0x5AA5), "5AA5");
+    EXPECT_EQ(FormatDeleteAllWord(0x00A5), "00A5");
+    EXPECT_EQ(FormatDeleteAllWord(0xBEEF), "BEEF");
+}
+
+TEST_F(SettingsTest, DeleteAllWordIsReadFromTheFile) {
+    WriteSettingsFile("[sys]\nDeleteAllWord= \"1a2b\" \n");
+    EXPECT_EQ(TPubShareInfo(Folder()).FDeleteAllWord, 0x1A2B);
+}
+
+TEST_F(SettingsTest, SavingKeepsEverythingElseInTheFile) {
+    WriteSettingsFile(
+        "; written by hand\r\n"
+        "[other]\r\n"
+        "InterVal_Second=1\r\n"
+        "\r\n"
+        "[sys]\r\n"
+        "InterVal_Second=500\r\n"
+        "Extra=keep\r\n");
+    {
+        TPubShareInfo info(Folder());
+        EXPECT_EQ(info.FInterVal_Second, 500);
+        info.FDuration_Minute = 5;
+    }
+    EXPECT_EQ(ReadBytes(SettingsFile()),
+              "; written by hand\r\n"
+              "[other]\r\n"
+              "InterVal_Second=1\r\n"
+              "\r\n"
+              "[sys]\r\n"
+              "InterVal_Second=500\r\n"
+              "Extra=keep\r\n"
+              "ISskipRepeat=0\r\n"
+              "Duration_Minute=5\r\n"
+              "DeleteAllWord=5AA5\r\n");
+}
+
+TEST_F(SettingsTest, Utf16LeFileIsReadAndWrittenBack) {
+    WriteSettingsFile(testfiles::Utf16LeFile("[sys]\r\nInterVal_Second=500\r\nISskipRepeat=1\r\n"));
+    {
+        TPubShareInfo info(Folder());
+        EXPECT_EQ(info.FInterVal_Second, 500);
+        EXPECT_TRUE(info.FiSskipRepeat);
+    }
+    EXPECT_EQ(ReadBytes(SettingsFile()),
+              testfiles::Utf16LeFile("[sys]\r\nInterVal_Second=500\r\nISskipRepeat=1\r\n"
+                                     "Duration_Minute=60\r\nDeleteAllWord=5AA5\r\n"));
+}
+
+TEST_F(SettingsTest, UnwritableFileIsReportedByNameAndTheDestructorHandsItOn) {
+    fs::create_directories(SettingsFile());  // a folder stands where the file should be
+    std::vector<std::string> reported;
+    {
+        TPubShareInfo info(Folder(),
+                           [&](const std::string& message) { reported.push_back(message); });
+        try {
+            info.SaveSettings();
+            ADD_FAILURE() << "SaveSettings did not fail";
+        } catch (const platform::ini::IniWriteError& error) {
+            EXPECT_EQ(std::string(error.what()), "Unable to write to " + info.FSysIniFileName);
+        }
+    }
+    EXPECT_EQ(reported, std::vector<std::string>{"Unable to write to " + SettingsFile().string()});
+}
+
+TEST_F(SettingsTest, SettingsFolderThatIsAFileIsReportedAndLeftAlone) {
+    WriteBytes(SettingsFolder(), "not a folder");
+    std::vector<std::string> reported;
+    {
+        const TPubShareInfo info(Folder(), [&](const std::string& m) { reported.push_back(m); });
+    }
+    EXPECT_EQ(reported, std::vector<std::string>{"Unable to write to " + SettingsFile().string()});
+    EXPECT_EQ(ReadBytes(SettingsFolder()), "not a folder");
+}
+
+TEST_F(SettingsTest, WithoutAHandlerAFailedSaveIsDroppedQuietly) {
+    fs::create_directories(SettingsFile());
+    { const TPubShareInfo info(Folder()); }
+    EXPECT_TRUE(fs::is_directory(SettingsFile()));
+}
+
+TEST_F(SettingsTest, ReadOnlyFileLosesNothing) {
+    const std::string before = "[other]\nkeep=me\n[sys]\nInterVal_Second=500\nDuration_Minute=7\n";
+    WriteSettingsFile(before);
+    ::chmod(dir_.Path().c_str(), 0755);
+    testfiles::MakeFileReadOnly(SettingsFolder(), SettingsFile());
+    const std::string folder = Folder();
+    const auto result = testfiles::RunUnprivileged([&] {
+        std::string message;
+        {
+            TPubShareInfo info(folder, [&](const std::string& m) { message = m; });
+            if (info.FInterVal_Second != 500 || info.FDuration_Minute != 7) return 2;
+            info.FInterVal_Second = 10;
+        }
+        return message == "Unable to write to " + folder + "/SystemIni/sys.ini" ? 0 : 1;
+    });
+    if (!result) GTEST_SKIP() << "cannot run without privileges here";
+    EXPECT_EQ(*result, 0) << "1: no or wrong error, 2: settings not read";
+    EXPECT_EQ(ReadBytes(SettingsFile()), before);
+}
+
+TEST_F(SettingsTest, NoIniObjectMeansNothingToDo) {
+    TPubShareInfo info(Folder());
+    info.FInterVal_Second = 33;
+    info.ReadSettings(nullptr);
+    info.WriteSettings(nullptr);
+    EXPECT_EQ(info.FInterVal_Second, 33);
+    EXPECT_FALSE(fs::exists(SettingsFile()));
+}
+
+}  // namespace
+}  // namespace ohmwise::control
