@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "platform/dialogs/Dialogs.h"
+
 namespace {
 constexpr int kStatusPanelWidth = 150;
 constexpr int kFrameTimerMs = 10;
@@ -52,6 +54,20 @@ void TMainFrm::FormCreate() {
     resize(1024, 720);
 
     core_.FIsDebug = false;
+    const std::string programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
+    pubShareInfo_ = std::make_unique<ohmwise::control::TPubShareInfo>(
+        programFolder, [this](const std::string& message) {
+            ohmwise::platform::dialogs::AppDialogs().ShowInformation(
+                this, QString::fromStdString(message));
+        });
+
+    FLangIni = std::make_unique<ohmwise::i18n::TLangIniObj>(
+        QString::fromStdString(programFolder) + "Language/ru_RU.ini");
+    ohmwise::i18n::TranslateForm(this, *FLangIni);
+    core_.Translate = [this](std::string_view key) {
+        return Translate(QString::fromUtf8(key.data(), static_cast<int>(key.size()))).toStdString();
+    };
+
     tmr1.setInterval(kFrameTimerMs);
     connect(&tmr1, &QTimer::timeout, this, &TMainFrm::tmr1Timer);
     core_.SetFrameTimerEnabled = [this](bool on) {
@@ -61,6 +77,17 @@ void TMainFrm::FormCreate() {
             tmr1.stop();
         }
     };
+}
+
+TMainFrm::~TMainFrm() { FormDestroy(); }
+
+void TMainFrm::FormDestroy() {
+    // The settings reach their file when the settings object goes.
+    pubShareInfo_.reset();
+}
+
+QString TMainFrm::Translate(const QString& key) const {
+    return FLangIni ? FLangIni->GetTranslateStr("Text", key) : QString();
 }
 
 void TMainFrm::showEvent(QShowEvent* event) {

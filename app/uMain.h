@@ -5,7 +5,10 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
+#include <memory>
 
+#include "control/uVantorPubFunc.h"
+#include "i18n/uLangIni.h"
 #include "link/MainCore.h"
 
 class QLabel;
@@ -14,6 +17,10 @@ class TMainFrm : public QMainWindow {
     Q_OBJECT
 public:
     explicit TMainFrm(QWidget* parent = nullptr);
+    ~TMainFrm() override;
+
+    // Section "Text" of the language file; empty when the key is missing.
+    QString Translate(const QString& key) const;
 
     ohmwise::link::MainCore& Core() { return core_; }
     QString StatusText(int panel) const;
@@ -24,10 +31,13 @@ protected:
 private:
     void FormCreate();
     void FormShow();
+    void FormDestroy();
     void tmr1Timer();
     void BuildStatusBar();
 
     ohmwise::link::MainCore core_;
+    std::unique_ptr<ohmwise::control::TPubShareInfo> pubShareInfo_;
+    std::unique_ptr<ohmwise::i18n::TLangIniObj> FLangIni;
     QTimer tmr1;
     QWidget* StatusBar1 = nullptr;
     std::array<QLabel*, ohmwise::link::StatusPanels::kCount> statusPanels_{};
