@@ -1,0 +1,160 @@
+// The record table and the trend series under a long recording session: a
+// million decoded rows, a million chart points, and paging through them.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QLocale>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "records/RecordTable.h"
+#include "records/TrendSeries.h"
+
+namespace {
+
+using ohmwise::records::RecordTable;
+using ohmwise::records::TrendSeries;
+using WallClock = ohmwise::decode::WallClock;
+
+constexpr int kRows = 1'000'000;
+constexpr const char* kLabel = "12:34:56\r\n23/01/05";
+
+// Resident set size from /proc/self/statm (second field, in pages).
+size_t ResidentBytes() {
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return 0;
+    unsigned long size = 0;
+    unsigned long resident = 0;
+    const int read = std::fscanf(statm, "%lu %lu", &size, &resident);
+    std::fclose(statm);
+    return read == 2 ? resident * static_cast<size_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+long MinorPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Main texts as the decoder formats them ("1.2345"), auxiliary ones ("50.00").
+std::vector<std::string> Texts(const char* format, double scale) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 1000; ++i) {
+        char text[32];
+        std::snprintf(text, sizeof text, format, std::sin(i) * scale);
+        texts.emplace_back(text);
+    }
+    return texts;
+}
+
+void AppendRows(RecordTable& table, const std::vector<std::string>& mains,
+                const std::vector<std::string>& auxes) {
+    const auto start = WallClock::now();
+    for (int i = 0; i < kRows; ++i) {
+        const bool auxPresent = (i & 1) != 0;  // half the readings carry a frequency
+        const char* remark = (i % 10 == 0) ? "*" : "";
+        table.AppendRecord(start + std::chrono::milliseconds(100) * i, -6, 6,
+                           mains[static_cast<size_t>(i % 1000)], "VDC", auxPresent,
+                           auxes[static_cast<size_t>(i % 1000)], "Hz", remark);
+    }
+}
+
+void BM_AppendRecord(benchmark::State& state) {
+    const auto mains = Texts("%.4f", 6.0);
+    const auto auxes = Texts("%.2f", 60.0);
+    double rssPerRow = 0;
+    double ownPerRow = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto table = std::make_unique<RecordTable>(QLocale::c());
+        const size_t before = ResidentBytes();
+        state.ResumeTiming();
+
+        AppendRows(*table, mains, auxes);
+
+        state.PauseTiming();
+        if (table->RowCount() != kRows) state.SkipWithError("rows lost");
+        // The largest figure over the iterations: later ones may reuse pages
+        // that the allocator kept from the one before.
+        rssPerRow = std::max(rssPerRow, static_cast<double>(ResidentBytes() - before) / kRows);
+        ownPerRow = static_cast<double>(table->MemoryBytes()) / kRows;
+        table.reset();
+        malloc_trim(0);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+    state.counters["bytes_per_row"] = rssPerRow;
+    state.counters["bytes_per_row_own"] = ownPerRow;
+}
+BENCHMARK(BM_AppendRecord)->Unit(benchmark::kMillisecond);
+
+void FillRising(TrendSeries& series, int64_t count) {
+    for (int64_t i = 1; i <= count; ++i) {
+        series.AddTrendPoint(static_cast<double>(i), std::sin(static_cast<double>(i)), kLabel,
+                             true);
+    }
+}
+
+// The steady cost of one live point at a given series size. A fixed number of
+// points per run keeps the size near the argument (10 stays small) and
+// repetitions start from a fresh series.
+void BM_AddTrendPoint(benchmark::State& state) {
+    TrendSeries series(QLocale::c());
+    FillRising(series, state.range(0));
+    double x = static_cast<double>(state.range(0));
+    const long faultsBefore = MinorPageFaults();
+    for (auto _ : state) {
+        x += 1;
+        series.AddTrendPoint(x, 1.5, kLabel, true);
+    }
+    state.SetItemsProcessed(state.iterations());
+    // First touches of fresh memory at the end of a large series show here.
+    state.counters["page_faults"] = static_cast<double>(MinorPageFaults() - faultsBefore);
+    state.counters["points"] = static_cast<double>(series.Count());
+}
+BENCHMARK(BM_AddTrendPoint)
+    ->Arg(10)
+    ->Arg(1'000'000)
+    ->Iterations(20'000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// A million points from empty: the amortised cost, vector growth included.
+void BM_AddTrendPointsFromEmpty(benchmark::State& state) {
+    double ownPerPoint = 0;
+    for (auto _ : state) {
+        TrendSeries series(QLocale::c());
+        FillRising(series, kRows);
+        ownPerPoint = static_cast<double>(series.MemoryBytes()) / kRows;
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+    state.counters["bytes_per_point_own"] = ownPerPoint;
+}
+BENCHMARK(BM_AddTrendPointsFromEmpty)->Unit(benchmark::kMillisecond);
+
+// What the chart needs to draw a page: its points, its labels and the
+// automatic axis range, out of a series of the given size.
+void BM_TrendPage(benchmark::State& state) {
+    TrendSeries series(QLocale::c());
+    FillRising(series, state.range(0));
+    series.SetLeftAxisAutomatic(true);
+    const int page = series.PageCount() / 2 + 1;
+    for (auto _ : state) {
+        const auto points = series.PagePoints(page);
+        const auto axis = series.EffectiveLeftAxis(page);
+        size_t labelBytes = 0;
+        for (const auto& point : points) labelBytes += series.Label(point).size();
+        benchmark::DoNotOptimize(axis);
+        benchmark::DoNotOptimize(labelBytes);
+    }
+    state.SetItemsProcessed(state.iterations() * TrendSeries::MaxPointsPerPage);
+}
+BENCHMARK(BM_TrendPage)->Arg(10'000)->Arg(1'000'000);
+
+}  // namespace

@@ -1,0 +1,45 @@
+#include "records/DateTimeText.h"
+
+namespace ohmwise::records {
+namespace {
+
+QString DropZoneFields(const QString& format) {
+    QString out;
+    out.reserve(format.size());
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == u'\'') quoted = !quoted;
+        if (!quoted && c == u't') continue;
+        out += c;
+    }
+    return out;
+}
+
+// Collapses runs of ASCII blanks to one and trims them at both ends; other
+// spaces (no-break spaces between time and AM/PM) are part of the form.
+QString TidyBlanks(const QString& format) {
+    QString out;
+    out.reserve(format.size());
+    for (const QChar c : format) {
+        if (c == u' ' && (out.isEmpty() || out.back() == u' ')) continue;
+        out += c;
+    }
+    if (out.endsWith(u' ')) out.chop(1);
+    return out;
+}
+
+}  // namespace
+
+QString WithoutTimeZone(const QString& format) {
+    QString out = DropZoneFields(format);
+    out.remove(QStringLiteral("()"));
+    out.remove(QStringLiteral("[]"));
+    return TidyBlanks(out);
+}
+
+QString RecordDateTimeFormat(const QLocale& locale) {
+    return locale.dateFormat(QLocale::ShortFormat) + u' ' +
+           WithoutTimeZone(locale.timeFormat(QLocale::LongFormat));
+}
+
+}  // namespace ohmwise::records

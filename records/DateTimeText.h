@@ -1,0 +1,22 @@
+#pragma once
+// How the record table writes a date and time: the locale's short date, one
+// blank, and the locale's time with seconds. The locale's long time form is
+// the one with seconds, but Qt's long forms add a time-zone name ("t"), which
+// a reader of the exported text would take for one more value; the zone is
+// dropped here.
+
+#include <QLocale>
+#include <QString>
+
+namespace ohmwise::records {
+
+// `format` (a Qt time format) without its time-zone fields and without the
+// brackets and blanks that were only there to set the zone apart:
+// "h:mm:ss AP t" -> "h:mm:ss AP", "H:mm:ss (t)" -> "H:mm:ss",
+// "t HH:mm:ss" -> "HH:mm:ss". Quoted literal text is kept as it is.
+QString WithoutTimeZone(const QString& format);
+
+// The locale's short date form, a blank, and its long time form without zone.
+QString RecordDateTimeFormat(const QLocale& locale);
+
+}  // namespace ohmwise::records

@@ -1,0 +1,353 @@
+#include "records/RecordTable.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+
+#include "records/DateTimeText.h"
+#include "records/Utf8Text.h"
+
+namespace ohmwise::records {
+namespace {
+
+constexpr std::array<std::string_view, RecordTable::kFieldCount> kFieldNames = {
+    "No",       "DateTime", "RangMin", "RangMax", "mainValue",
+    "mainUnit", "auxValue", "auxUnit", "remark",
+};
+
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return AsciiLower(x) == AsciiLower(y);
+           });
+}
+
+int64_t ToMilliseconds(WallClock::time_point stamp) {
+    return std::chrono::floor<std::chrono::milliseconds>(stamp.time_since_epoch()).count();
+}
+
+// Slot of a pooled column in the per-column cache of the last id.
+int PooledSlot(RecordField field) {
+    switch (field) {
+        case RecordField::mainUnit:
+            return 0;
+        case RecordField::auxUnit:
+            return 1;
+        default:
+            return 2;
+    }
+}
+
+bool IsIntegerField(RecordField field) {
+    return field == RecordField::No || field == RecordField::RangMin ||
+           field == RecordField::RangMax;
+}
+
+bool IsValidColumn(int column) {
+    return column >= 0 && column < RecordTable::kFieldCount;
+}
+
+}  // namespace
+
+RecordTable::RecordTable(const QLocale& locale, QObject* parent) : QAbstractTableModel(parent) {
+    locale_ = locale;
+    dateTimeFormat_ = RecordDateTimeFormat(locale_);
+}
+
+// --- appending ---------------------------------------------------------------
+
+int32_t RecordTable::AppendRecord(WallClock::time_point stamp, int32_t rangeMin, int32_t rangeMax,
+                                  std::string_view mainText, std::string_view mainUnit,
+                                  bool auxPresent, std::string_view auxText,
+                                  std::string_view auxUnit, std::string_view remark) {
+    Row row{};
+    row.no = static_cast<int32_t>(rows_.size() + 1);
+    row.dateTimeMs = ToMilliseconds(stamp);
+    row.rangMin = rangeMin;
+    row.rangMax = rangeMax;
+    MarkSet(row, RecordField::No);
+    MarkSet(row, RecordField::DateTime);
+    MarkSet(row, RecordField::RangMin);
+    MarkSet(row, RecordField::RangMax);
+    StoreValueTexts(row, mainText,
+                    auxPresent ? std::optional<std::string_view>(auxText) : std::nullopt);
+    StorePooled(row, RecordField::mainUnit, mainUnit);
+    if (auxPresent) StorePooled(row, RecordField::auxUnit, auxUnit);
+    if (!remark.empty()) StorePooled(row, RecordField::remark, remark);
+    PushRow(row);
+    return row.no;
+}
+
+qsizetype RecordTable::AppendRow(const RecordValues& values) {
+    Row row{};
+    if (values.No) {
+        row.no = *values.No;
+        MarkSet(row, RecordField::No);
+    }
+    if (values.DateTime) {
+        row.dateTimeMs = ToMilliseconds(*values.DateTime);
+        MarkSet(row, RecordField::DateTime);
+    }
+    if (values.RangMin) {
+        row.rangMin = *values.RangMin;
+        MarkSet(row, RecordField::RangMin);
+    }
+    if (values.RangMax) {
+        row.rangMax = *values.RangMax;
+        MarkSet(row, RecordField::RangMax);
+    }
+    StoreValueTexts(row, values.mainValue, values.auxValue);
+    if (values.mainUnit) StorePooled(row, RecordField::mainUnit, *values.mainUnit);
+    if (values.auxUnit) StorePooled(row, RecordField::auxUnit, *values.auxUnit);
+    if (values.remark) StorePooled(row, RecordField::remark, *values.remark);
+    PushRow(row);
+    return RowCount() - 1;
+}
+
+void RecordTable::Clear() {
+    beginResetModel();
+    // Swapping with empty containers gives the memory of a large table back.
+    std::vector<Row>().swap(rows_);
+    std::string().swap(arena_);
+    pool_.Clear();
+    lastPooled_.fill(kNoText);
+    published_ = 0;
+    endResetModel();
+}
+
+void RecordTable::SuspendRefresh() {
+    ++suspendDepth_;
+}
+
+void RecordTable::ResumeRefresh() {
+    if (suspendDepth_ == 0 || --suspendDepth_ > 0) return;
+    if (published_ == RowCount()) return;
+    beginInsertRows(QModelIndex(), static_cast<int>(published_), static_cast<int>(RowCount() - 1));
+    published_ = RowCount();
+    endInsertRows();
+}
+
+void RecordTable::PushRow(const Row& row) {
+    if (suspendDepth_ > 0) {
+        rows_.push_back(row);
+        return;
+    }
+    const auto at = static_cast<int>(rows_.size());
+    beginInsertRows(QModelIndex(), at, at);
+    rows_.push_back(row);
+    published_ = RowCount();
+    endInsertRows();
+}
+
+bool RecordTable::IsSet(const Row& row, RecordField field) {
+    return (row.setFields & (1u << ColumnOf(field))) != 0;
+}
+
+void RecordTable::MarkSet(Row& row, RecordField field) {
+    row.setFields = static_cast<uint16_t>(row.setFields | (1u << ColumnOf(field)));
+}
+
+void RecordTable::StoreValueTexts(Row& row, std::optional<std::string_view> main,
+                                  std::optional<std::string_view> aux) {
+    // A text read from this very table would move under its view when the
+    // arena grows for the text before it; such texts are copied first.
+    std::string mainCopy;
+    std::string auxCopy;
+    if (main && InArena(*main)) main = mainCopy.assign(*main);
+    if (aux && InArena(*aux)) aux = auxCopy.assign(*aux);
+    row.textOffset = arena_.size();
+    if (main) {
+        const std::string_view cut = CutUtf8(*main, kMaxTextCharacters, scratch_);
+        arena_.append(cut);
+        row.mainValueSize = static_cast<uint8_t>(cut.size());
+        MarkSet(row, RecordField::mainValue);
+    }
+    if (aux) {
+        const std::string_view cut = CutUtf8(*aux, kMaxTextCharacters, scratch_);
+        arena_.append(cut);
+        row.auxValueSize = static_cast<uint8_t>(cut.size());
+        MarkSet(row, RecordField::auxValue);
+    }
+}
+
+bool RecordTable::InArena(std::string_view text) const {
+    const char* begin = arena_.data();
+    return std::less_equal<const char*>()(begin, text.data()) &&
+           std::less<const char*>()(text.data(), begin + arena_.size());
+}
+
+void RecordTable::StorePooled(Row& row, RecordField field, std::string_view text) {
+    const std::string_view cut = CutUtf8(text, kMaxTextCharacters, scratch_);
+    uint32_t& last = lastPooled_[static_cast<size_t>(PooledSlot(field))];
+    if (last == kNoText || pool_.View(last) != cut) last = pool_.Intern(cut);
+    switch (field) {
+        case RecordField::mainUnit:
+            row.mainUnit = last;
+            break;
+        case RecordField::auxUnit:
+            row.auxUnit = last;
+            break;
+        default:
+            row.remark = last;
+            break;
+    }
+    MarkSet(row, field);
+}
+
+// --- reading -----------------------------------------------------------------
+
+std::string_view RecordTable::FieldName(int column) {
+    return IsValidColumn(column) ? kFieldNames[static_cast<size_t>(column)] : std::string_view();
+}
+
+int RecordTable::FieldIndex(std::string_view name) {
+    for (int column = 0; column < kFieldCount; ++column) {
+        if (EqualIgnoringCase(name, kFieldNames[static_cast<size_t>(column)])) return column;
+    }
+    return -1;
+}
+
+const RecordTable::Row* RecordTable::RowAt(qsizetype row) const {
+    return (row >= 0 && row < RowCount()) ? &rows_[static_cast<size_t>(row)] : nullptr;
+}
+
+bool RecordTable::IsNull(qsizetype row, int column) const {
+    const Row* r = RowAt(row);
+    return r == nullptr || !IsValidColumn(column) || !IsSet(*r, static_cast<RecordField>(column));
+}
+
+std::optional<int32_t> RecordTable::Integer(qsizetype row, int column) const {
+    if (IsNull(row, column)) return std::nullopt;
+    const Row& r = *RowAt(row);
+    switch (static_cast<RecordField>(column)) {
+        case RecordField::No:
+            return r.no;
+        case RecordField::RangMin:
+            return r.rangMin;
+        case RecordField::RangMax:
+            return r.rangMax;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<WallClock::time_point> RecordTable::DateTime(qsizetype row) const {
+    if (IsNull(row, ColumnOf(RecordField::DateTime))) return std::nullopt;
+    return WallClock::time_point(std::chrono::milliseconds(RowAt(row)->dateTimeMs));
+}
+
+std::string_view RecordTable::PooledText(const Row& row, RecordField field) const {
+    switch (field) {
+        case RecordField::mainUnit:
+            return pool_.View(row.mainUnit);
+        case RecordField::auxUnit:
+            return pool_.View(row.auxUnit);
+        default:
+            return pool_.View(row.remark);
+    }
+}
+
+std::optional<std::string_view> RecordTable::Utf8(qsizetype row, int column) const {
+    if (IsNull(row, column)) return std::nullopt;
+    const Row& r = *RowAt(row);
+    const std::string_view arena(arena_);
+    switch (const auto field = static_cast<RecordField>(column)) {
+        case RecordField::mainValue:
+            return arena.substr(r.textOffset, r.mainValueSize);
+        case RecordField::auxValue:
+            return arena.substr(r.textOffset + r.mainValueSize, r.auxValueSize);
+        case RecordField::mainUnit:
+        case RecordField::auxUnit:
+        case RecordField::remark:
+            return PooledText(r, field);
+        default:
+            return std::nullopt;
+    }
+}
+
+QVariant RecordTable::Value(qsizetype row, int column) const {
+    if (IsNull(row, column)) return {};
+    const auto field = static_cast<RecordField>(column);
+    if (IsIntegerField(field)) return QVariant(*Integer(row, column));
+    if (field == RecordField::DateTime) {
+        return QDateTime::fromMSecsSinceEpoch(RowAt(row)->dateTimeMs);
+    }
+    const std::string_view text = *Utf8(row, column);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString RecordTable::Text(qsizetype row, int column) const {
+    if (IsNull(row, column)) return {};
+    if (column == ColumnOf(RecordField::DateTime)) return DateTimeText(*DateTime(row));
+    return Value(row, column).toString();
+}
+
+QVariant RecordTable::FieldByName(qsizetype row, std::string_view name) const {
+    return Value(row, FieldIndex(name));
+}
+
+void RecordTable::SetLocale(const QLocale& locale) {
+    locale_ = locale;
+    dateTimeFormat_ = RecordDateTimeFormat(locale_);
+    if (published_ == 0) return;
+    const int column = ColumnOf(RecordField::DateTime);
+    emit dataChanged(index(0, column), index(static_cast<int>(published_ - 1), column),
+                     {Qt::DisplayRole});
+}
+
+QString RecordTable::DateTimeText(WallClock::time_point stamp) const {
+    return locale_.toString(QDateTime::fromMSecsSinceEpoch(ToMilliseconds(stamp)), dateTimeFormat_);
+}
+
+size_t RecordTable::MemoryBytes() const {
+    return rows_.capacity() * sizeof(Row) + arena_.capacity() + pool_.MemoryBytes() +
+           scratch_.capacity();
+}
+
+// --- QAbstractTableModel -------------------------------------------------------
+
+int RecordTable::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(published_);
+}
+
+int RecordTable::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kFieldCount;
+}
+
+QVariant RecordTable::data(const QModelIndex& index, int role) const {
+    // Views ask for cells that have just gone (after a clear); no warning.
+    if (!index.isValid() || index.model() != this || index.row() >= published_) return {};
+    const int column = index.column();
+    switch (role) {
+        case Qt::DisplayRole:
+            if (column == ColumnOf(RecordField::DateTime)) {
+                return IsNull(index.row(), column) ? QVariant()
+                                                   : QVariant(Text(index.row(), column));
+            }
+            return Value(index.row(), column);
+        case Qt::EditRole:
+            return Value(index.row(), column);
+        default:
+            return {};
+    }
+}
+
+QVariant RecordTable::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        if (!IsValidColumn(section)) return {};
+        const std::string_view name = FieldName(section);
+        return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags RecordTable::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+}  // namespace ohmwise::records

@@ -1,0 +1,179 @@
+#include "records/TrendSeries.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "records/PageNumberFormat.h"
+
+namespace ohmwise::records {
+
+TrendSeries::TrendSeries(const QLocale& locale, QObject* parent)
+    : QObject(parent), locale_(locale) {}
+
+// --- the decoders' sink ----------------------------------------------------------
+
+void TrendSeries::AddTrendPoint(double x, double y, std::string_view label, bool follow) {
+    InsertPoint(x, y, label);
+    WidenLeftAxis(y);
+    // Following shows the last page, however many pages there are: the
+    // newest reading must stay in view.
+    if (follow) ShowPage(PageCount());
+}
+
+void TrendSeries::SetLeftAxisLimits(double minimum, double maximum) {
+    if (!std::isfinite(minimum) || !std::isfinite(maximum)) return;
+    if (minimum > maximum) std::swap(minimum, maximum);
+    const AxisLimits limits{minimum, maximum};
+    if (limits == limits_) return;
+    limits_ = limits;
+    emit LeftAxisChanged(limits_.minimum, limits_.maximum);
+}
+
+void TrendSeries::ClearSeries() {
+    std::vector<TrendPoint>().swap(points_);
+    std::string().swap(labels_);
+    page_ = 1;
+    emit SeriesCleared();
+    AnnouncePage();
+}
+
+qsizetype TrendSeries::InsertPoint(double x, double y, std::string_view label) {
+    label = label.substr(0, std::numeric_limits<uint32_t>::max());
+    const TrendPoint point{x, y, labels_.size(), static_cast<uint32_t>(label.size())};
+    labels_.append(label);
+    const qsizetype at = InsertionIndex(x);
+    if (at == Count()) {
+        points_.push_back(point);
+    } else {
+        points_.insert(points_.begin() + at, point);
+    }
+    emit PointInserted(at);
+    AnnouncePage();
+    return at;
+}
+
+// After the last point whose x <= x. Rising numbers make that the end, which
+// one comparison settles; otherwise a binary search.
+qsizetype TrendSeries::InsertionIndex(double x) const {
+    if (points_.empty() || !(x < points_.back().x)) return Count();
+    const auto after =
+        std::upper_bound(points_.begin(), points_.end(), x,
+                         [](double value, const TrendPoint& p) { return value < p.x; });
+    return after - points_.begin();
+}
+
+void TrendSeries::WidenLeftAxis(double y) {
+    if (!std::isfinite(y)) return;
+    if (y >= limits_.minimum && y <= limits_.maximum) return;
+    limits_.minimum = std::min(limits_.minimum, y);
+    limits_.maximum = std::max(limits_.maximum, y);
+    emit LeftAxisChanged(limits_.minimum, limits_.maximum);
+}
+
+// --- points ------------------------------------------------------------------------
+
+std::string_view TrendSeries::Label(const TrendPoint& point) const {
+    return std::string_view(labels_).substr(point.labelOffset, point.labelSize);
+}
+
+QString TrendSeries::LabelText(qsizetype index) const {
+    const std::string_view label = Label(index);
+    return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
+}
+
+// --- pages -------------------------------------------------------------------------
+
+int TrendSeries::PageCount() const {
+    if (points_.size() <= static_cast<size_t>(MaxPointsPerPage)) return 1;
+    return static_cast<int>((points_.size() - 1) / MaxPointsPerPage + 1);
+}
+
+void TrendSeries::ShowPage(int page) {
+    page_ = std::clamp(page, 1, PageCount());
+    AnnouncePage();
+}
+
+void TrendSeries::AnnouncePage() {
+    const int pageCount = PageCount();
+    page_ = std::min(page_, pageCount);
+    if (page_ == announcedPage_ && pageCount == announcedPageCount_) return;
+    announcedPage_ = page_;
+    announcedPageCount_ = pageCount;
+    emit PageChanged(page_, pageCount);
+}
+
+std::span<const TrendPoint> TrendSeries::PagePoints(int page) const {
+    if (page < 1 || page > PageCount()) return {};
+    const size_t first = static_cast<size_t>(page - 1) * MaxPointsPerPage;
+    const size_t count = std::min(points_.size() - first, static_cast<size_t>(MaxPointsPerPage));
+    return std::span<const TrendPoint>(points_).subspan(first, count);
+}
+
+// --- left axis -----------------------------------------------------------------------
+
+void TrendSeries::SetLeftAxisAutomatic(bool automatic) {
+    if (automatic == automatic_) return;
+    automatic_ = automatic;
+    emit LeftAxisAutomaticChanged(automatic_);
+}
+
+AxisLimits TrendSeries::EffectiveLeftAxis(int page) const {
+    if (!automatic_) return limits_;
+    std::optional<AxisLimits> data;
+    for (const TrendPoint& point : PagePoints(page)) {
+        if (!std::isfinite(point.y)) continue;
+        if (!data) {
+            data = AxisLimits{point.y, point.y};
+        } else {
+            data->minimum = std::min(data->minimum, point.y);
+            data->maximum = std::max(data->maximum, point.y);
+        }
+    }
+    return data.value_or(limits_);
+}
+
+// --- page-number tool ------------------------------------------------------------------
+
+void TrendSeries::SetPageFormat(const QString& format) {
+    if (format == pageFormat_) return;
+    pageFormat_ = format;
+    emit PageFormatChanged();
+}
+
+QString TrendSeries::PageNumberText() const {
+    return FormatPageNumber(pageFormat_, page_, PageCount());
+}
+
+// --- cursor readout ------------------------------------------------------------------------
+
+std::optional<QString> TrendSeries::ChartTool1SnapChange(qsizetype valueIndex) {
+    if (valueIndex < 0 || valueIndex >= Count()) return std::nullopt;
+    // The label is time, line break, date; the readout turns it into
+    // " date time " around the blank that replaced the line break.
+    const QString label =
+        LabelText(valueIndex).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    const qsizetype blank = label.indexOf(u' ') + 1;  // counted from 1, 0 when none
+    const QString time = label.left(blank);
+    const QString date = blank == 0 ? label : label.mid(blank - 1);
+    readout_ = QStringLiteral("index:") + QString::number(valueIndex + 1) +
+               QStringLiteral(" DateTime: ") + date + u' ' + time + QStringLiteral(" MainValue: ") +
+               ValueText(Point(valueIndex).y);
+    emit ReadoutChanged(readout_);
+    return readout_;
+}
+
+// "#0.0000": four decimals, no grouping, the locale's decimal separator, and
+// no minus sign on a value that rounds to zero.
+QString TrendSeries::ValueText(double y) const {
+    QString text = QString::number(y, 'f', 4);
+    if (text.startsWith(u'-') && text.count(u'0') == text.size() - 2) text.remove(0, 1);
+    return text.replace(u'.', locale_.decimalPoint());
+}
+
+size_t TrendSeries::MemoryBytes() const {
+    return points_.capacity() * sizeof(TrendPoint) + labels_.capacity();
+}
+
+}  // namespace ohmwise::records

@@ -1,0 +1,143 @@
+#pragma once
+// The trend series `Series2` and the state of the chart around it: left axis
+// limits, pages of points, the page-number text and the cursor readout. The
+// chart widget renders this model and forwards the user's paging and cursor
+// moves; it learns of changes through the signals below.
+//
+// Points are kept in x order in one vector; their labels are stored back to
+// back in one byte arena. Rows arrive with rising numbers, so a new point is
+// almost always appended without a search, and a page is a contiguous slice.
+
+#include <QLocale>
+#include <QObject>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "decode/RecordSink.h"
+
+namespace ohmwise::records {
+
+struct TrendPoint {
+    double x;
+    double y;
+    uint64_t labelOffset;  // in the series' label arena
+    uint32_t labelSize;
+};
+
+struct AxisLimits {
+    double minimum;
+    double maximum;
+    bool operator==(const AxisLimits&) const = default;
+};
+
+class TrendSeries : public QObject, public decode::TrendSink {
+    Q_OBJECT
+
+public:
+    static constexpr int MaxPointsPerPage = 1000;
+    static constexpr AxisLimits kStartLimits{-10.0, 10.0};
+    static constexpr const char* kDesignPageFormat = "The %d Page,Total %d Pages";
+
+    explicit TrendSeries(const QLocale& locale = QLocale::system(), QObject* parent = nullptr);
+
+    // --- the decoders' sink ----------------------------------------------------
+    // With `follow` the chart shows its last page afterwards.
+    void AddTrendPoint(double x, double y, std::string_view label, bool follow) override;
+    // Limits given the wrong way round are swapped; non-finite limits are
+    // ignored (an axis cannot span them).
+    void SetLeftAxisLimits(double minimum, double maximum) override;
+    // Points and labels go; axis limits, automatic scaling and readout stay.
+    void ClearSeries() override;
+
+    // Step 1 of AddTrendPoint alone: the point goes after the last point whose
+    // x <= its x. The import adds its points this way, leaving axis and page.
+    // Returns the point's index.
+    qsizetype InsertPoint(double x, double y, std::string_view label);
+
+    // --- points ------------------------------------------------------------------
+    qsizetype Count() const { return static_cast<qsizetype>(points_.size()); }
+    // `index` must be below Count().
+    const TrendPoint& Point(qsizetype index) const { return points_[static_cast<size_t>(index)]; }
+    std::string_view Label(const TrendPoint& point) const;
+    std::string_view Label(qsizetype index) const { return Label(Point(index)); }
+    QString LabelText(qsizetype index) const;
+
+    // --- pages -------------------------------------------------------------------
+    // At least 1, also for an empty series.
+    int PageCount() const;
+    int Page() const { return page_; }
+    // Shows `page`, held between 1 and PageCount().
+    void ShowPage(int page);
+    bool CanShowPreviousPage() const { return page_ > 1; }
+    bool CanShowNextPage() const { return page_ < PageCount(); }
+    void PreviousPage() { ShowPage(page_ - 1); }
+    void NextPage() { ShowPage(page_ + 1); }
+    // The points of `page` (empty for a page outside 1..PageCount()).
+    std::span<const TrendPoint> PagePoints(int page) const;
+    std::span<const TrendPoint> CurrentPagePoints() const { return PagePoints(page_); }
+
+    // --- left axis -----------------------------------------------------------------
+    // The stored limits, which the decoders move.
+    AxisLimits LeftAxisLimits() const { return limits_; }
+    bool LeftAxisAutomatic() const { return automatic_; }
+    // The import switches automatic scaling on; nothing switches it off in a run.
+    void SetLeftAxisAutomatic(bool automatic);
+    // What the axis shows for `page`: the stored limits, or with automatic
+    // scaling the range of the page's finite y values (the stored limits when
+    // the page has none). Reads only that page's points.
+    AxisLimits EffectiveLeftAxis(int page) const;
+
+    // --- page-number tool ------------------------------------------------------------
+    const QString& PageFormat() const { return pageFormat_; }
+    void SetPageFormat(const QString& format);
+    QString PageNumberText() const;
+
+    // --- cursor readout (`lbl1`) -------------------------------------------------------
+    // The readout for the point at `valueIndex`, which also becomes
+    // Readout(); nullopt and no change for an empty series or an index
+    // outside it.
+    std::optional<QString> ChartTool1SnapChange(qsizetype valueIndex);
+    const QString& Readout() const { return readout_; }
+
+    const QLocale& Locale() const { return locale_; }
+    void SetLocale(const QLocale& locale) { locale_ = locale; }
+
+    // Bytes allocated for points and labels.
+    size_t MemoryBytes() const;
+
+signals:
+    void PointInserted(qsizetype index);
+    void SeriesCleared();
+    void PageChanged(int page, int pageCount);
+    void LeftAxisChanged(double minimum, double maximum);
+    void LeftAxisAutomaticChanged(bool automatic);
+    void PageFormatChanged();
+    void ReadoutChanged(const QString& text);
+
+private:
+    qsizetype InsertionIndex(double x) const;
+    void WidenLeftAxis(double y);
+    // Emits PageChanged when the page or the page count moved since the last
+    // announcement.
+    void AnnouncePage();
+    QString ValueText(double y) const;
+
+    std::vector<TrendPoint> points_;
+    std::string labels_;
+    int page_ = 1;
+    int announcedPage_ = 1;
+    int announcedPageCount_ = 1;
+    AxisLimits limits_ = kStartLimits;
+    bool automatic_ = false;
+    QString pageFormat_ = QString::fromLatin1(kDesignPageFormat);
+    QString readout_;
+    QLocale locale_;
+};
+
+}  // namespace ohmwise::records

@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QDateTime>
+#include <QSignalSpy>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <string>
+
+#include "records/DateTimeText.h"
+#include "records/RecordTable.h"
+#include "records/uDM.h"
+
+namespace ohmwise::records {
+namespace {
+
+constexpr int kNo = ColumnOf(RecordField::No);
+constexpr int kDateTime = ColumnOf(RecordField::DateTime);
+constexpr int kRangMin = ColumnOf(RecordField::RangMin);
+constexpr int kRangMax = ColumnOf(RecordField::RangMax);
+constexpr int kMainValue = ColumnOf(RecordField::mainValue);
+constexpr int kMainUnit = ColumnOf(RecordField::mainUnit);
+constexpr int kAuxValue = ColumnOf(RecordField::auxValue);
+constexpr int kAuxUnit = ColumnOf(RecordField::auxUnit);
+constexpr int kRemark = ColumnOf(RecordField::remark);
+
+const QLocale kPointLocale(QLocale::English, QLocale::UnitedStates);
+const QLocale kCommaLocale(QLocale::German, QLocale::Germany);
+
+WallClock::time_point LocalStamp(int year, int month, int day, int h, int m, int s) {
+    const QDateTime local(QDate(year, month, day), QTime(h, m, s));
+    return WallClock::time_point(std::chrono::milliseconds(local.toMSecsSinceEpoch()));
+}
+
+std::string Repeat(std::string_view piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+class RecordTableTest : public ::testing::Test {
+protected:
+    // A zone with a name that no date or time form contains, so a zone part
+    // in the shown text cannot go unnoticed.
+    static void SetUpTestSuite() {
+        setenv("TZ", "XYZ+3", 1);
+        tzset();
+    }
+
+    int32_t AppendLive(std::string_view mainText = "1.250", std::string_view remark = "") {
+        return table_.AppendRecord(stamp_, -6, 6, mainText, "VDC", false, "", "", remark);
+    }
+
+    WallClock::time_point stamp_ = LocalStamp(2023, 1, 5, 12, 34, 56);
+    RecordTable table_{kPointLocale};
+};
+
+TEST_F(RecordTableTest, AppendRecordStoresTheDecodedReading) {
+    EXPECT_EQ(table_.AppendRecord(stamp_, -6, 6, "1.250", "VDC", true, "50.00", "Hz", ""), 1);
+    EXPECT_EQ(table_.AppendRecord(stamp_, -60, 60, "OL", "mVDC", false, "", "", "*"), 2);
+
+    ASSERT_EQ(table_.RowCount(), 2);
+    EXPECT_EQ(table_.Integer(0, kNo), 1);
+    EXPECT_EQ(table_.DateTime(0), stamp_);
+    EXPECT_EQ(table_.Integer(0, kRangMin), -6);
+    EXPECT_EQ(table_.Integer(0, kRangMax), 6);
+    EXPECT_EQ(table_.Utf8(0, kMainValue), "1.250");
+    EXPECT_EQ(table_.Utf8(0, kMainUnit), "VDC");
+    EXPECT_EQ(table_.Utf8(0, kAuxValue), "50.00");
+    EXPECT_EQ(table_.Utf8(0, kAuxUnit), "Hz");
+    EXPECT_TRUE(table_.IsNull(0, kRemark));  // a live row has no remark
+
+    EXPECT_EQ(table_.Integer(1, kNo), 2);
+    EXPECT_EQ(table_.Integer(1, kRangMin), -60);
+    EXPECT_EQ(table_.Utf8(1, kMainValue), "OL");
+    EXPECT_EQ(table_.Utf8(1, kMainUnit), "mVDC");
+    EXPECT_EQ(table_.Utf8(1, kRemark), "*");
+}
+
+TEST_F(RecordTableTest, AuxiliaryTextsOnlyWhenPresent) {
+    const struct {
+        bool auxPresent;
+        const char* auxText;
+        const char* auxUnit;
+        std::optional<std::string_view> storedText;
+        std::optional<std::string_view> storedUnit;
+    } cases[] = {
+        {true, "50.00", "Hz", "50.00", "Hz"},
+        {true, "OL", "kHz", "OL", "kHz"},
+        {false, "50.00", "Hz", std::nullopt, std::nullopt},  // left over from an earlier reading
+        {true, "", "", "", ""},                              // present but blank: set, not null
+    };
+    for (const auto& c : cases) {
+        const int32_t no =
+            table_.AppendRecord(stamp_, 0, 0, "1", "V", c.auxPresent, c.auxText, c.auxUnit, "");
+        const qsizetype row = no - 1;
+        EXPECT_EQ(table_.Utf8(row, kAuxValue), c.storedText) << row;
+        EXPECT_EQ(table_.Utf8(row, kAuxUnit), c.storedUnit) << row;
+        EXPECT_EQ(table_.IsNull(row, kAuxValue), !c.auxPresent) << row;
+    }
+}
+
+TEST_F(RecordTableTest, ClearRestartsNumberingAtOne) {
+    TDMFrm dm(kPointLocale);
+    QSignalSpy reset(&dm.cdsRecords, &QAbstractItemModel::modelReset);
+    for (int i = 0; i < 3; ++i)
+        dm.cdsRecords.AppendRecord(stamp_, 0, 0, "1", "V", false, "", "", "");
+
+    dm.cdsRecords.Clear();
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(dm.cdsRecords.RowCount(), 0);
+    EXPECT_EQ(dm.cdsRecords.rowCount(), 0);
+    EXPECT_EQ(dm.cdsRecords.AppendRecord(stamp_, 0, 0, "2", "V", false, "", "", ""), 1);
+    EXPECT_EQ(dm.cdsRecords.Utf8(0, kMainValue), "2");
+}
+
+TEST_F(RecordTableTest, ImportedRowsKeepTheirNumbersSoNumbersRepeat) {
+    for (int i = 0; i < 3; ++i) AppendLive();
+    for (int32_t no = 1; no <= 5; ++no) {
+        table_.AppendRow({.No = no, .DateTime = stamp_, .mainValue = "1.000", .remark = "Load"});
+    }
+    EXPECT_EQ(AppendLive(), 9);
+
+    std::map<int32_t, int> rowsPerNumber;
+    for (qsizetype row = 0; row < table_.RowCount(); ++row)
+        ++rowsPerNumber[*table_.Integer(row, kNo)];
+    const std::map<int32_t, int> expected = {{1, 2}, {2, 2}, {3, 2}, {4, 1}, {5, 1}, {9, 1}};
+    EXPECT_EQ(rowsPerNumber, expected);
+    EXPECT_EQ(table_.Utf8(3, kRemark), "Load");
+    EXPECT_EQ(table_.Utf8(3, kMainUnit), std::nullopt);  // not in the values: stays null
+}
+
+TEST_F(RecordTableTest, EveryTextFieldIsCutToTwentyCharacters) {
+    const struct {
+        std::string text;
+        std::string stored;
+    } cases[] = {
+        {Repeat("9", 25), Repeat("9", 20)},
+        {Repeat("kΩ", 11), Repeat("kΩ", 10)},  // 22 characters, 33 bytes
+        {Repeat("Ω", 20), Repeat("Ω", 20)},    // 40 bytes, nothing cut
+        {Repeat("温度", 15), Repeat("温度", 10)},
+        {"\xFF"
+         "1.0",
+         "\xEF\xBF\xBD"
+         "1.0"},  // malformed byte repaired
+    };
+    for (const auto& c : cases) {
+        const qsizetype row = table_.AppendRow({.mainValue = c.text,
+                                                .mainUnit = c.text,
+                                                .auxValue = c.text,
+                                                .auxUnit = c.text,
+                                                .remark = c.text});
+        for (const int column : {kMainValue, kMainUnit, kAuxValue, kAuxUnit, kRemark}) {
+            EXPECT_EQ(table_.Utf8(row, column), c.stored) << c.text << " column " << column;
+        }
+        EXPECT_EQ(table_.Text(row, kMainUnit), QString::fromStdString(c.stored));
+    }
+    // The decoders' path cuts the same way.
+    table_.AppendRecord(stamp_, 0, 0, Repeat("1", 30), Repeat("Ω", 30), true, Repeat("2", 30),
+                        Repeat("Ω", 21), Repeat("*", 21));
+    const qsizetype last = table_.RowCount() - 1;
+    EXPECT_EQ(table_.Utf8(last, kMainValue), Repeat("1", 20));
+    EXPECT_EQ(table_.Utf8(last, kMainUnit), Repeat("Ω", 20));
+    EXPECT_EQ(table_.Utf8(last, kAuxValue), Repeat("2", 20));
+    EXPECT_EQ(table_.Utf8(last, kAuxUnit), Repeat("Ω", 20));
+    EXPECT_EQ(table_.Utf8(last, kRemark), Repeat("*", 20));
+}
+
+TEST_F(RecordTableTest, FieldsNeverSetAreNullAndShowEmpty) {
+    table_.AppendRow({.No = 7});
+    for (int column = 0; column < RecordTable::kFieldCount; ++column) {
+        const QModelIndex cell = table_.index(0, column);
+        if (column == kNo) {
+            EXPECT_EQ(table_.data(cell).toInt(), 7);
+            continue;
+        }
+        EXPECT_TRUE(table_.IsNull(0, column)) << column;
+        EXPECT_FALSE(table_.Value(0, column).isValid()) << column;
+        EXPECT_TRUE(table_.Text(0, column).isEmpty()) << column;
+        EXPECT_FALSE(table_.data(cell, Qt::DisplayRole).isValid()) << column;
+    }
+    EXPECT_EQ(table_.DateTime(0), std::nullopt);
+    EXPECT_EQ(table_.Integer(0, kRangMin), std::nullopt);
+    EXPECT_EQ(table_.Utf8(0, kMainValue), std::nullopt);
+}
+
+TEST_F(RecordTableTest, AccessOutsideTheTableReadsNull) {
+    AppendLive();
+    const struct {
+        qsizetype row;
+        int column;
+    } cases[] = {{-1, kNo}, {1, kNo}, {0, -1}, {0, RecordTable::kFieldCount}, {0, 1000}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(table_.IsNull(c.row, c.column)) << c.row << "," << c.column;
+        EXPECT_FALSE(table_.Value(c.row, c.column).isValid());
+        EXPECT_EQ(table_.Integer(c.row, c.column), std::nullopt);
+        EXPECT_EQ(table_.Utf8(c.row, c.column), std::nullopt);
+    }
+    EXPECT_FALSE(table_.data(table_.index(5, 0)).isValid());
+    // Typed accessors on the wrong kind of field give nothing.
+    EXPECT_EQ(table_.Integer(0, kMainValue), std::nullopt);
+    EXPECT_EQ(table_.Utf8(0, kNo), std::nullopt);
+}
+
+TEST_F(RecordTableTest, HeaderDataAndFieldNamesIgnoringCase) {
+    const char* names[] = {"No",       "DateTime", "RangMin", "RangMax", "mainValue",
+                           "mainUnit", "auxValue", "auxUnit", "remark"};
+    ASSERT_EQ(table_.columnCount(), 9);
+    for (int column = 0; column < 9; ++column) {
+        EXPECT_EQ(table_.headerData(column, Qt::Horizontal).toString(), names[column]);
+        EXPECT_EQ(RecordTable::FieldIndex(names[column]), column);
+    }
+    EXPECT_FALSE(table_.headerData(9, Qt::Horizontal).isValid());
+
+    const struct {
+        const char* name;
+        int column;
+    } lookups[] = {{"NO", kNo},
+                   {"datetime", kDateTime},
+                   {"MAINVALUE", kMainValue},
+                   {"Remark", kRemark},
+                   {"AUXunit", kAuxUnit},
+                   {"rangmax", kRangMax},
+                   {"", -1},
+                   {"mainValu", -1},
+                   {"remarks", -1}};
+    for (const auto& l : lookups) EXPECT_EQ(RecordTable::FieldIndex(l.name), l.column) << l.name;
+
+    table_.AppendRecord(stamp_, -6, 6, "1.250", "VDC", false, "", "", "*");
+    EXPECT_EQ(table_.FieldByName(0, "MAINUNIT").toString(), "VDC");
+    EXPECT_EQ(table_.FieldByName(0, "rangmin").toInt(), -6);
+    EXPECT_FALSE(table_.FieldByName(0, "nosuchfield").isValid());
+}
+
+TEST_F(RecordTableTest, DateTimeShowsShortDateAndTimeWithSecondsWithoutZone) {
+    const struct {
+        QLocale locale;
+        const char* text;
+    } cases[] = {
+        {kPointLocale, "1/5/23 12:34:56 PM"},
+        {kCommaLocale, "05.01.23 12:34:56"},
+    };
+    AppendLive();
+    const QString zone = QDateTime::fromMSecsSinceEpoch(0).timeZoneAbbreviation();
+    ASSERT_FALSE(zone.isEmpty());
+    for (const auto& c : cases) {
+        RecordTable table(c.locale);
+        table.AppendRecord(stamp_, 0, 0, "1", "V", false, "", "", "");
+        EXPECT_EQ(table.Text(0, kDateTime), c.text);
+        EXPECT_EQ(table.data(table.index(0, kDateTime)).toString(), c.text);
+        EXPECT_FALSE(table.Text(0, kDateTime).contains(zone));
+    }
+    // The stored instant itself is what the edit role gives.
+    EXPECT_EQ(table_.data(table_.index(0, kDateTime), Qt::EditRole).toDateTime(),
+              QDateTime(QDate(2023, 1, 5), QTime(12, 34, 56)));
+}
+
+TEST_F(RecordTableTest, NoLocaleShowsAZoneOrLeftoverBrackets) {
+    const QString zone = QDateTime::fromMSecsSinceEpoch(0).timeZoneAbbreviation();
+    const auto locales =
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    for (const QLocale& locale : locales) {
+        RecordTable table(locale);
+        const QString text = table.DateTimeText(stamp_);
+        EXPECT_FALSE(text.contains(zone))
+            << locale.name().toStdString() << ": " << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("()")) || text.contains(QStringLiteral("[]")) ||
+                     text.endsWith(u' '))
+            << locale.name().toStdString() << ": " << text.toStdString();
+        EXPECT_TRUE(table.DateTimeFormat().contains(u's')) << locale.name().toStdString();
+    }
+}
+
+TEST(DateTimeText, ZoneFieldsAreDroppedQuotedTextKept) {
+    const struct {
+        const char* format;
+        const char* expected;
+    } cases[] = {
+        {"h:mm:ss AP t", "h:mm:ss AP"},
+        {"HH:mm:ss t", "HH:mm:ss"},
+        {"H:mm:ss (t)", "H:mm:ss"},
+        {"t HH:mm:ss", "HH:mm:ss"},
+        {"APh:mm:ss [t]", "APh:mm:ss"},
+        {"'Klock' H.mm:ss (t)", "'Klock' H.mm:ss"},
+        {"HH 'at' mm:ss t", "HH 'at' mm:ss"},  // the quoted "t" is text
+        {"HH:mm:ss", "HH:mm:ss"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WithoutTimeZone(c.format), c.expected) << c.format;
+}
+
+TEST_F(RecordTableTest, LocaleChangeReformatsTheDateTimeColumn) {
+    AppendLive();
+    QSignalSpy changed(&table_, &QAbstractItemModel::dataChanged);
+    table_.SetLocale(kCommaLocale);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().column(), kDateTime);
+    EXPECT_EQ(table_.Text(0, kDateTime), "05.01.23 12:34:56");
+}
+
+TEST_F(RecordTableTest, OneInsertionPerRowAndOneForASuspendedBatch) {
+    QSignalSpy inserted(&table_, &QAbstractItemModel::rowsInserted);
+    AppendLive();
+    AppendLive();
+    ASSERT_EQ(inserted.count(), 2);
+    EXPECT_EQ(inserted[1][1].toInt(), 1);
+    EXPECT_EQ(inserted[1][2].toInt(), 1);
+
+    inserted.clear();
+    table_.SuspendRefresh();
+    table_.SuspendRefresh();  // nested: only the outer resume announces
+    for (int32_t no = 1; no <= 4; ++no) table_.AppendRow({.No = no, .remark = "Load"});
+    EXPECT_EQ(table_.AppendRecord(stamp_, 0, 0, "1", "V", false, "", "", ""), 7);
+    table_.ResumeRefresh();
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(table_.rowCount(), 2);  // the views do not see the pending rows yet
+    EXPECT_EQ(table_.RowCount(), 7);
+    table_.ResumeRefresh();
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 2);
+    EXPECT_EQ(inserted[0][2].toInt(), 6);
+    EXPECT_EQ(table_.rowCount(), 7);
+
+    table_.ResumeRefresh();  // unbalanced resume: harmless
+    AppendLive();
+    EXPECT_EQ(inserted.count(), 2);
+}
+
+TEST_F(RecordTableTest, ModelKeepsTheItemModelContract) {
+    QAbstractItemModelTester tester(&table_, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    AppendLive();
+    table_.AppendRecord(stamp_, 0, 0, "OL", "kΩ", true, "1", "Hz", "*");
+    table_.SuspendRefresh();
+    for (int32_t no = 1; no <= 3; ++no) table_.AppendRow({.No = no});
+    table_.ResumeRefresh();
+    table_.SetLocale(kCommaLocale);
+    table_.Clear();
+    AppendLive();
+    EXPECT_EQ(table_.rowCount(), 1);
+}
+
+TEST_F(RecordTableTest, RowsCopiedFromTheTableItselfKeepTheirTexts) {
+    table_.AppendRecord(stamp_, 0, 0, "1.2345", "VDC", true, "50.00", "Hz", "*");
+    // Enough copies that the text storage grows while a copy is being stored.
+    for (int i = 0; i < 2000; ++i) {
+        table_.AppendRow({.mainValue = table_.Utf8(i, kMainValue),
+                          .mainUnit = table_.Utf8(i, kMainUnit),
+                          .auxValue = table_.Utf8(i, kAuxValue),
+                          .remark = table_.Utf8(i, kRemark)});
+    }
+    const qsizetype last = table_.RowCount() - 1;
+    EXPECT_EQ(table_.Utf8(last, kMainValue), "1.2345");
+    EXPECT_EQ(table_.Utf8(last, kAuxValue), "50.00");
+    EXPECT_EQ(table_.Utf8(last, kMainUnit), "VDC");
+    EXPECT_EQ(table_.Utf8(last, kRemark), "*");
+}
+
+TEST_F(RecordTableTest, CellsAreReadOnly) {
+    AppendLive();
+    const QModelIndex cell = table_.index(0, kMainValue);
+    EXPECT_FALSE(table_.flags(cell).testFlag(Qt::ItemIsEditable));
+    EXPECT_TRUE(table_.flags(cell).testFlag(Qt::ItemIsSelectable));
+    EXPECT_FALSE(table_.setData(cell, QStringLiteral("2")));
+    EXPECT_EQ(table_.Utf8(0, kMainValue), "1.250");
+}
+
+TEST_F(RecordTableTest, UnitsAndRemarksReadBackPerRow) {
+    const struct {
+        const char* mainUnit;
+        const char* auxUnit;
+        const char* remark;
+    } rows[] = {
+        {"VDC", "Hz", ""}, {"VDC", "Hz", "*"},  {"mVDC", "%", "*"},
+        {"kΩ", "Hz", ""},  {"VDC", "kHz", "*"}, {"", "", ""},
+    };
+    for (const auto& r : rows)
+        table_.AppendRecord(stamp_, 0, 0, "1", r.mainUnit, true, "2", r.auxUnit, r.remark);
+    for (qsizetype row = 0; row < table_.RowCount(); ++row) {
+        const auto& r = rows[row];
+        EXPECT_EQ(table_.Utf8(row, kMainUnit), r.mainUnit) << row;
+        EXPECT_EQ(table_.Utf8(row, kAuxUnit), r.auxUnit) << row;
+        if (*r.remark == '\0') {
+            EXPECT_TRUE(table_.IsNull(row, kRemark)) << row;
+        } else {
+            EXPECT_EQ(table_.Utf8(row, kRemark), r.remark) << row;
+        }
+    }
+    EXPECT_EQ(table_.Text(3, kMainUnit), QStringLiteral("kΩ"));
+}
+
+}  // namespace
+}  // namespace ohmwise::records
