@@ -128,9 +128,11 @@ void MainCore::TakeFrame() {
     }
 
     FAnalySL.AssignFrom(FReciveSL, 0, length + 4);
+    const auto frame = FAnalySL.Bytes();  // exactly length + 4 entries
     int32_t sum = 0;
-    for (int i = 2; i <= length + 1; ++i) sum += FAnalySL.Byte(i);
-    const int32_t checksum = FAnalySL.Byte(length + 3) * 256 + FAnalySL.Byte(length + 2);
+    for (int i = 2; i <= length + 1; ++i) sum += frame[static_cast<size_t>(i)];
+    const int32_t checksum = frame[static_cast<size_t>(length + 3)] * 256 +
+                             frame[static_cast<size_t>(length + 2)];
 
     if (sum != checksum) {
         DropFrame();

@@ -1,0 +1,118 @@
+#pragma once
+// The decoders of the frames the meter sends: live readings (code 02),
+// stored records (03) and device-state replies (72). They write the reading
+// state of the core, the LCD and ribbon models, and pass what they record to
+// the record table and the trend chart. Constructing a Decoders object plugs
+// them into the core's dispatcher; destroying it unplugs them.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "decode/FrameFields.h"
+#include "decode/LcdModel.h"
+#include "decode/NumberFormat.h"
+#include "decode/ReadingLayout.h"
+#include "decode/RecordSink.h"
+#include "decode/RibbonModel.h"
+#include "decode/TimeLabel.h"
+#include "link/MainCore.h"
+
+namespace ohmwise::decode {
+
+struct DecoderDeps {
+    link::MainCore& core;
+    LcdModel& lcd;
+    RibbonModel& ribbon;
+    RecordSink& records;
+    TrendSink& trend;
+    // The option "Skip Repeat Reading" of the settings object; unset is off.
+    std::function<bool()> skipRepeat;
+    NumberLocale locale;
+    Clock clock;                   // unset: the system clock
+    LocalTimeConverter localTime;  // unset: the process's time zone
+};
+
+class Decoders {
+public:
+    explicit Decoders(DecoderDeps deps);
+    ~Decoders();
+    Decoders(const Decoders&) = delete;
+    Decoders& operator=(const Decoders&) = delete;
+
+    // --- frame decoders (read the frame in `FAnalySL`) ---------------------
+    void DecodeLiveReading();
+    void DecodeStoredRecord();
+    void DecodeDeviceState();
+
+    // --- field decoders shared by the two reading decoders ------------------
+    // Status flag characters 0-7 (low) or 8-15 (high): character n is bit n.
+    void LoadLowStatusFlags(uint8_t statusByte);
+    void LoadHighStatusFlags(uint8_t statusByte);
+    // Flag n counts as set only when its character is "1".
+    bool Flag(int n) const { return core_.StatusFlags.at(static_cast<size_t>(n)) == '1'; }
+    double ReadSingle(int n) const { return FrameFields(core_.FAnalySL).ReadSingle(n); }
+    double ReadBarValue(int n) const { return FrameFields(core_.FAnalySL).ReadBarValue(n); }
+    uint16_t ReadWord(int n) const { return FrameFields(core_.FAnalySL).ReadWord(n); }
+    // High nibble: decimal count `F*_dot`; low nibble: state `F*_vst`.
+    void DecodeMainFormat(uint8_t formatByte);
+    void DecodeAuxFormat(uint8_t formatByte);
+    void LoadRange();
+
+    // --- LCD panel logic ------------------------------------------------------
+    void ResetLcd() { lcd_.ResetLcd(); }
+    void UpdateUnitLabels();
+    void SetDialPosition(int32_t position);
+    void UpdateBarGraph();
+    void ShowRelTime(uint32_t seconds) { lcd_.ShowRelTime(seconds); }
+
+    const NumberLocale& Locale() const { return locale_; }
+
+private:
+    // Shared steps of the reading decoders.
+    void LoadStatusFlags(const FrameFields& frame, const ReadingLayout& layout);
+    void ShowStatusLabels();
+    void ShowAggregate();
+    void ReadMeasureCode(const FrameFields& frame, const ReadingLayout& layout);
+    void DecodeMainFields(const FrameFields& frame, const ReadingLayout& layout);
+    void ReadAuxFields(const FrameFields& frame, const ReadingLayout& layout);
+    void HideAuxLabels();
+    void FormatMainValue();
+    void ShowBarGraph(const FrameFields& frame, const ReadingLayout& layout);
+    void AppendAndPlot(std::string_view remark, bool followLastPage);
+
+    // Live reading steps.
+    void HideForNonContactVoltage();
+    void SelectPages();
+    void ShowLiveAux(const FrameFields& frame);
+    void ShowLiveMainState();
+    void ShowRelativeTime(const FrameFields& frame);
+    void RecordLiveReading();
+    bool SkipAsRepeat() const;
+
+    // Stored record steps.
+    void ShowStoredNonContactVoltage();
+    void ShowStoredAux(const FrameFields& frame);
+    void ApplyStoredMainState();
+
+    // Device state replies.
+    void DecodeRecordCount(const FrameFields& frame);
+    void DecodeMemoryState(const FrameFields& frame);
+    void DecodeDeviceInfo(const FrameFields& frame);
+
+    link::MainCore& core_;
+    LcdModel& lcd_;
+    RibbonModel& ribbon_;
+    RecordSink& records_;
+    TrendSink& trend_;
+    std::function<bool()> skipRepeat_;
+    NumberLocale locale_;
+    Clock clock_;
+    TimeLabel timeLabel_;
+    // The main value of this reading was NaN or infinite: shown as such,
+    // kept as 0 and never recorded as a number.
+    bool mainNotFinite_ = false;
+    std::string scratch_;
+};
+
+}  // namespace ohmwise::decode

@@ -1,0 +1,118 @@
+// Live readings, command code 02: one after another while the stream runs.
+// Layout in decode/ReadingLayout.h.
+#include <cmath>
+
+#include "decode/Decoders.h"
+#include "decode/ReadingTables.h"
+
+namespace ohmwise::decode {
+
+namespace {
+
+constexpr int kFlagAux = 0;
+constexpr int kFlagAutoStoring = 1;
+constexpr int kFlagBar = 3;
+constexpr int kFlagDoNotRecord = 10;
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Decoders::DecodeLiveReading() {
+    const UpdateBatch lcdBatch(lcd_.Changes());
+    const UpdateBatch ribbonBatch(ribbon_.Changes());
+    const FrameFields frame(core_.FAnalySL);
+    const ReadingLayout& layout = kLiveLayout;
+
+    LoadStatusFlags(frame, layout);
+    ShowStatusLabels();
+    ReadMeasureCode(frame, layout);
+    if (core_.FMeasure_Code == kMeasureNcv) {
+        // The meter measures nothing to show or record in this position.
+        HideForNonContactVoltage();
+        return;
+    }
+    SelectPages();
+    DecodeMainFields(frame, layout);
+    if (Flag(kFlagAux)) {
+        ShowLiveAux(frame);
+    } else {
+        HideAuxLabels();
+    }
+    FormatMainValue();
+    ShowLiveMainState();
+    UpdateUnitLabels();
+    ShowBarGraph(frame, layout);
+    ShowRelativeTime(frame);
+    if (ribbon_.tabFunction.Active()) ribbon_.EnableDialGroup(core_.FDP_Code);
+    RecordLiveReading();
+}
+
+void Decoders::HideForNonContactVoltage() {
+    lcd_.HideAllLabels();
+    if (ribbon_.tabFunction.Active()) ribbon_.DisableAllFunctionButtons();
+    lcd_.cht1.SetVisible(false);
+}
+
+void Decoders::SelectPages() {
+    // Pulse output has nothing to show on the LCD and only No, DateTime and
+    // remark worth a column: the second pages.
+    const int page = core_.FMeasure_Code == kMeasurePulseOutput ? 1 : 0;
+    ribbon_.cxPageControl1.SetActivePage(page);
+    ribbon_.cxPageControl2.SetActivePage(page);
+}
+
+void Decoders::ShowLiveAux(const FrameFields& frame) {
+    ReadAuxFields(frame, kLiveLayout);
+    if (core_.FAux_vst != 0) {
+        if (const auto state = AuxStateText(core_.FAux_vst, core_.FAux_dot)) {
+            core_.FAuxValueStr.assign(*state);
+        }
+        core_.FAuxValue = 0;
+    }
+    lcd_.lblAuxValue.SetCaption(core_.FAuxValueStr);
+    lcd_.lblAuxUnit.SetCaption(core_.FAuxUnitStr);
+    lcd_.lblAuxValue.SetVisible(true);
+    lcd_.lblAuxUnit.SetVisible(true);
+}
+
+void Decoders::ShowLiveMainState() {
+    if (core_.FMain_vst == 0) return;
+    if (const auto state = MainStateText(core_.FMain_vst, core_.FMain_dot)) {
+        core_.FMainValueStr.assign(*state);
+    }
+    core_.FMainValue = 0;
+    lcd_.lblMainValue.SetCaption(core_.FMainValueStr);
+    lcd_.lblMainValue.SetVisible(true);
+}
+
+void Decoders::ShowRelativeTime(const FrameFields& frame) {
+    if (!Flag(kFlagAutoStoring)) {
+        lcd_.lblRelTime.SetVisible(false);
+        return;
+    }
+    ShowRelTime(frame.ReadWord(kLiveLayout.RelativeTime(Flag(kFlagAux), Flag(kFlagBar))));
+}
+
+bool Decoders::SkipAsRepeat() const {
+    return skipRepeat_ && skipRepeat_() &&
+           EqualsIgnoringCase(core_.FMainValueStr, core_.FOldMainValueStr);
+}
+
+void Decoders::RecordLiveReading() {
+    if (Flag(kFlagDoNotRecord)) return;
+    if (SkipAsRepeat()) return;
+    core_.FOldMainValueStr = core_.FMainValueStr;
+    // Only numbers are recorded: no overload or other state, no NaN.
+    if (core_.FMain_vst != 0 || core_.FMainValueStr.empty() || mainNotFinite_) return;
+    AppendAndPlot("", true);
+}
+
+}  // namespace ohmwise::decode
