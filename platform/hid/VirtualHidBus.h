@@ -1,0 +1,142 @@
+#pragma once
+// A HID bus of virtual devices, for tests and the demo. A device has a report
+// descriptor (its capabilities come from the same parser as for real
+// devices), a behaviour that answers output, feature and input-report
+// requests, and input reports queued for timed reads. Plug and unplug post
+// the same notices as the hidraw bus; unplugging fails every open handle and
+// wakes a read waiting on it.
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/hid/HidBus.h"
+
+namespace ohmwise::platform::hid {
+
+struct VirtualDeviceSpec {
+    std::string path{};  // empty: the bus names it "vhid:N"
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    uint16_t version = 0;
+    std::string manufacturer{};
+    std::string product{};
+    std::string serialNumber{};
+    std::string indexedString1{};
+    std::string physName{};
+    std::vector<uint8_t> reportDescriptor{};
+    bool exclusive = false;  // every open is exclusive, whatever the caller asks
+};
+
+// What a virtual device does. The bus serialises the calls into one device's
+// behaviour; they run on the thread of the bus call that caused them (any
+// thread). Report buffers follow the bus convention (byte 0 = report ID).
+// The defaults answer NotSupported.
+class VirtualDeviceBehaviour {
+public:
+    virtual ~VirtualDeviceBehaviour() = default;
+
+    // Interrupt OUT (HidBus::Write).
+    virtual IoResult Output(std::span<const uint8_t> report);
+    // Control path; SetOutputReport defaults to Output.
+    virtual IoResult SetOutputReport(std::span<const uint8_t> report);
+    virtual IoResult GetFeature(std::span<uint8_t> report);
+    virtual IoResult SetFeature(std::span<const uint8_t> report);
+    virtual IoResult GetInputReport(std::span<uint8_t> report);
+
+    // Called before a read looks at its queue, so a device can queue input
+    // that is due by now without a thread of its own.
+    virtual void BeforeRead() {}
+};
+
+class VirtualHidBus;
+
+class VirtualDevice {
+public:
+    const DeviceInfo& Info() const { return info_; }
+    const std::string& Path() const { return info_.path; }
+
+    // Queues an input report for every handle open now (a report arriving
+    // while nobody has the device open is lost, as on hidraw). A handle that
+    // already holds its limit of unread reports drops the new one. False when
+    // the device is unplugged or the report is empty.
+    bool QueueInput(std::span<const uint8_t> report);
+
+    // Removes the device from the bus: enumeration stops listing it, open
+    // handles fail with Gone, a removal notice is posted. Idempotent.
+    void Unplug();
+
+    bool Plugged() const { return plugged_.load(); }
+    size_t OpenHandleCount() const;
+
+    VirtualDevice(const VirtualDevice&) = delete;
+    VirtualDevice& operator=(const VirtualDevice&) = delete;
+
+    struct Handle;
+    struct Core;
+
+private:
+    friend class VirtualHidBus;
+
+    VirtualDevice(DeviceInfo info, bool exclusive,
+                  std::shared_ptr<VirtualDeviceBehaviour> behaviour, std::weak_ptr<Core> core);
+    void MarkHandlesGone();
+
+    const DeviceInfo info_;
+    const bool exclusive_;
+    const std::shared_ptr<VirtualDeviceBehaviour> behaviour_;
+    const std::weak_ptr<Core> core_;
+    std::mutex behaviourMutex_;  // serialises calls into behaviour_
+    std::atomic<bool> plugged_{true};
+    mutable std::mutex mutex_;  // guards handles_
+    std::vector<std::weak_ptr<Handle>> handles_;
+};
+
+class VirtualHidBus : public HidBus {
+public:
+    struct Options {
+        // Unread input reports a handle keeps before it drops new ones.
+        size_t inputQueueLimit = 64;
+    };
+
+    VirtualHidBus();
+    explicit VirtualHidBus(Options options);
+    ~VirtualHidBus() override;
+
+    // Plugs a device in; returns null when a plugged device has the same path
+    // (compared without regard to case). A null behaviour answers nothing.
+    std::shared_ptr<VirtualDevice> Plug(VirtualDeviceSpec spec,
+                                        std::shared_ptr<VirtualDeviceBehaviour> behaviour);
+
+    // Waits until every notice posted so far has been delivered (tests).
+    void DrainNotices();
+
+    std::vector<DeviceInfo> Enumerate() override;
+    int Open(std::string_view path, OpenMode mode = OpenMode::Shared,
+             HidError* error = nullptr) override;
+    HidError Close(int handle) override;
+    HidError GetInfo(int handle, DeviceInfo* info) override;
+    IoResult Read(int handle, std::span<uint8_t> report,
+                  std::chrono::milliseconds timeout) override;
+    IoResult Write(int handle, std::span<const uint8_t> report,
+                   std::chrono::milliseconds timeout) override;
+    IoResult GetFeature(int handle, std::span<uint8_t> report) override;
+    IoResult SetFeature(int handle, std::span<const uint8_t> report) override;
+    IoResult GetInputReport(int handle, std::span<uint8_t> report) override;
+    IoResult SetOutputReport(int handle, std::span<const uint8_t> report) override;
+    HidError CancelIo(int handle) override;
+    Subscription Subscribe(DeviceListener listener) override;
+
+private:
+    std::shared_ptr<VirtualDevice::Handle> Find(int handle) const;
+
+    template <typename Call>
+    IoResult CallBehaviour(int handle, Call call);
+
+    std::shared_ptr<VirtualDevice::Core> core_;
+};
+
+}  // namespace ohmwise::platform::hid

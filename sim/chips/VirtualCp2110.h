@@ -1,0 +1,73 @@
+#pragma once
+// A CP2110 on the virtual HID bus, with a meter on its UART.
+//
+// Like the real chip after power-on, its UART is disabled and runs at a rate
+// other than the meter's (115200 by default). Host bytes reach the meter only
+// while the UART is enabled; at a baud rate other than the meter's they
+// arrive garbled (Scramble), and so do the meter's bytes on their way back.
+// The meter's output becomes input reports of at most 63 bytes (report ID =
+// count), taken from the meter on a pump thread, before every read and
+// after every write, at the time of the chip's clock.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/cp2110/Cp2110Reports.h"
+#include "platform/hid/VirtualHidBus.h"
+#include "sim/MeterLink.h"
+
+namespace ohmwise::sim::chips {
+
+class VirtualCp2110 {
+public:
+    struct Options {
+        std::string path{};  // empty: the bus names it
+        std::string serialNumber = "0001";
+        uint32_t initialBaudRate = 115200;
+        uint8_t partNumber = platform::cp2110::kPartCp2110;
+        uint8_t deviceVersion = 1;
+        // Run a thread that takes the meter's output every pumpInterval; off,
+        // the meter is only asked before each read and by Pump().
+        bool pumpThread = true;
+        std::chrono::milliseconds pumpInterval{5};
+        std::function<SimClock::time_point()> clock{};  // default: SimClock::now
+    };
+
+    explicit VirtualCp2110(std::shared_ptr<MeterLink> meter);
+    VirtualCp2110(std::shared_ptr<MeterLink> meter, Options options);
+    ~VirtualCp2110();  // unplugs
+
+    VirtualCp2110(const VirtualCp2110&) = delete;
+    VirtualCp2110& operator=(const VirtualCp2110&) = delete;
+
+    // Plugs the chip into `bus` (once at a time); false when it is plugged
+    // already or its path is taken.
+    bool Plug(platform::hid::VirtualHidBus& bus);
+    void Unplug();
+    std::shared_ptr<platform::hid::VirtualDevice> Device() const;
+
+    // Takes what the meter has sent by now and queues it as input reports.
+    void Pump();
+
+    bool UartEnabled() const;
+    platform::cp2110::UartConfig Config() const;
+
+    static std::vector<uint8_t> ReportDescriptor();
+    // What a byte becomes on a line whose two ends disagree on the baud rate:
+    // deterministic, and never the byte itself.
+    static uint8_t Scramble(uint8_t byte);
+
+    struct State;
+
+private:
+    void StartPump();
+    void StopPump();
+
+    const Options options_;
+    const std::shared_ptr<State> state_;
+};
+
+}  // namespace ohmwise::sim::chips

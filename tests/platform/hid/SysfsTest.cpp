@@ -1,0 +1,298 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/hid/HidrawBus.h"
+#include "platform/hid/Sysfs.h"
+
+namespace ohmwise::platform::hid {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// 64-byte input, output and feature reports without report IDs.
+const Bytes kDescriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75, 0x08, 0x95, 0x40, 0x09,
+                           0x01, 0x81, 0x02, 0x09, 0x02, 0x91, 0x02, 0x09, 0x03, 0xB1, 0x02, 0xC0};
+
+struct UsbDevice {
+    std::string manufacturer = "Silicon Labs";
+    std::string product = "CP2110 HID USB-to-UART Bridge";
+    std::string serial = "0001";
+    std::string bcdDevice = "0100";
+    // iManufacturer, iProduct, iSerialNumber of the device descriptor.
+    uint8_t stringIndexes[3] = {1, 2, 3};
+    bool withStrings = true;
+};
+
+// A sysfs tree in a temp folder, laid out like the kernel's:
+//   sys/devices/pci0000:00/0000:00:14.0/usb1/1-N            usb_device
+//   .../1-N/1-N:1.0                                        usb_interface
+//   .../1-N:1.0/0003:VVVV:PPPP.000N                        HID device
+//   .../0003:VVVV:PPPP.000N/hidraw/hidrawN                 node, device -> ../..
+//   sys/class/hidraw/hidrawN -> ../../devices/.../hidrawN
+//   dev/hidrawN                                            plain file
+class FakeSysfs : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ohmwise-sysfs-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        roots_ = {(root_ / "sys").string(), (root_ / "dev").string()};
+        fs::create_directories(root_ / "sys" / "class" / "hidraw");
+        fs::create_directories(root_ / "dev");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    static void Write(const fs::path& path, std::string_view text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    fs::path AddHidFolder(const fs::path& parent, int n, std::string hidId,
+                          std::string extra = "") {
+        const fs::path hid = parent / ("0003:HID." + std::to_string(1000 + n));
+        fs::create_directories(hid / "hidraw" / ("hidraw" + std::to_string(n)));
+        Write(hid / "uevent", "DRIVER=hid-generic\nHID_ID=" + hidId + "\nHID_NAME=Bridge " +
+                                  std::to_string(n) + "\nHID_PHYS=usb-0000:00:14.0-" +
+                                  std::to_string(n) + "/input0\n" + extra);
+        Write(hid / "report_descriptor", std::string(kDescriptor.begin(), kDescriptor.end()));
+        const std::string name = "hidraw" + std::to_string(n);
+        const fs::path node = hid / "hidraw" / name;
+        Write(node / "uevent",
+              "MAJOR=241\nMINOR=" + std::to_string(n) + "\nDEVNAME=" + name + "\n");
+        fs::create_directory_symlink("../..", node / "device");
+        fs::create_directory_symlink(fs::relative(node, root_ / "sys" / "class" / "hidraw"),
+                                     root_ / "sys" / "class" / "hidraw" / name);
+        Write(root_ / "dev" / name, "");
+        return hid;
+    }
+
+    // A USB device with one HID interface that has node hidrawN.
+    void AddUsbHidraw(int n, std::string hidId, const UsbDevice& usb = {}) {
+        const fs::path device =
+            root_ / "sys/devices/pci0000:00/0000:00:14.0/usb1" / ("1-" + std::to_string(n));
+        const fs::path interface = device / ("1-" + std::to_string(n) + ":1.0");
+        fs::create_directories(interface);
+        Write(device / "uevent", "MAJOR=189\nDEVTYPE=usb_device\nPRODUCT=10c4/ea80/100\n");
+        Write(interface / "uevent", "DEVTYPE=usb_interface\nINTERFACE=3/0/0\n");
+        if (usb.withStrings) {
+            Write(device / "manufacturer", usb.manufacturer + "\n");
+            Write(device / "product", usb.product + "\n");
+            Write(device / "serial", usb.serial + "\n");
+        }
+        Write(device / "bcdDevice", usb.bcdDevice + "\n");
+        std::string descriptor(18, '\0');
+        descriptor[0] = 18;
+        descriptor[1] = 1;
+        for (int i = 0; i < 3; ++i) descriptor[14 + i] = char(usb.stringIndexes[i]);
+        Write(device / "descriptors", descriptor);
+        AddHidFolder(interface, n, std::move(hidId));
+    }
+
+    fs::path root_;
+    SysfsRoots roots_;
+};
+
+TEST_F(FakeSysfs, EnumerationFillsTheIdentityFromSysfs) {
+    AddUsbHidraw(0, "0003:000010C4:0000EA80");
+    HidrawDirectory directory(roots_);
+    const auto list = directory.Enumerate();
+    ASSERT_EQ(list.size(), 1u);
+    const DeviceInfo& info = list[0];
+    EXPECT_EQ(info.path, roots_.devRoot + "/hidraw0");
+    EXPECT_EQ(info.vendorId, 0x10C4);
+    EXPECT_EQ(info.productId, 0xEA80);
+    EXPECT_EQ(info.version, 0x0100);
+    EXPECT_EQ(info.hardwareId, "HID\\VID_10C4&PID_EA80&REV_0100");
+    EXPECT_EQ(info.manufacturer, "Silicon Labs");
+    EXPECT_EQ(info.product, "CP2110 HID USB-to-UART Bridge");
+    EXPECT_EQ(info.serialNumber, "0001");
+    EXPECT_EQ(info.indexedString1, "Silicon Labs");
+    EXPECT_EQ(info.physName, "usb-0000:00:14.0-0/input0");
+    EXPECT_EQ(info.inputReportLength, 65);
+    EXPECT_EQ(info.outputReportLength, 65);
+    EXPECT_EQ(info.featureReportLength, 65);
+    EXPECT_FALSE(info.numberedReports);
+}
+
+TEST_F(FakeSysfs, HardwareIdIsUpperCaseWhateverTheKernelWrites) {
+    UsbDevice usb;
+    usb.bcdDevice = "1a2b";
+    AddUsbHidraw(0, "0003:0000abcd:0000ef01", usb);
+    const auto info = ReadHidrawIdentity(roots_, "hidraw0");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->hardwareId, "HID\\VID_ABCD&PID_EF01&REV_1A2B");
+    EXPECT_EQ(info->vendorId, 0xABCD);
+}
+
+TEST_F(FakeSysfs, StringOneIsWhicheverStringTheDescriptorPutsThere) {
+    UsbDevice usb;
+    usb.stringIndexes[0] = 0;  // no manufacturer string
+    usb.stringIndexes[1] = 2;
+    usb.stringIndexes[2] = 1;  // serial number at index 1
+    AddUsbHidraw(0, "0003:000010C4:0000EA80", usb);
+    EXPECT_EQ(ReadHidrawIdentity(roots_, "hidraw0")->indexedString1, "0001");
+}
+
+TEST_F(FakeSysfs, DeviceWithoutStringsIsListedWithEmptyStrings) {
+    UsbDevice usb;
+    usb.withStrings = false;
+    AddUsbHidraw(0, "0003:000010C4:0000EA80", usb);
+    const auto list = HidrawDirectory(roots_).Enumerate();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].manufacturer, "");
+    EXPECT_EQ(list[0].serialNumber, "");
+    EXPECT_EQ(list[0].indexedString1, "");
+    EXPECT_EQ(list[0].vendorId, 0x10C4);
+}
+
+TEST_F(FakeSysfs, NonUsbDeviceTakesNameAndUniqueIdFromTheHidDevice) {
+    const fs::path bluetooth = root_ / "sys/devices/virtual/misc/uhid";
+    fs::create_directories(bluetooth);
+    AddHidFolder(bluetooth, 4, "0005:0000046D:0000B33D", "HID_UNIQ=aa:bb:cc:dd:ee:ff\n");
+    const auto info = ReadHidrawIdentity(roots_, "hidraw4");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->product, "Bridge 4");
+    EXPECT_EQ(info->serialNumber, "aa:bb:cc:dd:ee:ff");
+    EXPECT_EQ(info->version, 0);
+    EXPECT_EQ(info->hardwareId, "HID\\VID_046D&PID_B33D&REV_0000");
+}
+
+TEST_F(FakeSysfs, ListsByNodeNumberAndSkipsBrokenEntries) {
+    AddUsbHidraw(10, "0003:00000001:00000010");
+    AddUsbHidraw(2, "0003:00000001:00000002");
+    AddUsbHidraw(3, "garbage");
+    fs::create_directories(root_ / "sys/class/hidraw/hidraw7");  // no device link
+    fs::create_directories(root_ / "sys/class/hidraw/not-a-node");
+    const auto list = HidrawDirectory(roots_).Enumerate();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].productId, 0x0002);
+    EXPECT_EQ(list[1].productId, 0x0010);
+}
+
+TEST_F(FakeSysfs, RemovalCarriesTheIdentityOfTheDeviceThatIsGone) {
+    AddUsbHidraw(0, "0003:000010C4:0000EA80");
+    HidrawDirectory directory(roots_);
+    directory.Enumerate();
+    AddUsbHidraw(1, "0003:00001A86:0000E008");
+    const auto arrived = directory.Arrived("hidraw1");
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(arrived->productId, 0xE008);
+
+    fs::remove_all(root_ / "sys");  // the kernel has removed the entries
+    const DeviceInfo first = directory.Removed("hidraw0");
+    EXPECT_EQ(first.vendorId, 0x10C4);
+    EXPECT_EQ(first.productId, 0xEA80);
+    EXPECT_EQ(first.path, roots_.devRoot + "/hidraw0");
+    EXPECT_EQ(directory.Removed("hidraw1").productId, 0xE008);
+
+    // Told once; a node never seen gives its path only.
+    EXPECT_EQ(directory.Removed("hidraw0").vendorId, 0);
+    EXPECT_EQ(directory.Removed("hidraw9").path, roots_.devRoot + "/hidraw9");
+    EXPECT_FALSE(directory.Arrived("hidraw5"));
+}
+
+TEST(Uevent, ParsesKeyValueLines) {
+    const auto values = ParseUevent("A=1\nHID_NAME=Name = with equals\n\nnoequals\n=x\nLAST=z");
+    EXPECT_EQ(values.size(), 3u);
+    EXPECT_EQ(values.at("A"), "1");
+    EXPECT_EQ(values.at("HID_NAME"), "Name = with equals");
+    EXPECT_EQ(values.at("LAST"), "z");
+}
+
+struct MatchCase {
+    const char* requested;
+    std::optional<std::string> expected;
+};
+
+class NodePathMatch : public testing::TestWithParam<MatchCase> {};
+
+TEST_P(NodePathMatch, UpperCasedPathFindsItsNode) {
+    const std::vector<std::string> candidates = {"/dev/hidraw1", "/dev/hidraw10", "/dev/HIDRAW2",
+                                                 "/dev/hidraw2"};
+    EXPECT_EQ(MatchNodePath(GetParam().requested, candidates), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NodePathMatch,
+    testing::Values(MatchCase{"/dev/hidraw1", "/dev/hidraw1"},
+                    MatchCase{"/DEV/HIDRAW1", "/dev/hidraw1"},
+                    MatchCase{"/DEV/HIDRAW10", "/dev/hidraw10"},
+                    MatchCase{"/dev/hidraw2", "/dev/hidraw2"},  // exact beats case-blind
+                    MatchCase{"/Dev/HidRaw2", "/dev/HIDRAW2"},  // else the first one
+                    MatchCase{"/DEV/HIDRAW", std::nullopt},
+                    MatchCase{"/DEV/HIDRAW1 ", std::nullopt}, MatchCase{"", std::nullopt}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    return text;
+}
+
+TEST_F(FakeSysfs, HidrawBusEnumeratesTheFakeTree) {
+    AddUsbHidraw(0, "0003:000010C4:0000EA80");
+    HidrawBus bus(roots_);
+    const auto list = bus.Enumerate();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].hardwareId, "HID\\VID_10C4&PID_EA80&REV_0100");
+}
+
+// The upper-cased path finds the node; the node is a plain file here, which
+// the bus recognises as no hidraw node and refuses without leaking it.
+TEST_F(FakeSysfs, HidrawBusFindsUpperCasedPathAndRefusesAFileThatIsNoHidrawNode) {
+    AddUsbHidraw(0, "0003:000010C4:0000EA80");
+    HidrawBus bus(roots_);
+    HidError error = HidError::None;
+    EXPECT_EQ(bus.Open(Upper(roots_.devRoot + "/hidraw0"), OpenMode::Shared, &error), -1);
+    EXPECT_EQ(error, HidError::NotSupported);
+    EXPECT_EQ(bus.Open(Upper(roots_.devRoot + "/hidraw1"), OpenMode::Shared, &error), -1);
+    EXPECT_EQ(error, HidError::NotFound);
+
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ::close(probe);
+    bus.Open(roots_.devRoot + "/hidraw0", OpenMode::Exclusive, &error);
+    const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(next, probe) << "the refused node's descriptor was not closed";
+    ::close(next);
+}
+
+TEST_F(FakeSysfs, HidrawBusReportsANodeHeldExclusivelyAsBusy) {
+    AddUsbHidraw(0, "0003:000010C4:0000EA80");
+    const std::string node = roots_.devRoot + "/hidraw0";
+    const int holder = ::open(node.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    HidrawBus bus(roots_);
+    HidError error = HidError::None;
+    EXPECT_EQ(bus.Open(Upper(node), OpenMode::Shared, &error), -1);
+    EXPECT_EQ(error, HidError::Busy);
+    ::close(holder);
+}
+
+TEST_F(FakeSysfs, HidrawBusFailsCleanlyOnUnknownHandles) {
+    HidrawBus bus(roots_);
+    Bytes report(8);
+    DeviceInfo info;
+    for (int handle : {-1, 0, 123456}) {
+        EXPECT_EQ(bus.Read(handle, report, std::chrono::milliseconds(1)).error,
+                  HidError::InvalidHandle);
+        EXPECT_EQ(bus.Write(handle, report, std::chrono::milliseconds(1)).error,
+                  HidError::InvalidHandle);
+        EXPECT_EQ(bus.GetFeature(handle, report).error, HidError::InvalidHandle);
+        EXPECT_EQ(bus.SetFeature(handle, report).error, HidError::InvalidHandle);
+        EXPECT_EQ(bus.GetInputReport(handle, report).error, HidError::InvalidHandle);
+        EXPECT_EQ(bus.SetOutputReport(handle, report).error, HidError::InvalidHandle);
+        EXPECT_EQ(bus.CancelIo(handle), HidError::InvalidHandle);
+        EXPECT_EQ(bus.GetInfo(handle, &info), HidError::InvalidHandle);
+        EXPECT_EQ(bus.Close(handle), HidError::InvalidHandle);
+    }
+}
+
+}  // namespace
+}  // namespace ohmwise::platform::hid
