@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/hid/HidBus.h"
+#include "platform/hid/VirtualHidBus.h"
+#include "transport/Device.h"
+
+namespace ohmwise::transport::testing {
+
+namespace hid = platform::hid;
+
+// Runs the event loop until `done` holds or `limit` has passed.
+inline bool ProcessUntil(const std::function<bool()>& done,
+                         std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// Makes a fresh virtual bus the bus of the process for one test.
+class VirtualBusScope {
+public:
+    VirtualBusScope() : bus_(std::make_shared<hid::VirtualHidBus>()) {
+        previous_ = hid::InstallBus(bus_);
+    }
+    ~VirtualBusScope() { hid::InstallBus(previous_); }
+    hid::VirtualHidBus& Bus() { return *bus_; }
+
+    std::shared_ptr<hid::VirtualDevice> Plug(const std::string& path, uint16_t vid, uint16_t pid,
+                                             bool exclusive = false) {
+        hid::VirtualDeviceSpec spec;
+        spec.path = path;
+        spec.vendorId = vid;
+        spec.productId = pid;
+        spec.version = 0x0100;
+        spec.product = "Test cable";
+        spec.exclusive = exclusive;
+        // One 8-byte input, output and feature report, no report IDs.
+        spec.reportDescriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75, 0x08, 0x95,
+                                 0x08, 0x09, 0x01, 0x81, 0x02, 0x09, 0x01, 0x91, 0x02, 0x09,
+                                 0x01, 0xB1, 0x02, 0xC0};
+        return bus_->Plug(spec, nullptr);
+    }
+
+private:
+    std::shared_ptr<hid::VirtualHidBus> bus_;
+    std::shared_ptr<hid::HidBus> previous_;
+};
+
+// A backend whose chip is a counter: every read delivers the next bytes.
+class FakeBackend : public TDevice {
+public:
+    FakeBackend(uint16_t vid, uint16_t pid) : TDevice(vid, pid) { Init(); }
+    ~FakeBackend() override { Close(); }
+
+    bool Init() override { return true; }
+    bool Open(const THIDDeviceInfo& dev) override {
+        if (Actived()) return false;
+        if (!TDevice::Open(dev)) return false;
+        if (!SetPortConfig(FBaudrate, FReadTimeout, FWriteTimeout)) {
+            TDevice::Close();
+            return false;
+        }
+        FActived = true;
+        DoOpened();
+        return true;
+    }
+    void Close() override {
+        if (!Actived()) return;
+        TDevice::Close();
+        FActived = false;
+        DoClosed();
+    }
+    bool Write(const uint8_t*, int32_t) override { return Actived(); }
+    uint32_t Query(const uint8_t*, int32_t, void*) override { return 0; }
+    bool SetPortConfig(uint32_t, uint32_t, uint32_t) override { return configOk; }
+    bool ReadOnce() override {
+        if (!Actived()) return false;
+        if (readPause.count() > 0) std::this_thread::sleep_for(readPause);
+        if (silent) return false;
+        FReadBuff.Len = chunk;
+        for (uint32_t i = 0; i < chunk; ++i) FReadBuff.Data[i] = static_cast<uint8_t>(next_++);
+        return true;
+    }
+
+    std::atomic<bool> silent{false};
+    bool configOk = true;
+    uint32_t chunk = 16;
+    std::chrono::microseconds readPause{0};
+
+private:
+    uint32_t next_ = 0;
+};
+
+}  // namespace ohmwise::transport::testing

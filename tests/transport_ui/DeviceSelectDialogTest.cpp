@@ -1,0 +1,97 @@
+// The cable choice dialog, worked through the application's dialog interface.
+#include <QComboBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "platform/dialogs/Dialogs.h"
+#include "sim/StandInMeter.h"
+#include "sim/chips/VirtualCp2110.h"
+#include "tests/transport/TransportFixture.h"
+#include "transport/CP2110.h"
+#include "transport/frmDeviceSelect.h"
+
+namespace ohmwise::transport::testing {
+namespace {
+
+using platform::dialogs::ScriptedDialogs;
+using sim::chips::VirtualCp2110;
+
+class DeviceSelectDialog : public ::testing::Test {
+protected:
+    DeviceSelectDialog() {
+        TCP2110::Register();
+        selector.SetSelectDialogRunner(MakeSelectDialogRunner(nullptr));
+        for (const char* path : {"vhid:cp-one", "vhid:cp-two"}) {
+            VirtualCp2110::Options options;
+            options.path = path;
+            chips.push_back(std::make_unique<VirtualCp2110>(
+                std::make_shared<sim::StandInMeter>(), options));
+            chips.back()->Plug(scope.Bus());
+        }
+    }
+    ~DeviceSelectDialog() override { selector.Close(); }
+
+    VirtualBusScope scope;
+    std::vector<std::unique_ptr<VirtualCp2110>> chips;
+    TDeviceSelector selector;
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(DeviceSelectDialog, OfferingTwoCp2110CablesWithTheChipFixed) {
+    QStringList listed;
+    bool modelEnabled = true;
+    int modelIndex = -1;
+    dialogs.modalScripts.push_back([&](QDialog& dialog) {
+        auto& form = static_cast<TFormDeviceSelect&>(dialog);
+        modelEnabled = form.cbbModel->isEnabled();
+        modelIndex = form.cbbModel->currentIndex();
+        for (int i = 0; i < form.cbbDevs->count(); ++i) listed << form.cbbDevs->itemText(i);
+        form.cbbDevs->setCurrentIndex(1);
+        form.btnOK->click();
+        return dialog.result();
+    });
+    ASSERT_TRUE(selector.Open());
+    ASSERT_EQ(dialogs.modalTitles.size(), 1u);
+    EXPECT_EQ(dialogs.modalTitles[0], "Device List");
+    EXPECT_FALSE(modelEnabled);
+    EXPECT_EQ(modelIndex, 1);
+    EXPECT_EQ(listed, (QStringList{"VHID:CP-ONE", "VHID:CP-TWO"}));
+    EXPECT_EQ(selector.ActiveDevice().DevicePath, "VHID:CP-TWO");
+    EXPECT_EQ(chips[1]->Config().baudRate, 9600u);
+}
+
+TEST_F(DeviceSelectDialog, CancelOpensNothing) {
+    dialogs.modalScripts.push_back([](QDialog& dialog) {
+        static_cast<TFormDeviceSelect&>(dialog).btnCancel->click();
+        return dialog.result();
+    });
+    EXPECT_FALSE(selector.Open());
+    EXPECT_FALSE(selector.Actived());
+    EXPECT_EQ(dialogs.modalTitles.size(), 1u);
+}
+
+TEST_F(DeviceSelectDialog, TheListIsReadAfreshOnEveryModelChange) {
+    int countBefore = -1, countAfter = -1;
+    dialogs.modalScripts.push_back([&](QDialog& dialog) {
+        auto& form = static_cast<TFormDeviceSelect&>(dialog);
+        countBefore = form.cbbDevs->count();
+        // A cable plugged in while the dialog is open shows after switching
+        // the model back and forth, but choosing it opens nothing.
+        VirtualCp2110::Options options;
+        options.path = "vhid:late";
+        chips.push_back(std::make_unique<VirtualCp2110>(std::make_shared<sim::StandInMeter>(), options));
+        chips.back()->Plug(scope.Bus());
+        form.cbbModel->setCurrentIndex(0);
+        form.cbbModel->setCurrentIndex(1);
+        countAfter = form.cbbDevs->count();
+        form.cbbDevs->setCurrentIndex(form.cbbDevs->findText("VHID:LATE"));
+        form.btnOK->click();
+        return dialog.result();
+    });
+    EXPECT_FALSE(selector.Open());
+    EXPECT_EQ(countBefore, 2);
+    EXPECT_EQ(countAfter, 3);
+}
+
+}  // namespace
+}  // namespace ohmwise::transport::testing

@@ -1,0 +1,72 @@
+#include "transport/MainThreadSync.h"
+
+#include <QThread>
+
+namespace ohmwise::transport {
+
+void MainThreadSync::Synchronize(std::function<void()> call) {
+    if (QThread::currentThread() == thread()) {
+        call();
+        return;
+    }
+    auto request = std::make_shared<Request>();
+    request->call = std::move(call);
+    std::unique_lock lock(mutex_);
+    pending_.push_back(request);
+    QMetaObject::invokeMethod(this, &MainThreadSync::ServePending, Qt::QueuedConnection);
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return request->released; });
+}
+
+void MainThreadSync::WorkerEnded() {
+    std::lock_guard lock(mutex_);
+    workerEnded_ = true;
+    changed_.notify_all();
+}
+
+void MainThreadSync::WorkerStarting() {
+    std::lock_guard lock(mutex_);
+    workerEnded_ = false;
+}
+
+void MainThreadSync::RunLocked(std::unique_lock<std::mutex>& lock,
+                               const std::shared_ptr<Request>& request) {
+    running_ = request;
+    lock.unlock();
+    request->call();
+    lock.lock();
+    running_.reset();
+    request->released = true;
+    changed_.notify_all();
+}
+
+void MainThreadSync::ServePending() {
+    std::unique_lock lock(mutex_);
+    while (!pending_.empty()) {
+        auto request = pending_.front();
+        pending_.pop_front();
+        RunLocked(lock, request);
+    }
+}
+
+void MainThreadSync::ReleaseCurrentCall() {
+    std::lock_guard lock(mutex_);
+    if (!running_) return;
+    running_->released = true;
+    changed_.notify_all();
+}
+
+void MainThreadSync::WaitForWorker() {
+    std::unique_lock lock(mutex_);
+    while (!workerEnded_) {
+        if (!pending_.empty()) {
+            auto request = pending_.front();
+            pending_.pop_front();
+            RunLocked(lock, request);
+            continue;
+        }
+        changed_.wait(lock);
+    }
+}
+
+}  // namespace ohmwise::transport

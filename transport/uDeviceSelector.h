@@ -1,0 +1,88 @@
+#pragma once
+// The one object through which the console reaches a meter cable: lists the
+// cables of both bridge chips, lets the user choose when there is a choice,
+// creates the matching backend and forwards writes to it.
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "transport/Device.h"
+#include "transport/HIDGlobal.h"
+
+namespace ohmwise::transport {
+
+class TDeviceSelector;
+
+// How the selection dialog starts: whether the chip choice can be changed
+// and which chip is chosen (0 "Brisk", 1 "CP2110").
+struct TDeviceChoice {
+    bool ModelEnabled = false;
+    int ModelIndex = 0;
+};
+
+// Shows the selection dialog modally; the chosen path after OK, nothing
+// after Cancel. The widget layer provides it; without one nothing is chosen.
+using TSelectDialogRunner =
+    std::function<std::optional<std::string>(TDeviceSelector& selector, const TDeviceChoice& choice)>;
+
+// Creates the backend of one chip with the given IDs.
+using TBackendFactory = std::function<std::unique_ptr<TDevice>(uint16_t vid, uint16_t pid)>;
+
+class TDeviceSelector : public QObject {
+    Q_OBJECT
+public:
+    explicit TDeviceSelector(QObject* AOwner = nullptr);
+    ~TDeviceSelector() override;
+
+    static constexpr const char* Version = "1.02";
+
+    std::vector<THIDDeviceInfo> GetDevices(TDeviceModel DeviceModel);
+    std::vector<THIDDeviceInfo> GetDevices();
+    bool Open();
+    bool Open(const THIDDeviceInfo& DevInfo);
+    void Close();
+    bool Write(const uint8_t* Data, int32_t Len);
+    uint32_t Query(const uint8_t* SendData, int32_t SendLen, void* RecData);
+
+    bool Actived() const;
+    THIDDeviceInfo ActiveDevice() const;
+    TDevice* Device() const { return FDevice.get(); }
+
+    // Backends register here by chip; a chip without one lists and opens
+    // nothing.
+    static void RegisterBackend(TDeviceModel model, TBackendFactory factory);
+    void SetSelectDialogRunner(TSelectDialogRunner runner) { selectDialog_ = std::move(runner); }
+
+    TNotifyEvent OnClosed;
+    TDeviceInfoEvent OnRemoved;
+    TNotifyEvent OnOpened;
+    TReadDataEvent OnReadyRead;
+    TDeviceInfoEvent OnArrived;
+
+    uint16_t FBriskPID;
+    uint16_t FBriskVID;
+    uint16_t FCP2110PID = 0xEA80;
+    uint16_t FCP2110VID = 0x10C4;
+    uint32_t FBaudrate = 9600;
+    uint32_t FReadTimeout = 100;
+    uint32_t FWriteTimeout = 100;
+    bool FAutoRead = true;
+
+private:
+    THIDDeviceInfo SelectDevice();
+    std::unique_ptr<TDevice> CreateBackend(TDeviceModel model) const;
+    void ReleaseBackend();
+
+    std::unique_ptr<TDevice> FDevice;
+    TSelectDialogRunner selectDialog_;
+};
+
+// The Brisk chip's IDs until a setting says otherwise.
+inline constexpr uint16_t kDefaultBriskVID = 0x1209;
+inline constexpr uint16_t kDefaultBriskPID = 0x7A01;
+
+}  // namespace ohmwise::transport
