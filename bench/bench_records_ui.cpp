@@ -1,0 +1,118 @@
+// The record grids and the trend chart under a long recording session: one
+// more reading (a row and a point) with a million already recorded, repainted
+// offscreen, against the same with ten. The widgets must not do work that
+// grows with the table or the series.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLineSeries>
+#include <QWidget>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "records/RecordTable.h"
+#include "records/TrendSeries.h"
+#include "records/ui/RecordGrid.h"
+#include "records/ui/RecordGridArea.h"
+#include "records/ui/TrendChartArea.h"
+#include "records/ui/TrendChartView.h"
+
+namespace {
+
+using ohmwise::records::RecordTable;
+using ohmwise::records::TrendSeries;
+using ohmwise::records::ui::RecordGridArea;
+using ohmwise::records::ui::TrendChartArea;
+using WallClock = ohmwise::decode::WallClock;
+
+constexpr const char* kLabel = "12:34:56\r\n23/01/05";
+
+// The benchmark executable has no Qt application; widgets need one.
+void EnsureApplication() {
+    if (QApplication::instance() != nullptr) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "ohmwise_bench";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: Qt's own globals are gone by the time statics die.
+    new QApplication(argc, argv);
+}
+
+// A session of `readings` recorded readings shown in both areas, with the
+// grid at its newest row and the chart on its last page.
+class Session {
+public:
+    explicit Session(int64_t readings) {
+        const auto start = WallClock::now();
+        // Recorded before the widgets exist: only the cost of one more
+        // reading with the widgets showing is measured here.
+        for (int64_t i = 0; i < readings; ++i) Record(start);
+        grids_ = new RecordGridArea(table_, series_);
+        chart_ = new TrendChartArea(series_);
+        window_.resize(1280, 640);
+        auto* layout = new QHBoxLayout(&window_);
+        layout->addWidget(grids_, 1);
+        layout->addWidget(chart_, 2);
+        window_.show();
+        QApplication::processEvents();
+        grids_->DBGridEh1->ScrollToRow(static_cast<int>(table_.RowCount() - 1));
+        QApplication::processEvents();
+    }
+
+    void Record(WallClock::time_point stamp) {
+        const double value = static_cast<double>(next_ % 2000) / 100.0 - 10.0;
+        const int32_t no =
+            table_.AppendRecord(stamp, -10, 10, "1.2345", "kΩ", true, "50.00", "Hz", "");
+        series_.AddTrendPoint(no, value, kLabel, true);
+        ++next_;
+    }
+
+    void Repaint() {
+        grids_->DBGridEh1->View()->viewport()->update();
+        chart_->cht2->viewport()->update();
+        QApplication::processEvents();
+    }
+
+    TrendSeries& Series() { return series_; }
+    TrendChartArea& Chart() { return *chart_; }
+
+private:
+    const QLocale locale_{QLocale::English, QLocale::UnitedStates};
+    RecordTable table_{locale_};
+    TrendSeries series_{locale_};
+    QWidget window_;
+    RecordGridArea* grids_ = nullptr;
+    TrendChartArea* chart_ = nullptr;
+    int64_t next_ = 0;
+};
+
+void BM_RecordsUiAppendAndRepaint(benchmark::State& state) {
+    EnsureApplication();
+    Session session(state.range(0));
+    for (auto _ : state) {
+        session.Record(WallClock::now());
+        session.Repaint();
+    }
+    state.counters["points_shown"] = static_cast<double>(session.Chart().cht2->Series2->count());
+}
+BENCHMARK(BM_RecordsUiAppendAndRepaint)
+    ->Arg(10)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(500);
+
+// Paging through a million points: each step hands one page to Qt Charts.
+void BM_RecordsUiPageFlip(benchmark::State& state) {
+    EnsureApplication();
+    Session session(1'000'000);
+    TrendSeries& series = session.Series();
+    for (auto _ : state) {
+        series.ShowPage(series.Page() == 1 ? series.PageCount() : series.Page() - 1);
+        session.Repaint();
+    }
+}
+BENCHMARK(BM_RecordsUiPageFlip)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+}  // namespace

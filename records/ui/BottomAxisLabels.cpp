@@ -1,0 +1,110 @@
+#include "records/ui/BottomAxisLabels.h"
+
+#include <QChart>
+#include <QFontMetricsF>
+#include <QLineSeries>
+#include <QPainter>
+#include <QValueAxis>
+#include <cmath>
+#include <limits>
+
+namespace ohmwise::records::ui {
+namespace {
+
+constexpr double kAxisGap = 4;  // between the plot and the first row
+constexpr double kRowGap = 2;
+constexpr int kTickLength = 3;
+const QColor kGridColour(200, 200, 200);
+
+QStringList Lines(const QString& label) {
+    return QString(label).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
+}
+
+}  // namespace
+
+BottomAxisLabels::BottomAxisLabels(TrendSeries& series, QChart* chart, QLineSeries* line)
+    : QGraphicsItem(chart), series_(series), chart_(chart), line_(line) {
+    setZValue(kZValue);
+    setAcceptedMouseButtons(Qt::NoButton);
+}
+
+void BottomAxisLabels::SetFont(const QFont& font) {
+    prepareGeometryChange();
+    font_ = font;
+}
+
+int BottomAxisLabels::HeightNeeded() const {
+    return static_cast<int>(std::ceil(RowTop(2)));
+}
+
+double BottomAxisLabels::RowTop(int row) const {
+    const QFontMetricsF metrics(font_);
+    return kAxisGap + row * (2 * metrics.lineSpacing() + kRowGap);
+}
+
+void BottomAxisLabels::ChartResized() {
+    prepareGeometryChange();
+}
+
+QRectF BottomAxisLabels::boundingRect() const {
+    return QRectF(QPointF(0, 0), chart_->size());
+}
+
+// NaN for a point outside the plot's x span (a zoomed chart).
+double BottomAxisLabels::CentreOf(qsizetype pageIndex) const {
+    const TrendPoint& point = series_.CurrentPagePoints()[static_cast<size_t>(pageIndex)];
+    const QRectF plot = chart_->plotArea();
+    const double x = chart_->mapToPosition(QPointF(point.x, 0), line_).x();
+    if (x < plot.left() - 0.5 || x > plot.right() + 0.5) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return x;
+}
+
+QString BottomAxisLabels::LabelOf(qsizetype pageIndex) const {
+    const qsizetype first =
+        static_cast<qsizetype>(series_.Page() - 1) * TrendSeries::MaxPointsPerPage;
+    return series_.LabelText(first + pageIndex);
+}
+
+std::vector<PlacedLabel> BottomAxisLabels::Layout() const {
+    const QFontMetricsF metrics(font_);
+    LabelLayoutInput input;
+    input.count = static_cast<qsizetype>(series_.CurrentPagePoints().size());
+    input.centreAt = [this](qsizetype i) { return CentreOf(i); };
+    input.widthAt = [this, &metrics](qsizetype i) {
+        double width = 0;
+        for (const QString& line : Lines(LabelOf(i))) {
+            width = std::max(width, metrics.horizontalAdvance(line));
+        }
+        return std::ceil(width);
+    };
+    input.gap = kGap;
+    input.minLeft = 0;
+    input.maxRight = chart_->size().width();
+    return StaggerLabels(input);
+}
+
+void BottomAxisLabels::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    const QRectF plot = chart_->plotArea();
+    if (plot.isEmpty()) return;
+    const std::vector<PlacedLabel> placed = Layout();
+    const QFontMetricsF metrics(font_);
+    painter->save();
+    painter->setFont(font_);
+    for (const PlacedLabel& label : placed) {
+        const double x = std::round(CentreOf(label.index)) + 0.5;
+        painter->setPen(QPen(kGridColour, 1));
+        painter->drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        painter->setPen(QPen(Qt::gray, 1));
+        painter->drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + kTickLength));
+        const QRectF box(label.left, plot.bottom() + RowTop(label.row), label.right - label.left,
+                         2 * metrics.lineSpacing());
+        painter->setPen(Qt::black);
+        painter->drawText(box, Qt::AlignHCenter | Qt::AlignTop,
+                          Lines(LabelOf(label.index)).join(u'\n'));
+    }
+    painter->restore();
+}
+
+}  // namespace ohmwise::records::ui

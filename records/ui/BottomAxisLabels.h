@@ -1,0 +1,50 @@
+#pragma once
+// The trend chart's bottom axis labels: the points' own two-line texts (time
+// over date), alternating between two rows under the plot, with a grey grid
+// line at every label drawn. Qt Charts has no axis of this kind, so this item
+// draws it inside the chart; it reads only the shown page's points.
+
+#include <QFont>
+#include <QGraphicsItem>
+#include <vector>
+
+#include "records/TrendSeries.h"
+#include "records/ui/ChartGeometry.h"
+
+class QChart;
+class QLineSeries;
+
+namespace ohmwise::records::ui {
+
+class BottomAxisLabels : public QGraphicsItem {
+public:
+    // Between the plot background and the axes and series.
+    static constexpr qreal kZValue = 2.5;
+    static constexpr int kGap = 8;  // pixels between labels in a row
+
+    BottomAxisLabels(TrendSeries& series, QChart* chart, QLineSeries* line);
+
+    void SetFont(const QFont& font);
+    const QFont& Font() const { return font_; }
+    // Pixels under the plot that the two rows of labels need.
+    int HeightNeeded() const;
+    // The labels that fit now, with their rows and extents.
+    std::vector<PlacedLabel> Layout() const;
+    // Call when the chart's size changes.
+    void ChartResized();
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+private:
+    double CentreOf(qsizetype pageIndex) const;
+    QString LabelOf(qsizetype pageIndex) const;
+    double RowTop(int row) const;
+
+    TrendSeries& series_;
+    QChart* chart_;
+    QLineSeries* line_;
+    QFont font_;
+};
+
+}  // namespace ohmwise::records::ui

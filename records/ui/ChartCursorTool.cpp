@@ -1,0 +1,102 @@
+#include "records/ui/ChartCursorTool.h"
+
+#include <QChart>
+#include <QGraphicsLineItem>
+#include <QLineSeries>
+#include <QPen>
+#include <algorithm>
+
+#include "records/ui/ChartGeometry.h"
+
+namespace ohmwise::records::ui {
+namespace {
+
+constexpr qreal kAboveEverything = 100;
+
+}  // namespace
+
+ChartCursorTool::ChartCursorTool(TrendSeries& series, QChart* chart, QLineSeries* line)
+    : QObject(chart), series_(series), chart_(chart), line_(line) {
+    setObjectName(QStringLiteral("ChartTool1"));
+    cursorLine_ = new QGraphicsLineItem(chart);
+    cursorLine_->setPen(QPen(Qt::red, 1));
+    cursorLine_->setZValue(kAboveEverything);
+    cursorLine_->setAcceptedMouseButtons(Qt::NoButton);
+    cursorLine_->hide();
+}
+
+void ChartCursorTool::SetActive(bool active) {
+    active_ = active;
+    if (!active_) cursorLine_->hide();
+}
+
+qsizetype ChartCursorTool::PageFirst() const {
+    return static_cast<qsizetype>(series_.Page() - 1) * TrendSeries::MaxPointsPerPage;
+}
+
+void ChartCursorTool::FollowMouse(QPointF chartPosition) {
+    if (!active_) return;
+    const auto points = series_.CurrentPagePoints();
+    if (points.empty()) return;
+    if (!snap_) {
+        PlaceLine(chartPosition.x());
+        return;
+    }
+    const double x = chart_->mapToValue(chartPosition, line_).x();
+    SnapTo(PageFirst() + NearestPointIndex(points, x));
+}
+
+void ChartCursorTool::Step(int direction) {
+    if (!active_) return;
+    const auto count = static_cast<qsizetype>(series_.CurrentPagePoints().size());
+    if (count == 0) return;
+    const qsizetype first = PageFirst();
+    const qsizetype from = snapped_ >= first && snapped_ < first + count
+                               ? snapped_
+                               : (direction < 0 ? first + count : first - 1);
+    SnapTo(std::clamp(from + direction, first, first + count - 1));
+}
+
+void ChartCursorTool::SnapTo(qsizetype valueIndex) {
+    const TrendPoint& point = series_.Point(valueIndex);
+    PlaceLine(chart_->mapToPosition(QPointF(point.x, point.y), line_).x());
+    if (valueIndex == snapped_) return;
+    snapped_ = valueIndex;
+    emit SnapChange(valueIndex);
+}
+
+void ChartCursorTool::PlaceLine(double chartX) {
+    const QRectF plot = chart_->plotArea();
+    if (chartX < plot.left() - 0.5 || chartX > plot.right() + 0.5) {
+        cursorLine_->hide();
+        return;
+    }
+    cursorLine_->setLine(chartX, plot.top(), chartX, plot.bottom());
+    cursorLine_->show();
+}
+
+bool ChartCursorTool::LineVisible() const {
+    return cursorLine_->isVisible();
+}
+
+double ChartCursorTool::LineX() const {
+    return cursorLine_->line().x1();
+}
+
+void ChartCursorTool::Reset() {
+    snapped_ = -1;
+    cursorLine_->hide();
+}
+
+void ChartCursorTool::Reposition() {
+    const qsizetype first = PageFirst();
+    const auto count = static_cast<qsizetype>(series_.CurrentPagePoints().size());
+    if (snapped_ < first || snapped_ >= first + count) {
+        cursorLine_->hide();
+        return;
+    }
+    const TrendPoint& point = series_.Point(snapped_);
+    PlaceLine(chart_->mapToPosition(QPointF(point.x, point.y), line_).x());
+}
+
+}  // namespace ohmwise::records::ui

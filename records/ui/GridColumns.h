@@ -1,0 +1,50 @@
+#pragma once
+// The columns of the two record grids: which field, the title they show
+// before the language file replaces it, width and alignment.
+
+#include <QString>
+#include <QVariant>
+#include <Qt>
+#include <array>
+#include <span>
+
+#include "records/RecordTable.h"
+
+namespace ohmwise::records::ui {
+
+struct GridColumn {
+    RecordField field;
+    const char* designTitle;
+    int width;  // pixels; kFitContents for the grid's default
+    // Qt::Alignment(); the field type's default (numbers right, texts left)
+    Qt::Alignment alignment;
+};
+
+inline constexpr int kFitContents = 0;
+
+inline constexpr std::array<GridColumn, 9> kFullGridColumns{{
+    {RecordField::No, "No", 45, Qt::AlignLeft},
+    {RecordField::DateTime, "DateTime", kFitContents, Qt::Alignment()},
+    {RecordField::RangMin, "Range|Min", 45, Qt::Alignment()},
+    {RecordField::RangMax, "Range|max", 45, Qt::Alignment()},
+    {RecordField::mainValue, "Main|Value", 60, Qt::AlignRight},
+    {RecordField::mainUnit, "Main|Unit", 60, Qt::AlignRight},
+    {RecordField::auxValue, "Aux|Value", 60, Qt::AlignRight},
+    {RecordField::auxUnit, "Aux|Unit", 60, Qt::AlignRight},
+    {RecordField::remark, "remark", 60, Qt::AlignRight},
+}};
+
+inline constexpr std::array<GridColumn, 3> kReducedGridColumns{{
+    {RecordField::No, "No", 45, Qt::AlignLeft},
+    {RecordField::DateTime, "DateTime", kFitContents, Qt::Alignment()},
+    {RecordField::remark, "remark", 60, Qt::AlignRight},
+}};
+
+// The horizontal alignment a column's cells use, vertically centred.
+Qt::Alignment CellAlignment(const GridColumn& column);
+
+// How a cell writes a field's value: integers in plain digits (a record
+// number has no group separators), texts as they are, null as nothing.
+QString CellText(const QVariant& value);
+
+}  // namespace ohmwise::records::ui

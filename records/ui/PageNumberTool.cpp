@@ -1,0 +1,69 @@
+#include "records/ui/PageNumberTool.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+namespace ohmwise::records::ui {
+namespace {
+
+QToolButton* MakeStepButton(QWidget* parent, const char* name, Qt::ArrowType arrow,
+                            const QString& accessibleName) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setArrowType(arrow);
+    button->setAccessibleName(accessibleName);
+    button->setToolTip(accessibleName);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setFixedSize(PageNumberTool::kTextSize.height() + 2,
+                         PageNumberTool::kTextSize.height() + 2);
+    return button;
+}
+
+}  // namespace
+
+PageNumberTool::PageNumberTool(TrendSeries& series, QWidget* parent)
+    : QWidget(parent), series_(series) {
+    setObjectName(QStringLiteral("ChartTool2"));
+    previous_ = MakeStepButton(this, "ChartTool2Previous", Qt::LeftArrow, tr("Previous page"));
+    next_ = MakeStepButton(this, "ChartTool2Next", Qt::RightArrow, tr("Next page"));
+    text_ = new QLabel(this);
+    text_->setObjectName(QStringLiteral("ChartTool2Text"));
+    text_->setAccessibleName(tr("Page number"));
+    text_->setFixedSize(kTextSize);
+    text_->setTextFormat(Qt::PlainText);
+    text_->setAlignment(Qt::AlignCenter);
+    text_->setFrameShape(QFrame::Box);
+    text_->setAutoFillBackground(true);
+    QPalette look = text_->palette();
+    look.setColor(QPalette::Window, Qt::white);
+    look.setColor(QPalette::WindowText, Qt::black);
+    text_->setPalette(look);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(previous_);
+    layout->addWidget(text_);
+    layout->addWidget(next_);
+    setFixedSize(sizeHint());
+
+    connect(previous_, &QToolButton::clicked, this, [this] { series_.PreviousPage(); });
+    connect(next_, &QToolButton::clicked, this, [this] { series_.NextPage(); });
+    connect(&series_, &TrendSeries::PageChanged, this, &PageNumberTool::Refresh);
+    connect(&series_, &TrendSeries::PageFormatChanged, this, &PageNumberTool::Refresh);
+    Refresh();
+}
+
+QString PageNumberTool::Text() const {
+    return text_->text();
+}
+
+void PageNumberTool::Refresh() {
+    text_->setText(series_.PageNumberText());
+    previous_->setEnabled(series_.CanShowPreviousPage());
+    next_->setEnabled(series_.CanShowNextPage());
+}
+
+}  // namespace ohmwise::records::ui

@@ -1,0 +1,37 @@
+#pragma once
+// The page-number tool `ChartTool2` of the trend chart: a text box of fixed
+// size that does not follow its text, between buttons to the previous and
+// the next page, which turn grey when there is no such page.
+
+#include <QWidget>
+
+#include "records/TrendSeries.h"
+
+class QLabel;
+class QToolButton;
+
+namespace ohmwise::records::ui {
+
+class PageNumberTool : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr QSize kTextSize{160, 18};
+
+    explicit PageNumberTool(TrendSeries& series, QWidget* parent = nullptr);
+
+    QToolButton* PreviousButton() const { return previous_; }
+    QToolButton* NextButton() const { return next_; }
+    QString Text() const;
+
+    // Reads page, page count and format from the series again.
+    void Refresh();
+
+private:
+    TrendSeries& series_;
+    QToolButton* previous_ = nullptr;
+    QLabel* text_ = nullptr;
+    QToolButton* next_ = nullptr;
+};
+
+}  // namespace ohmwise::records::ui

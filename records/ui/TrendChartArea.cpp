@@ -1,0 +1,85 @@
+#include "records/ui/TrendChartArea.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "records/ui/ChartCursorTool.h"
+#include "records/ui/ToolBarButtons.h"
+#include "records/ui/TrendChartView.h"
+
+namespace ohmwise::records::ui {
+namespace {
+
+constexpr ToolBarButtonInfo kSaveBmpButton{
+    "spBtnSaveBmp", "Save BMP", "Save the chart as a picture", QStyle::SP_DialogSaveButton};
+constexpr ToolBarButtonInfo kViewBmpButton{
+    "spBtnViewBmp", "Print View", "Print preview of the chart", QStyle::SP_FileDialogDetailedView};
+constexpr ToolBarButtonInfo kRefreshButton{"spBtnRefersh", "Refresh", "Refresh the chart",
+                                           QStyle::SP_BrowserReload};
+
+}  // namespace
+
+TrendChartArea::TrendChartArea(TrendSeries& series, QWidget* parent)
+    : QWidget(parent), series_(series) {
+    setObjectName(QStringLiteral("trendChartArea"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(BuildToolBar());
+    cht2 = new TrendChartView(series_, this);
+    layout->addWidget(cht2, 1);
+    connect(cht2->ChartTool1, &ChartCursorTool::SnapChange, this,
+            &TrendChartArea::ChartTool1SnapChange);
+}
+
+QWidget* TrendChartArea::BuildToolBar() {
+    Panel5 = new QWidget(this);
+    Panel5->setObjectName(QStringLiteral("Panel5"));
+    Panel5->setFixedHeight(kToolBarHeight);
+    auto* bar = new QHBoxLayout(Panel5);
+    bar->setContentsMargins(2, 0, 2, 0);
+    bar->setSpacing(0);
+    spBtnSaveBmp = MakeToolBarButton(Panel5, kSaveBmpButton, kButtonWidth);
+    spBtnViewBmp = MakeToolBarButton(Panel5, kViewBmpButton, kButtonWidth);
+    spBtnRefersh = MakeToolBarButton(Panel5, kRefreshButton, kButtonWidth);
+    for (QToolButton* button : {spBtnSaveBmp, spBtnViewBmp, spBtnRefersh}) {
+        button->setFixedHeight(kToolBarHeight - 2);
+        bar->addWidget(button);
+    }
+    lbl1 = new QLabel(Panel5);
+    lbl1->setObjectName(QStringLiteral("lbl1"));
+    lbl1->setAccessibleName(tr("Cursor readout"));
+    lbl1->setTextFormat(Qt::PlainText);
+    lbl1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The bar keeps its layout whatever the readout's length.
+    lbl1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lbl1->setContentsMargins(8, 0, 4, 0);
+    bar->addWidget(lbl1, 1);
+
+    connect(spBtnSaveBmp, &QToolButton::clicked, this, &TrendChartArea::SaveBmpClicked);
+    connect(spBtnViewBmp, &QToolButton::clicked, this, &TrendChartArea::ViewBmpClicked);
+    connect(spBtnRefersh, &QToolButton::clicked, this, &TrendChartArea::spBtnRefershClick);
+    return Panel5;
+}
+
+void TrendChartArea::ChartTool1SnapChange(qsizetype valueIndex) {
+    if (const std::optional<QString> readout = series_.ChartTool1SnapChange(valueIndex)) {
+        lbl1->setText(*readout);
+    }
+}
+
+void TrendChartArea::spBtnRefershClick() {
+    cht2->Refresh();
+}
+
+void TrendChartArea::SetChartTitle(const QString& title) {
+    cht2->SetTitle(title);
+}
+
+void TrendChartArea::SetPageFormat(const QString& format) {
+    series_.SetPageFormat(format);
+}
+
+}  // namespace ohmwise::records::ui

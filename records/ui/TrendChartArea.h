@@ -1,0 +1,58 @@
+#pragma once
+// The chart area of the main window: the tool bar `Panel5` with "Save BMP",
+// "Print View", "Refresh" and the cursor readout `lbl1`, above the trend
+// chart `cht2`.
+//
+// "Refresh" and the cursor readout are handled here. Saving the picture and
+// the print preview open dialogs, which is the main window's business: this
+// area only announces the clicks (`cht2` can be grabbed for the picture).
+
+#include <QWidget>
+
+#include "records/TrendSeries.h"
+
+class QLabel;
+class QToolButton;
+
+namespace ohmwise::records::ui {
+
+class TrendChartView;
+
+class TrendChartArea : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kToolBarHeight = 40;
+    static constexpr int kButtonWidth = 80;
+
+    explicit TrendChartArea(TrendSeries& series, QWidget* parent = nullptr);
+
+    // The cursor snapped to the point `valueIndex` of the series: `lbl1`
+    // shows its readout. An index outside the series changes nothing.
+    void ChartTool1SnapChange(qsizetype valueIndex);
+    // "Refresh": repaints the chart, nothing else.
+    void spBtnRefershClick();
+
+    // The main window's translated texts ("cht2.Title.Text",
+    // "cht2.ChartTool2.Format"); empty texts are used as they are.
+    void SetChartTitle(const QString& title);
+    void SetPageFormat(const QString& format);
+
+    QWidget* Panel5 = nullptr;
+    QToolButton* spBtnSaveBmp = nullptr;
+    QToolButton* spBtnViewBmp = nullptr;
+    QToolButton* spBtnRefersh = nullptr;
+    QLabel* lbl1 = nullptr;
+    TrendChartView* cht2 = nullptr;
+
+signals:
+    void SaveBmpClicked();
+    void ViewBmpClicked();
+
+private:
+    QWidget* BuildToolBar();
+
+    TrendSeries& series_;
+};
+
+}  // namespace ohmwise::records::ui

@@ -1,0 +1,360 @@
+#include "records/ui/TrendChartView.h"
+
+#include <QChart>
+#include <QGraphicsRectItem>
+#include <QKeyEvent>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QValueAxis>
+#include <cmath>
+
+#include "records/ui/BottomAxisLabels.h"
+#include "records/ui/ChartCursorTool.h"
+#include "records/ui/PageNumberTool.h"
+
+namespace ohmwise::records::ui {
+namespace {
+
+constexpr int kPage = TrendSeries::MaxPointsPerPage;
+constexpr int kMargin = 6;
+constexpr int kMinimumZoomPixels = 4;
+constexpr int kPixelsPerTick = 40;
+const QColor kGridColour(200, 200, 200);
+
+// The zoom rectangle in red, drawn as the original did: not-xor, so it shows
+// red on the white chart and stays visible over the blue trace.
+class ZoomBand : public QGraphicsRectItem {
+public:
+    using QGraphicsRectItem::QGraphicsRectItem;
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        painter->save();
+        painter->setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+        painter->setPen(QPen(Qt::red, 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(rect());
+        painter->restore();
+    }
+};
+
+// "#0.0000": four decimals and the locale's decimal separator, no grouping.
+QLocale AxisLocale(QLocale locale) {
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+void SetRangeIfChanged(QValueAxis& axis, AxisLimits limits) {
+    if (axis.min() == limits.minimum && axis.max() == limits.maximum) return;
+    axis.setRange(limits.minimum, limits.maximum);
+}
+
+}  // namespace
+
+const QColor TrendChartView::kSeriesColour(0, 128, 255);
+
+TrendChartView::TrendChartView(TrendSeries& series, QWidget* parent)
+    : QChartView(parent), series_(series) {
+    setObjectName(QStringLiteral("cht2"));
+    setAccessibleName(tr("Trend chart"));
+    setFocusPolicy(Qt::StrongFocus);
+    setRubberBand(QChartView::NoRubberBand);
+    setRenderHint(QPainter::Antialiasing, false);
+    viewport()->setMouseTracking(true);
+    SetUpChart();
+    SetUpAxes();
+    SetUpTools();
+    Observe();
+    ShowCurrentPage();
+}
+
+void TrendChartView::SetUpChart() {
+    chart_ = new QChart();
+    chart_->setObjectName(QStringLiteral("cht2Chart"));
+    chart_->legend()->hide();
+    chart_->setBackgroundBrush(Qt::white);
+    chart_->setBackgroundRoundness(0);
+    chart_->setDropShadowEnabled(false);
+    chart_->setPlotAreaBackgroundVisible(false);
+    chart_->setAnimationOptions(QChart::NoAnimation);
+    chart_->setLocalizeNumbers(true);
+    chart_->setLocale(AxisLocale(series_.Locale()));
+    QFont title(QStringLiteral("Tahoma"));
+    title.setPixelSize(kTitlePixels);
+    title.setBold(true);
+    chart_->setTitleFont(title);
+    chart_->setTitleBrush(Qt::black);
+    chart_->setTitle(tr("The Current Function Data Record"));
+    setChart(chart_);
+
+    Series2 = new QLineSeries(chart_);
+    Series2->setObjectName(QStringLiteral("Series2"));
+    QPen pen(kSeriesColour, 2);
+    Series2->setPen(pen);
+    Series2->setPointsVisible(false);
+    Series2->setPointLabelsVisible(false);
+    chart_->addSeries(Series2);
+}
+
+void TrendChartView::SetUpAxes() {
+    left_ = new QValueAxis(chart_);
+    left_->setLabelFormat(QStringLiteral("%.4f"));
+    left_->setGridLineColor(kGridColour);
+    left_->setMinorGridLineVisible(false);
+    left_->setTickType(QValueAxis::TicksDynamic);
+    left_->setTickAnchor(0);
+    bottom_ = new QValueAxis(chart_);
+    // The bottom labels are the points' own texts, drawn by BottomAxisLabels.
+    bottom_->setLabelsVisible(false);
+    bottom_->setGridLineVisible(false);
+    bottom_->setMinorGridLineVisible(false);
+    bottom_->setTickCount(2);
+    chart_->addAxis(left_, Qt::AlignLeft);
+    chart_->addAxis(bottom_, Qt::AlignBottom);
+    Series2->attachAxis(left_);
+    Series2->attachAxis(bottom_);
+
+    labels_ = new BottomAxisLabels(series_, chart_, Series2);
+    QFont labelFont = left_->labelsFont();
+    labelFont.setFamily(QStringLiteral("Tahoma"));
+    left_->setLabelsFont(labelFont);
+    labels_->SetFont(labelFont);
+    LayOutMargins();
+}
+
+void TrendChartView::SetUpTools() {
+    ChartTool1 = new ChartCursorTool(series_, chart_, Series2);
+    ChartTool2 = new PageNumberTool(series_, viewport());
+    zoomBand_ = new ZoomBand(chart_);
+    zoomBand_->setZValue(101);
+    zoomBand_->hide();
+}
+
+void TrendChartView::Observe() {
+    connect(&series_, &TrendSeries::PointInserted, this, &TrendChartView::OnPointInserted);
+    connect(&series_, &TrendSeries::PageChanged, this, &TrendChartView::OnPageChanged);
+    connect(&series_, &TrendSeries::SeriesCleared, this, &TrendChartView::OnSeriesCleared);
+    connect(&series_, &TrendSeries::LeftAxisChanged, this, &TrendChartView::ApplyRanges);
+    connect(&series_, &TrendSeries::LeftAxisAutomaticChanged, this, &TrendChartView::ApplyRanges);
+    // The labels and the cursor line sit over points: they move with the plot.
+    connect(chart_, &QChart::plotAreaChanged, this, [this] {
+        ApplyLeftTicks();
+        ChartTool1->Reposition();
+        labels_->update();
+    });
+    connect(bottom_, &QValueAxis::rangeChanged, this, [this] {
+        ChartTool1->Reposition();
+        labels_->update();
+    });
+    connect(left_, &QValueAxis::rangeChanged, this, &TrendChartView::ApplyLeftTicks);
+}
+
+// --- following the series --------------------------------------------------------
+
+qsizetype TrendChartView::ShownFirst() const {
+    return static_cast<qsizetype>(shownPage_ - 1) * kPage;
+}
+
+void TrendChartView::ShowCurrentPage() {
+    reloadPending_ = false;
+    const auto points = series_.CurrentPagePoints();
+    QList<QPointF> shown;
+    shown.reserve(static_cast<qsizetype>(points.size()));
+    for (const TrendPoint& point : points) {
+        // Qt Charts would draw a non-finite value off to infinity.
+        if (std::isfinite(point.x) && std::isfinite(point.y)) shown.append({point.x, point.y});
+    }
+    Series2->replace(shown);
+    shownPage_ = series_.Page();
+    shownCount_ = static_cast<qsizetype>(points.size());
+    ApplyRanges();
+    labels_->update();
+}
+
+void TrendChartView::ScheduleReload() {
+    if (reloadPending_) return;
+    reloadPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (reloadPending_) ShowCurrentPage();
+        },
+        Qt::QueuedConnection);
+}
+
+void TrendChartView::OnPointInserted(qsizetype index) {
+    if (reloadPending_) return;
+    const qsizetype first = ShownFirst();
+    if (series_.Page() != shownPage_ || index < first) {
+        ScheduleReload();
+        return;
+    }
+    if (index >= first + kPage) return;
+    if (index == first + shownCount_) {
+        // The newest reading on the shown page: only it goes to Qt Charts.
+        const TrendPoint& point = series_.Point(index);
+        if (std::isfinite(point.x) && std::isfinite(point.y)) Series2->append(point.x, point.y);
+        ++shownCount_;
+        ApplyRanges();
+        labels_->update();
+        return;
+    }
+    ScheduleReload();
+}
+
+void TrendChartView::OnPageChanged(int page) {
+    if (page == shownPage_ && !reloadPending_) return;
+    zoomed_ = false;
+    ChartTool1->Reset();
+    ShowCurrentPage();
+}
+
+void TrendChartView::OnSeriesCleared() {
+    ChartTool1->Reset();
+    zoomed_ = false;
+    ShowCurrentPage();
+}
+
+void TrendChartView::ApplyRanges() {
+    if (zoomed_) return;
+    const int page = series_.Page();
+    SetRangeIfChanged(*bottom_, PageXRange(series_.PagePoints(page)));
+    SetRangeIfChanged(*left_, DisplayRange(series_.EffectiveLeftAxis(page)));
+}
+
+// As many "nice" ticks as the plot's height takes without crowding.
+void TrendChartView::ApplyLeftTicks() {
+    const int intervals =
+        std::max(2, static_cast<int>(chart_->plotArea().height()) / kPixelsPerTick);
+    const double interval = NiceTickInterval(left_->max() - left_->min(), intervals);
+    if (left_->tickInterval() != interval) left_->setTickInterval(interval);
+}
+
+// --- look and layout ---------------------------------------------------------------
+
+void TrendChartView::SetTitle(const QString& title) {
+    chart_->setTitle(title);
+}
+
+QString TrendChartView::Title() const {
+    return chart_->title();
+}
+
+void TrendChartView::Refresh() {
+    scene()->update();
+    viewport()->update();
+}
+
+void TrendChartView::LayOutMargins() {
+    const int bottom = labels_->HeightNeeded() + PageNumberTool::kTextSize.height() + 2 * kMargin;
+    chart_->setMargins(QMargins(kMargin, kMargin, 2 * kMargin, bottom));
+}
+
+void TrendChartView::PlacePageTool() {
+    const QSize size = ChartTool2->size();
+    ChartTool2->move((viewport()->width() - size.width()) / 2,
+                     viewport()->height() - size.height() - kMargin / 2);
+}
+
+void TrendChartView::resizeEvent(QResizeEvent* event) {
+    QChartView::resizeEvent(event);
+    labels_->ChartResized();
+    PlacePageTool();
+}
+
+// --- mouse and keys ------------------------------------------------------------------
+
+QPointF TrendChartView::ChartPoint(const QPoint& viewportPoint) const {
+    return chart_->mapFromScene(mapToScene(viewportPoint));
+}
+
+void TrendChartView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        ResetZoom();
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton &&
+        chart_->plotArea().contains(ChartPoint(event->position().toPoint()))) {
+        zooming_ = true;
+        zoomStart_ = ChartPoint(event->position().toPoint());
+        zoomBand_->setRect(QRectF(zoomStart_, zoomStart_));
+        zoomBand_->show();
+        event->accept();
+        return;
+    }
+    QChartView::mousePressEvent(event);
+}
+
+void TrendChartView::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF at = ChartPoint(event->position().toPoint());
+    ChartTool1->FollowMouse(at);
+    if (zooming_) zoomBand_->setRect(QRectF(zoomStart_, at).normalized());
+    QChartView::mouseMoveEvent(event);
+}
+
+void TrendChartView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!zooming_ || event->button() != Qt::LeftButton) {
+        QChartView::mouseReleaseEvent(event);
+        return;
+    }
+    zooming_ = false;
+    zoomBand_->hide();
+    const QPointF end = ChartPoint(event->position().toPoint());
+    // Dragging to the left undoes the zoom, as the original chart did.
+    if (end.x() < zoomStart_.x()) {
+        ResetZoom();
+    } else {
+        ZoomTo(QRectF(zoomStart_, end).normalized());
+    }
+    event->accept();
+}
+
+void TrendChartView::ZoomTo(const QRectF& chartRect) {
+    const QRectF area = chartRect.normalized().intersected(chart_->plotArea());
+    if (area.width() < kMinimumZoomPixels || area.height() < kMinimumZoomPixels) return;
+    const QPointF low = chart_->mapToValue(area.bottomLeft(), Series2);
+    const QPointF high = chart_->mapToValue(area.topRight(), Series2);
+    zoomed_ = true;
+    bottom_->setRange(low.x(), high.x());
+    left_->setRange(low.y(), high.y());
+    labels_->update();
+}
+
+void TrendChartView::ResetZoom() {
+    zoomed_ = false;
+    ApplyRanges();
+    labels_->update();
+}
+
+void TrendChartView::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Left:
+            ChartTool1->Step(-1);
+            break;
+        case Qt::Key_Right:
+            ChartTool1->Step(+1);
+            break;
+        case Qt::Key_PageUp:
+            series_.PreviousPage();
+            break;
+        case Qt::Key_PageDown:
+            series_.NextPage();
+            break;
+        case Qt::Key_Home:
+            series_.ShowPage(1);
+            break;
+        case Qt::Key_End:
+            series_.ShowPage(series_.PageCount());
+            break;
+        case Qt::Key_Escape:
+            ResetZoom();
+            break;
+        default:
+            QChartView::keyPressEvent(event);
+            return;
+    }
+    event->accept();
+}
+
+}  // namespace ohmwise::records::ui

@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QChart>
+#include <QLabel>
+#include <QLineSeries>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QValueAxis>
+#include <string>
+
+#include "records/TrendSeries.h"
+#include "records/ui/BottomAxisLabels.h"
+#include "records/ui/ChartCursorTool.h"
+#include "records/ui/PageNumberTool.h"
+#include "records/ui/TrendChartArea.h"
+#include "records/ui/TrendChartView.h"
+
+namespace ohmwise::records::ui {
+namespace {
+
+const QLocale kLocale(QLocale::English, QLocale::UnitedStates);
+constexpr const char* kLabel = "12:34:56\r\n23/01/05";
+
+class TrendChartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        area_.resize(900, 600);
+        area_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&area_));
+    }
+
+    // Live points with x = 1, 2, ... and y = 1.2345 + x / 100.
+    void AddLive(int count, bool follow = true) {
+        for (int i = 0; i < count; ++i) {
+            ++next_;
+            series_.AddTrendPoint(next_, 1.2345 + next_ / 100.0, kLabel, follow);
+        }
+    }
+
+    TrendChartView& Chart() { return *area_.cht2; }
+    QLineSeries& Series2() { return *area_.cht2->Series2; }
+    PageNumberTool& PageTool() { return *area_.cht2->ChartTool2; }
+
+    // What Qt Charts holds equals the model's shown page.
+    void ExpectSeriesHoldsPage(int page) {
+        const auto points = series_.PagePoints(page);
+        ASSERT_EQ(Series2().count(), static_cast<qsizetype>(points.size()));
+        for (size_t i = 0; i < points.size(); ++i) {
+            const QPointF at = Series2().at(static_cast<qsizetype>(i));
+            ASSERT_EQ(at, QPointF(points[i].x, points[i].y)) << "point " << i;
+        }
+    }
+
+    // The viewport position of the point at `valueIndex`, nudged right.
+    QPoint ViewportPointOf(qsizetype valueIndex, int nudge = 2) {
+        const TrendPoint& point = series_.Point(valueIndex);
+        const QPointF inChart =
+            Chart().chart()->mapToPosition(QPointF(point.x, point.y), &Series2());
+        return Chart().mapFromScene(Chart().chart()->mapToScene(inChart)) + QPoint(nudge, 0);
+    }
+
+    void MoveMouse(QPoint at) {
+        QTest::mouseMove(Chart().viewport(), at);
+        QApplication::processEvents();
+    }
+
+    TrendSeries series_{kLocale};
+    TrendChartArea area_{series_};
+    int next_ = 0;
+};
+
+TEST_F(TrendChartTest, HoldsOnlyTheShownPage) {
+    AddLive(2500);
+    EXPECT_EQ(Series2().count(), 500);
+    ExpectSeriesHoldsPage(3);
+    EXPECT_EQ(PageTool().Text(), "The 3 Page,Total 3 Pages");
+
+    const struct {
+        QToolButton* press;
+        int page;
+        int points;
+        bool previous;
+        bool next;
+    } steps[] = {
+        {PageTool().PreviousButton(), 2, 1000, true, true},
+        {PageTool().PreviousButton(), 1, 1000, false, true},
+        {PageTool().NextButton(), 2, 1000, true, true},
+        {PageTool().NextButton(), 3, 500, true, false},
+    };
+    for (const auto& step : steps) {
+        QTest::mouseClick(step.press, Qt::LeftButton);
+        SCOPED_TRACE("page " + std::to_string(step.page));
+        EXPECT_EQ(series_.Page(), step.page);
+        EXPECT_EQ(Series2().count(), step.points);
+        ExpectSeriesHoldsPage(step.page);
+        EXPECT_EQ(PageTool().Text(), QStringLiteral("The %1 Page,Total 3 Pages").arg(step.page));
+        EXPECT_EQ(PageTool().PreviousButton()->isEnabled(), step.previous);
+        EXPECT_EQ(PageTool().NextButton()->isEnabled(), step.next);
+    }
+}
+
+TEST_F(TrendChartTest, PageToolOnAnEmptyChart) {
+    EXPECT_EQ(PageTool().Text(), "The 1 Page,Total 1 Pages");
+    EXPECT_FALSE(PageTool().PreviousButton()->isEnabled());
+    EXPECT_FALSE(PageTool().NextButton()->isEnabled());
+    EXPECT_EQ(PageTool().findChild<QLabel*>("ChartTool2Text")->size(), PageNumberTool::kTextSize);
+
+    area_.SetPageFormat(QString::fromUtf8("Стр. %d из %d"));
+    EXPECT_EQ(PageTool().Text(), QString::fromUtf8("Стр. 1 из 1"));
+    area_.SetPageFormat("");
+    EXPECT_EQ(PageTool().Text(), "");
+}
+
+TEST_F(TrendChartTest, LivePointsFollowTheLastPage) {
+    AddLive(10);
+    ExpectSeriesHoldsPage(1);
+    AddLive(1);  // goes to Qt Charts at once, no event loop needed
+    EXPECT_EQ(Series2().count(), 11);
+    ExpectSeriesHoldsPage(1);
+
+    AddLive(990);  // 1001 points: a second page is shown with its one point
+    EXPECT_EQ(series_.Page(), 2);
+    ExpectSeriesHoldsPage(2);
+    EXPECT_EQ(PageTool().Text(), "The 2 Page,Total 2 Pages");
+}
+
+TEST_F(TrendChartTest, PointsOffTheShownPageLeaveItAlone) {
+    AddLive(1500);
+    series_.ShowPage(1);
+    AddLive(3, /*follow=*/false);  // stored records do not move the chart
+    EXPECT_EQ(series_.Page(), 1);
+    ExpectSeriesHoldsPage(1);
+    EXPECT_TRUE(PageTool().NextButton()->isEnabled());
+}
+
+TEST_F(TrendChartTest, InsertionInsideThePageReloadsIt) {
+    AddLive(20);
+    // Imported rows keep their numbers: they land among the existing points.
+    for (int no = 1; no <= 5; ++no) series_.InsertPoint(no, -3.0, "Load");
+    QApplication::processEvents();
+    ExpectSeriesHoldsPage(1);
+    EXPECT_EQ(Series2().at(1), QPointF(1, -3.0));  // after the live point numbered 1
+    AddLive(1);
+    QApplication::processEvents();
+    ExpectSeriesHoldsPage(1);
+}
+
+TEST_F(TrendChartTest, ClearingEmptiesTheChart) {
+    AddLive(1200);
+    MoveMouse(ViewportPointOf(1100));
+    ASSERT_TRUE(Chart().ChartTool1->LineVisible());
+    series_.ClearSeries();
+    EXPECT_EQ(Series2().count(), 0);
+    EXPECT_EQ(PageTool().Text(), "The 1 Page,Total 1 Pages");
+    EXPECT_FALSE(Chart().ChartTool1->LineVisible());
+    EXPECT_EQ(Chart().ChartTool1->SnappedIndex(), -1);
+}
+
+TEST_F(TrendChartTest, CursorSnapsToTheNearestPointAndWritesTheReadout) {
+    AddLive(50);
+    const struct {
+        qsizetype index;
+        int nudge;  // pixels off the point, less than half the spacing
+    } cases[] = {{4, 2}, {0, -3}, {17, -2}, {49, 3}, {30, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("point " + std::to_string(c.index));
+        MoveMouse(ViewportPointOf(c.index, c.nudge));
+        EXPECT_EQ(Chart().ChartTool1->SnappedIndex(), c.index);
+        EXPECT_EQ(area_.lbl1->text(), *series_.ChartTool1SnapChange(c.index));
+        EXPECT_TRUE(Chart().ChartTool1->LineVisible());
+        EXPECT_NEAR(Chart().ChartTool1->LineX(),
+                    Chart().chart()->mapToPosition(Series2().at(c.index), &Series2()).x(), 0.5);
+    }
+    MoveMouse(ViewportPointOf(4));
+    EXPECT_EQ(area_.lbl1->text(), "index:5 DateTime:  23/01/05 12:34:56  MainValue: 1.2845");
+}
+
+TEST_F(TrendChartTest, CursorIndexCountsTheWholeSeries) {
+    AddLive(1010);  // page 2 holds points 1000..1009
+    MoveMouse(ViewportPointOf(1000, -1));
+    EXPECT_EQ(Chart().ChartTool1->SnappedIndex(), 1000);
+    EXPECT_TRUE(area_.lbl1->text().startsWith("index:1001 DateTime:"));
+}
+
+TEST_F(TrendChartTest, CursorOverAnEmptyChartChangesNothing) {
+    area_.lbl1->setText("last readout");
+    QSignalSpy snaps(Chart().ChartTool1, &ChartCursorTool::SnapChange);
+    for (const QPoint at : {QPoint(200, 200), QPoint(400, 250), QPoint(600, 300)}) MoveMouse(at);
+    QTest::keyClick(&Chart(), Qt::Key_Right);
+    EXPECT_EQ(snaps.count(), 0);
+    EXPECT_EQ(area_.lbl1->text(), "last readout");
+    EXPECT_FALSE(Chart().ChartTool1->LineVisible());
+}
+
+TEST_F(TrendChartTest, ReadoutStaysWhenTheMouseLeavesOrTheSnapHoldsStill) {
+    AddLive(10);
+    QSignalSpy snaps(Chart().ChartTool1, &ChartCursorTool::SnapChange);
+    MoveMouse(ViewportPointOf(3));
+    MoveMouse(ViewportPointOf(3, 1));  // same point: no new snap
+    EXPECT_EQ(snaps.count(), 1);
+    const QString readout = area_.lbl1->text();
+    MoveMouse(QPoint(-50, -50));
+    EXPECT_EQ(area_.lbl1->text(), readout);
+}
+
+TEST_F(TrendChartTest, KeysMoveTheCursorAndThePages) {
+    AddLive(2100);
+    Chart().setFocus();
+    QTest::keyClick(&Chart(), Qt::Key_Left);  // from no snap: the page's last point
+    EXPECT_EQ(Chart().ChartTool1->SnappedIndex(), 2099);
+    QTest::keyClick(&Chart(), Qt::Key_Left);
+    EXPECT_EQ(area_.lbl1->text(), *series_.ChartTool1SnapChange(2098));
+    const struct {
+        Qt::Key key;
+        int page;
+    } steps[] = {{Qt::Key_PageUp, 2},   {Qt::Key_Home, 1}, {Qt::Key_PageUp, 1},
+                 {Qt::Key_PageDown, 2}, {Qt::Key_End, 3},  {Qt::Key_PageDown, 3}};
+    for (const auto& step : steps) {
+        QTest::keyClick(&Chart(), step.key);
+        EXPECT_EQ(series_.Page(), step.page) << step.key;
+    }
+    series_.ShowPage(2);
+    QTest::keyClick(&Chart(), Qt::Key_Right);  // the page changed: from its first point
+    EXPECT_EQ(Chart().ChartTool1->SnappedIndex(), 1000);
+}
+
+TEST_F(TrendChartTest, LeftAxisFollowsTheSeriesLimits) {
+    QValueAxis& left = *Chart().LeftAxis();
+    EXPECT_EQ(left.min(), -10);
+    EXPECT_EQ(left.max(), 10);
+    series_.SetLeftAxisLimits(0, 6);
+    EXPECT_EQ(left.min(), 0);
+    EXPECT_EQ(left.max(), 6);
+    series_.AddTrendPoint(1, 15, kLabel, true);  // widens the axis
+    EXPECT_EQ(left.max(), 15);
+    series_.SetLeftAxisLimits(3, 3);  // an axis needs a span
+    EXPECT_LT(left.min(), 3);
+    EXPECT_GT(left.max(), 3);
+
+    series_.ClearSeries();
+    series_.InsertPoint(1, 2.5, kLabel);
+    series_.InsertPoint(2, 7.5, kLabel);
+    series_.SetLeftAxisAutomatic(true);  // the page's own values
+    EXPECT_EQ(left.min(), 2.5);
+    EXPECT_EQ(left.max(), 7.5);
+    EXPECT_EQ(left.labelFormat(), "%.4f");
+}
+
+TEST_F(TrendChartTest, LeftAxisUsesTheLocaleDecimalSeparator) {
+    TrendSeries commaSeries(QLocale(QLocale::German, QLocale::Germany));
+    TrendChartView chart(commaSeries);
+    EXPECT_TRUE(chart.chart()->localizeNumbers());
+    EXPECT_EQ(chart.chart()->locale().decimalPoint(), ",");
+    EXPECT_EQ(chart.chart()->locale().toString(1234.5, 'f', 4), "1234,5000");
+}
+
+TEST_F(TrendChartTest, BottomAxisSpansThePageAndLabelsItsPoints) {
+    AddLive(1300);
+    EXPECT_EQ(Chart().BottomAxis()->min(), 1001);
+    EXPECT_EQ(Chart().BottomAxis()->max(), 1300);
+    const auto placed = Chart().BottomLabels()->Layout();
+    ASSERT_GT(placed.size(), 4u);
+    EXPECT_EQ(placed.front().index, 0);
+    EXPECT_EQ(placed[0].row, 0);
+    EXPECT_EQ(placed[1].row, 1);
+    series_.ShowPage(1);
+    EXPECT_EQ(Chart().BottomAxis()->min(), 1);
+    EXPECT_EQ(Chart().BottomAxis()->max(), 1000);
+}
+
+TEST_F(TrendChartTest, RectangleZoomAndItsReset) {
+    AddLive(100);
+    const QRectF plot = Chart().chart()->plotArea();
+    const auto toViewport = [this](QPointF chartPoint) {
+        return Chart().mapFromScene(Chart().chart()->mapToScene(chartPoint));
+    };
+    const QPoint from = toViewport(plot.topLeft() + QPointF(plot.width() / 4, 10));
+    const QPoint to = toViewport(plot.center());
+    QTest::mousePress(Chart().viewport(), Qt::LeftButton, {}, from);
+    MoveMouse(to);
+    QTest::mouseRelease(Chart().viewport(), Qt::LeftButton, {}, to);
+    ASSERT_TRUE(Chart().IsZoomed());
+    EXPECT_GT(Chart().BottomAxis()->min(), 10);
+    EXPECT_LT(Chart().BottomAxis()->max(), 60);
+    EXPECT_GT(Chart().LeftAxis()->min(), -10);
+
+    AddLive(1);  // the zoomed view stays while points arrive
+    EXPECT_LT(Chart().BottomAxis()->max(), 60);
+    QTest::mouseClick(Chart().viewport(), Qt::RightButton, {}, to);
+    EXPECT_FALSE(Chart().IsZoomed());
+    EXPECT_EQ(Chart().BottomAxis()->min(), 1);
+    EXPECT_EQ(Chart().BottomAxis()->max(), 101);
+
+    // Dragging to the left undoes a zoom too.
+    Chart().ZoomTo(QRectF(plot.center(), plot.bottomRight()));
+    ASSERT_TRUE(Chart().IsZoomed());
+    QTest::mousePress(Chart().viewport(), Qt::LeftButton, {}, to);
+    MoveMouse(from);
+    QTest::mouseRelease(Chart().viewport(), Qt::LeftButton, {}, from);
+    EXPECT_FALSE(Chart().IsZoomed());
+    // A click without a drag does not zoom.
+    QTest::mouseClick(Chart().viewport(), Qt::LeftButton, {}, to);
+    EXPECT_FALSE(Chart().IsZoomed());
+}
+
+TEST_F(TrendChartTest, LookOfTheChart) {
+    EXPECT_EQ(Series2().pen().width(), 2);
+    EXPECT_EQ(Series2().color(), QColor(0, 128, 255));
+    EXPECT_FALSE(Series2().pointsVisible());
+    EXPECT_FALSE(Series2().pointLabelsVisible());
+    EXPECT_FALSE(Chart().chart()->legend()->isVisible());
+    EXPECT_TRUE(Chart().chart()->titleFont().bold());
+    EXPECT_EQ(Chart().chart()->titleFont().pixelSize(), TrendChartView::kTitlePixels);
+    EXPECT_EQ(Chart().Title(), "The Current Function Data Record");
+    area_.SetChartTitle(QString::fromUtf8("Запись текущей функции"));
+    EXPECT_EQ(Chart().Title(), QString::fromUtf8("Запись текущей функции"));
+    area_.SetChartTitle("");
+    EXPECT_EQ(Chart().Title(), "");
+    EXPECT_TRUE(Chart().ChartTool1->Active());
+    EXPECT_TRUE(Chart().ChartTool1->Snap());
+}
+
+TEST_F(TrendChartTest, ToolBarButtons) {
+    EXPECT_EQ(area_.Panel5->height(), TrendChartArea::kToolBarHeight);
+    const struct {
+        QToolButton* button;
+        const char* text;
+        void (TrendChartArea::*signal)();
+    } cases[] = {
+        {area_.spBtnSaveBmp, "Save BMP", &TrendChartArea::SaveBmpClicked},
+        {area_.spBtnViewBmp, "Print View", &TrendChartArea::ViewBmpClicked},
+        {area_.spBtnRefersh, "Refresh", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.button->text(), QString::fromLatin1(c.text));
+        EXPECT_EQ(c.button->width(), TrendChartArea::kButtonWidth);
+        EXPECT_FALSE(c.button->accessibleName().isEmpty());
+        if (c.signal == nullptr) continue;
+        QSignalSpy spy(&area_, c.signal);
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        EXPECT_EQ(spy.count(), 1);
+    }
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             &Chart(), area_.lbl1, PageTool().PreviousButton(), PageTool().NextButton()}) {
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+    }
+    EXPECT_TRUE(area_.lbl1->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace ohmwise::records::ui
