@@ -1,17 +1,37 @@
 #pragma once
 // The console's one window. It owns the GUI-free core (reading state, receive
-// queue, dispatch) and renders what the core's models say.
+// queue, dispatch), the models the decoders write, the selector through
+// which the meter is reached, and the widgets that render the models.
 
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
 #include <memory>
 
+#include "control/MeterCommands.h"
 #include "control/uVantorPubFunc.h"
+#include "decode/Decoders.h"
+#include "decode/LcdModel.h"
+#include "decode/RibbonModel.h"
 #include "i18n/uLangIni.h"
 #include "link/MainCore.h"
+#include "records/TrendSeries.h"
+#include "records/uDM.h"
+#include "transport/uDeviceSelector.h"
 
 class QLabel;
+
+namespace ohmwise::control::ui {
+class MainToolBar;
+class RibbonBar;
+}  // namespace ohmwise::control::ui
+namespace ohmwise::display {
+class LcdPages;
+}
+namespace ohmwise::records::ui {
+class RecordGridArea;
+class TrendChartArea;
+}  // namespace ohmwise::records::ui
 
 class TMainFrm : public QMainWindow {
     Q_OBJECT
@@ -22,8 +42,20 @@ public:
     // Section "Text" of the language file; empty when the key is missing.
     QString Translate(const QString& key) const;
 
+    void actConnExecute();
+    void actDisConnExecute();
+    bool OpenDevice();
+
+    // For tests and tools: what the window shows and drives.
     ohmwise::link::MainCore& Core() { return core_; }
+    ohmwise::decode::LcdModel& Lcd() { return lcd_; }
+    ohmwise::decode::RibbonModel& Ribbon() { return ribbonModel_; }
+    ohmwise::records::TDMFrm& DM() { return *DMFrm_; }
+    ohmwise::records::TrendSeries& Series2() { return series2_; }
+    ohmwise::transport::TDeviceSelector& DeviceSelector1() { return DeviceSelector1_; }
+    ohmwise::control::MeterCommands& Commands() { return commands_; }
     QString StatusText(int panel) const;
+    bool FrameTimerActive() const { return tmr1.isActive(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -33,12 +65,36 @@ private:
     void FormShow();
     void FormDestroy();
     void tmr1Timer();
-    void BuildStatusBar();
+    void CP21101Connect(QObject* Sender);
+    void CP21101Disconnect(QObject* Sender);
+    void DeviceSelector1ReadyRead(const uint8_t* Data, int32_t Length);
 
+    void BuildWidgets();
+    QWidget* BuildStatusBar();
+    void WireSelector();
+    void RouteItem(const QString& name);
+    void ApplyPages();
+    void ApplyTextSection();
+
+    // GUI-free state first: the widgets below render it.
     ohmwise::link::MainCore core_;
+    ohmwise::decode::LcdModel lcd_;
+    ohmwise::decode::RibbonModel ribbonModel_;
     std::unique_ptr<ohmwise::control::TPubShareInfo> pubShareInfo_;
     std::unique_ptr<ohmwise::i18n::TLangIniObj> FLangIni;
+    // The data module; it exists before the grids that show its table.
+    std::unique_ptr<ohmwise::records::TDMFrm> DMFrm_;
+    ohmwise::records::TrendSeries series2_;
+    std::unique_ptr<ohmwise::decode::Decoders> decoders_;
+    ohmwise::transport::TDeviceSelector DeviceSelector1_;
+    ohmwise::control::MeterCommands commands_;
+
     QTimer tmr1;
+    ohmwise::control::ui::MainToolBar* dxToolBar_ = nullptr;
+    ohmwise::control::ui::RibbonBar* dxRibbon1_ = nullptr;
+    ohmwise::display::LcdPages* cxPageControl1_ = nullptr;
+    ohmwise::records::ui::RecordGridArea* pnlGrid_ = nullptr;
+    ohmwise::records::ui::TrendChartArea* chartArea_ = nullptr;
     QWidget* StatusBar1 = nullptr;
     std::array<QLabel*, ohmwise::link::StatusPanels::kCount> statusPanels_{};
     bool shown_ = false;

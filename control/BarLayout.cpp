@@ -26,20 +26,21 @@ struct Row {
     RowKind kind;
     ItemLayout item;
 
+    // Defined before its users: clang will not call a member template in a
+    // constant expression ahead of its definition.
+    template <typename T>
+    constexpr Row With(T ItemLayout::*field, T value) const {
+        Row row = *this;
+        row.item.*field = value;
+        return row;
+    }
+
     constexpr Row Hidden() const { return With(&ItemLayout::visible, false); }
     constexpr Row Action(std::string_view action) const {
         return With(&ItemLayout::action, action);
     }
     constexpr Row Shortcut(std::string_view keys) const {
         return With(&ItemLayout::shortcut, keys);
-    }
-
-private:
-    template <typename T>
-    constexpr Row With(T ItemLayout::*field, T value) const {
-        Row row = *this;
-        row.item.*field = value;
-        return row;
     }
 };
 

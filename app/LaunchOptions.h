@@ -1,0 +1,57 @@
+#pragma once
+// What the command line may ask of the console. Without options it runs as
+// designed: real cables only.
+//   --demo               a simulated CP2110 cable with a meter, beside any real cables
+//   --virtual-bus PATH   devices served by other processes over the socket PATH
+//   --connect            press "Conn" once the window is up (demos, screenshots)
+
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ohmwise::platform::hid {
+class VirtualHidBus;
+class HidBus;
+class VirtualSocketServer;
+}  // namespace ohmwise::platform::hid
+namespace ohmwise::sim::chips {
+class VirtualCp2110;
+}
+
+namespace ohmwise::app {
+
+struct LaunchOptions {
+    bool demo = false;
+    bool connect = false;
+    std::optional<std::string> virtualBusSocket;
+};
+
+// Null with a message for the user when the arguments make no sense.
+std::optional<LaunchOptions> ParseLaunchOptions(const QStringList& arguments, QString* error);
+
+// The virtual devices of this run, installed on the process's HID bus for as
+// long as the object lives.
+class VirtualDevices {
+public:
+    // Null when nothing virtual was asked for; throws std::runtime_error when
+    // the socket cannot be served.
+    static std::unique_ptr<VirtualDevices> Install(const LaunchOptions& options);
+    ~VirtualDevices();
+
+    VirtualDevices(const VirtualDevices&) = delete;
+    VirtualDevices& operator=(const VirtualDevices&) = delete;
+
+    platform::hid::VirtualHidBus& Bus() { return *bus_; }
+    sim::chips::VirtualCp2110* DemoCable() { return demoCable_.get(); }
+
+private:
+    VirtualDevices() = default;
+
+    std::shared_ptr<platform::hid::VirtualHidBus> bus_;
+    std::shared_ptr<platform::hid::HidBus> previous_;
+    std::unique_ptr<sim::chips::VirtualCp2110> demoCable_;
+    std::unique_ptr<platform::hid::VirtualSocketServer> server_;
+};
+
+}  // namespace ohmwise::app
