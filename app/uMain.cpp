@@ -70,7 +70,16 @@ TMainFrm::TMainFrm(QWidget* parent)
     });
 }
 
-TMainFrm::~TMainFrm() { FormDestroy(); }
+TMainFrm::~TMainFrm() {
+    FormDestroy();
+    // The widgets render models that are members of this window; they must
+    // go while those still exist, not in the base destructor after them.
+    core_.StatusBar1.OnChanged = nullptr;
+    lcd_.Changes().OnChanged = nullptr;
+    ribbonModel_.Changes().OnChanged = nullptr;
+    delete takeCentralWidget();
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 QWidget* TMainFrm::BuildStatusBar() {
     auto* bar = new QFrame;

@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+
+#include "bench/BenchSupport.h"
 #include <QHBoxLayout>
 #include <QLineSeries>
 #include <QWidget>
@@ -29,16 +31,7 @@ using WallClock = ohmwise::decode::WallClock;
 
 constexpr const char* kLabel = "12:34:56\r\n23/01/05";
 
-// The benchmark executable has no Qt application; widgets need one.
-void EnsureApplication() {
-    if (QApplication::instance() != nullptr) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "ohmwise_bench";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's own globals are gone by the time statics die.
-    new QApplication(argc, argv);
-}
+void EnsureApplication() { ohmwise::bench::App(); }
 
 // A session of `readings` recorded readings shown in both areas, with the
 // grid at its newest row and the chart on its last page.

@@ -13,6 +13,7 @@
 
 #include "platform/hid/HidBus.h"
 #include "platform/hid/VirtualHidBus.h"
+#include "bench/BenchSupport.h"
 #include "sim/MeterLink.h"
 #include "sim/chips/VirtualCp2110.h"
 #include "transport/CP2110.h"
@@ -20,34 +21,10 @@
 namespace {
 
 namespace hid = ohmwise::platform::hid;
-using Clock = std::chrono::steady_clock;
-
-// A meter that sends exactly what the benchmark hands it.
-class ScriptedMeter : public ohmwise::sim::MeterLink {
-public:
-    uint32_t BaudRate() const override { return 9600; }
-    void Receive(std::span<const uint8_t>) override {}
-    std::vector<uint8_t> Transmit(ohmwise::sim::SimClock::time_point) override {
-        std::lock_guard lock(mutex_);
-        std::vector<uint8_t> out;
-        out.swap(pending_);
-        if (!out.empty()) sentAt_ = Clock::now();
-        return out;
-    }
-    void Send(size_t count) {
-        std::lock_guard lock(mutex_);
-        pending_.assign(count, 0x55);
-    }
-    Clock::time_point SentAt() {
-        std::lock_guard lock(mutex_);
-        return sentAt_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<uint8_t> pending_;
-    Clock::time_point sentAt_;
-};
+using ohmwise::bench::App;
+using ohmwise::bench::Clock;
+using ohmwise::bench::Percentile;
+using ohmwise::bench::ScriptedMeter;
 
 // Stamps the moment a read hands its chunk to the synchroniser.
 class StampedCp2110 : public ohmwise::transport::TCP2110 {
@@ -60,22 +37,6 @@ public:
     }
     std::atomic<Clock::rep> readDone{0};
 };
-
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "ohmwise_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app =
-        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    return app ? *app : *QCoreApplication::instance();
-}
-
-double Percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[index];
-}
 
 void BM_ChunkHandover(benchmark::State& state) {
     App();
@@ -109,7 +70,7 @@ void BM_ChunkHandover(benchmark::State& state) {
             std::vector<double> totalMs, handoverMs;
             for (auto _ : state) {
                 received = 0;
-                meter->Send(chunk);
+                meter->Send(std::vector<uint8_t>(chunk, 0x55));
                 loop.exec();
                 const auto readDone = Clock::time_point(Clock::duration(device.readDone.load()));
                 totalMs.push_back(std::chrono::duration<double, std::milli>(handled - meter->SentAt()).count());
