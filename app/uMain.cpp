@@ -175,6 +175,8 @@ void TMainFrm::FormCreate() {
         programFolder, [this](const std::string& message) {
             platform::dialogs::AppDialogs().ShowInformation(this, QString::fromStdString(message));
         });
+    DeviceSelector1_.FBriskVID = pubShareInfo_->FBriskVID;
+    DeviceSelector1_.FBriskPID = pubShareInfo_->FBriskPID;
 
     lcd_.ResetLcd();
     lcd_.Series1.SetGreenBand(0, 100);

@@ -16,6 +16,8 @@ constexpr const char* kSkipRepeatKey = "ISskipRepeat";
 constexpr const char* kIntervalKey = "InterVal_Second";
 constexpr const char* kDurationKey = "Duration_Minute";
 constexpr const char* kDeleteAllWordKey = "DeleteAllWord";
+constexpr const char* kBriskVidKey = "BriskVID";
+constexpr const char* kBriskPidKey = "BriskPID";
 
 std::string WithTrailingSlash(const std::string& folder) {
     if (folder.empty()) return "./";
@@ -69,6 +71,10 @@ void TPubShareInfo::ReadSettings(const IniFile* ini) {
     FDuration_Minute = ini->ReadInteger(kSection, kDurationKey, 60);
     FDeleteAllWord = ParseDeleteAllWord(ini->ReadString(kSection, kDeleteAllWordKey))
                          .value_or(link::kDefaultDeleteAllWord);
+    FBriskVID = ParseDeleteAllWord(ini->ReadString(kSection, kBriskVidKey))
+                    .value_or(platform::hid::kDefaultBriskVendorId);
+    FBriskPID = ParseDeleteAllWord(ini->ReadString(kSection, kBriskPidKey))
+                    .value_or(platform::hid::kDefaultBriskProductId);
 }
 
 void TPubShareInfo::SaveSettings() {
@@ -85,6 +91,8 @@ void TPubShareInfo::WriteSettings(IniFile* ini) {
     ini->WriteInteger(kSection, kIntervalKey, FInterVal_Second);
     ini->WriteInteger(kSection, kDurationKey, FDuration_Minute);
     ini->WriteString(kSection, kDeleteAllWordKey, FormatDeleteAllWord(FDeleteAllWord));
+    ini->WriteString(kSection, kBriskVidKey, FormatDeleteAllWord(FBriskVID));
+    ini->WriteString(kSection, kBriskPidKey, FormatDeleteAllWord(FBriskPID));
 }
 
 }  // namespace ohmwise::control

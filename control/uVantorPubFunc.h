@@ -6,6 +6,8 @@
 //   InterVal_Second=<int>    FInterVal_Second
 //   Duration_Minute=<int>    FDuration_Minute
 //   DeleteAllWord=<hex>      FDeleteAllWord    (1 to 4 hex digits, written as 4)
+//   BriskVID=<hex>           FBriskVID         (the Brisk cable's USB IDs, likewise)
+//   BriskPID=<hex>           FBriskPID
 //
 // A missing file or key, or a value that does not parse, gives the default.
 // Numbers are taken as they are, without range checks.
@@ -17,6 +19,7 @@
 #include <string_view>
 
 #include "link/MeterProtocol.h"
+#include "platform/hid/BridgeIds.h"
 #include "platform/ini/IniFile.h"
 
 namespace ohmwise::control {
@@ -53,6 +56,9 @@ public:
     int32_t FDuration_Minute = 60;
     // The word the meter's firmware expects in the delete-all command.
     uint16_t FDeleteAllWord = link::kDefaultDeleteAllWord;
+    // The USB IDs by which the removal of a Brisk cable is recognised.
+    uint16_t FBriskVID = platform::hid::kDefaultBriskVendorId;
+    uint16_t FBriskPID = platform::hid::kDefaultBriskProductId;
 
 private:
     SaveErrorHandler onSaveError_;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hid/BridgeIds.h"
 #include "transport/Device.h"
 #include "transport/HIDGlobal.h"
 
@@ -65,8 +66,8 @@ public:
 
     uint16_t FBriskPID;
     uint16_t FBriskVID;
-    uint16_t FCP2110PID = 0xEA80;
-    uint16_t FCP2110VID = 0x10C4;
+    uint16_t FCP2110PID = platform::hid::kCp2110ProductId;
+    uint16_t FCP2110VID = platform::hid::kCp2110VendorId;
     uint32_t FBaudrate = 9600;
     uint32_t FReadTimeout = 100;
     uint32_t FWriteTimeout = 100;
@@ -82,7 +83,7 @@ private:
 };
 
 // The Brisk chip's IDs until a setting says otherwise.
-inline constexpr uint16_t kDefaultBriskVID = 0x1209;
-inline constexpr uint16_t kDefaultBriskPID = 0x7A01;
+inline constexpr uint16_t kDefaultBriskVID = platform::hid::kDefaultBriskVendorId;
+inline constexpr uint16_t kDefaultBriskPID = platform::hid::kDefaultBriskProductId;
 
 }  // namespace ohmwise::transport

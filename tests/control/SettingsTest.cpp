@@ -47,11 +47,13 @@ TEST_F(SettingsTest, MissingFileGivesDefaultsAndTheEndWritesThem) {
         EXPECT_EQ(info.FInterVal_Second, 10);
         EXPECT_EQ(info.FDuration_Minute, 60);
         EXPECT_EQ(info.FDeleteAllWord, link::kDefaultDeleteAllWord);
+        EXPECT_EQ(info.FBriskVID, 0x1209);
+        EXPECT_EQ(info.FBriskPID, 0x7A01);
         EXPECT_FALSE(fs::exists(SettingsFolder()));
     }
     EXPECT_EQ(ReadBytes(SettingsFile()),
               "[sys]\nISskipRepeat=0\nInterVal_Second=10\nDuration_Minute=60\n"
-              "DeleteAllWord=5AA5\n");
+              "DeleteAllWord=5AA5\nBriskVID=1209\nBriskPID=7A01\n");
 }
 
 TEST_F(SettingsTest, ValuesRoundTripThroughTheFile) {
@@ -61,15 +63,19 @@ TEST_F(SettingsTest, ValuesRoundTripThroughTheFile) {
         info.FInterVal_Second = 240;
         info.FDuration_Minute = 40000;
         info.FDeleteAllWord = 0x00A5;
+        info.FBriskVID = 0x0483;
+        info.FBriskPID = 0x5750;
     }
     EXPECT_EQ(ReadBytes(SettingsFile()),
               "[sys]\nISskipRepeat=1\nInterVal_Second=240\nDuration_Minute=40000\n"
-              "DeleteAllWord=00A5\n");
+              "DeleteAllWord=00A5\nBriskVID=0483\nBriskPID=5750\n");
     const TPubShareInfo again(Folder());
     EXPECT_TRUE(again.FiSskipRepeat);
     EXPECT_EQ(again.FInterVal_Second, 240);
     EXPECT_EQ(again.FDuration_Minute, 40000);
     EXPECT_EQ(again.FDeleteAllWord, 0x00A5);
+    EXPECT_EQ(again.FBriskVID, 0x0483);
+    EXPECT_EQ(again.FBriskPID, 0x5750);
 }
 
 TEST_F(SettingsTest, NumbersAreTakenAsTheyAre) {
@@ -82,12 +88,15 @@ TEST_F(SettingsTest, NumbersAreTakenAsTheyAre) {
 
 TEST_F(SettingsTest, TextThatIsNotANumberGivesTheDefault) {
     WriteSettingsFile(
-        "[sys]\nISskipRepeat=yes\nInterVal_Second=ten\nDuration_Minute=\nDeleteAllWord=5AA5x\n");
+        "[sys]\nISskipRepeat=yes\nInterVal_Second=ten\nDuration_Minute=\nDeleteAllWord=5AA5x\n"
+        "BriskVID=12345\nBriskPID=-1\n");
     const TPubShareInfo info(Folder());
     EXPECT_FALSE(info.FiSskipRepeat);
     EXPECT_EQ(info.FInterVal_Second, 10);
     EXPECT_EQ(info.FDuration_Minute, 60);
     EXPECT_EQ(info.FDeleteAllWord, link::kDefaultDeleteAllWord);
+    EXPECT_EQ(info.FBriskVID, 0x1209);
+    EXPECT_EQ(info.FBriskPID, 0x7A01);
 }
 
 TEST(DeleteAllWord, OneToFourHexDigitsOrNothing) {
@@ -139,7 +148,9 @@ TEST_F(SettingsTest, SavingKeepsEverythingElseInTheFile) {
               "Extra=keep\r\n"
               "ISskipRepeat=0\r\n"
               "Duration_Minute=5\r\n"
-              "DeleteAllWord=5AA5\r\n");
+              "DeleteAllWord=5AA5\r\n"
+              "BriskVID=1209\r\n"
+              "BriskPID=7A01\r\n");
 }
 
 TEST_F(SettingsTest, Utf16LeFileIsReadAndWrittenBack) {
@@ -151,7 +162,8 @@ TEST_F(SettingsTest, Utf16LeFileIsReadAndWrittenBack) {
     }
     EXPECT_EQ(ReadBytes(SettingsFile()),
               testfiles::Utf16LeFile("[sys]\r\nInterVal_Second=500\r\nISskipRepeat=1\r\n"
-                                     "Duration_Minute=60\r\nDeleteAllWord=5AA5\r\n"));
+                                     "Duration_Minute=60\r\nDeleteAllWord=5AA5\r\n"
+                                     "BriskVID=1209\r\nBriskPID=7A01\r\n"));
 }
 
 TEST_F(SettingsTest, UnwritableFileIsReportedByNameAndTheDestructorHandsItOn) {
