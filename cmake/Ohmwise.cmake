@@ -32,9 +32,10 @@ function(ohmwise_library name)
     set_property(GLOBAL APPEND PROPERTY OHMWISE_LIBS ${name})
 endfunction()
 
-# ohmwise_test(NAME SOURCES ... DEPS ... [LABELS ...] [QT_MAIN | GUI_MAIN])
-# One GoogleTest executable per area. LABELS "threaded" marks suites that the
-# ThreadSanitizer build runs; "gui" suites need Qt Widgets (offscreen).
+# ohmwise_test(NAME SOURCES ... DEPS ... [LABELS label] [QT_MAIN | GUI_MAIN])
+# One GoogleTest executable per area, with at most one label: "threaded"
+# marks suites that the ThreadSanitizer build runs (the AddressSanitizer
+# build runs every GUI-free suite); "gui" suites need Qt Widgets (offscreen).
 # QT_MAIN / GUI_MAIN give the suite a main() that first creates a
 # QCoreApplication / QApplication, for tests that need an event loop.
 function(ohmwise_test name)
@@ -54,6 +55,11 @@ function(ohmwise_test name)
     # An empty LABELS value would swallow the next property name.
     set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     if(ARG_LABELS)
+        # One label per suite: test discovery splits a list of labels apart.
+        list(LENGTH ARG_LABELS label_count)
+        if(label_count GREATER 1)
+            message(FATAL_ERROR "${name}: give one label, not ${ARG_LABELS}")
+        endif()
         list(APPEND properties LABELS "${ARG_LABELS}")
     endif()
     gtest_discover_tests(${name}

@@ -4,15 +4,15 @@
 
 #include <QFont>
 
+#include "platform/fonts/AppFonts.h"
+
 namespace ohmwise::display {
 
-inline constexpr const char* kSegmentFamily = "DSEG7 Classic";
-inline constexpr const char* kTahomaFamily = "Tahoma";
+inline constexpr const char* kSegmentFamily = platform::fonts::kSegmentFamily;
+inline constexpr const char* kTahomaFamily = platform::fonts::kTahomaFamily;
 
-// Makes both families known to Qt. Debian's fonts-wine installs its Tahoma
-// outside the folders fontconfig scans, so without this Qt would quietly
-// substitute another sans face. Safe to call more than once; needs a
-// QGuiApplication.
+// Makes both families known to Qt (platform::fonts::EnsureAppFonts). Safe to
+// call more than once; needs a QGuiApplication.
 void EnsureLcdFonts();
 
 // A face at a height in pixels (the design gives pixel heights).

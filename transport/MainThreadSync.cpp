@@ -13,7 +13,7 @@ void MainThreadSync::Synchronize(std::function<void()> call) {
     request->call = std::move(call);
     std::unique_lock lock(mutex_);
     pending_.push_back(request);
-    QMetaObject::invokeMethod(this, &MainThreadSync::ServePending, Qt::QueuedConnection);
+    waker_.Wake();
     changed_.notify_all();
     changed_.wait(lock, [&] { return request->released; });
 }

@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 
+#include "transport/ThreadWaker.h"
+
 namespace ohmwise::transport {
 
 class MainThreadSync : public QObject {
@@ -39,8 +41,8 @@ public:
     // on at once, as if the call had returned.
     void ReleaseCurrentCall();
 
-    // Owner side: runs every call waiting now (queued to the owner's event
-    // loop by Synchronize).
+    // Owner side: runs every call waiting now (Synchronize wakes the owner's
+    // event loop for it; the calls themselves go through our lock).
     void ServePending();
 
 private:
@@ -55,6 +57,7 @@ private:
     std::deque<std::shared_ptr<Request>> pending_;
     std::shared_ptr<Request> running_;
     bool workerEnded_ = true;
+    ThreadWaker waker_{[this] { ServePending(); }};
 };
 
 }  // namespace ohmwise::transport

@@ -16,13 +16,27 @@ TUSBPNPDetector::TUSBPNPDetector(std::vector<std::string> GUIDS, QObject* AOwner
     });
     if (!watchesHid) return;
     // The destructor ends the subscription, which waits for a listener call
-    // in progress, so `this` outlives every call below; the queued call is
-    // dropped by Qt when the detector is gone before it would run.
+    // in progress, so `this` outlives every call below.
     FDevNotifies = hid::Bus()->Subscribe([this](hid::DeviceEvent event, const hid::DeviceInfo& device) {
-        QMetaObject::invokeMethod(
-            this, [this, event, device] { ProcessDeviceChange(event, device); },
-            Qt::QueuedConnection);
+        {
+            std::lock_guard lock(pendingMutex_);
+            pending_.emplace_back(event, device);
+        }
+        waker_.Wake();
     });
+}
+
+void TUSBPNPDetector::ProcessPending() {
+    for (;;) {
+        std::pair<hid::DeviceEvent, hid::DeviceInfo> notice;
+        {
+            std::lock_guard lock(pendingMutex_);
+            if (pending_.empty()) return;
+            notice = std::move(pending_.front());
+            pending_.pop_front();
+        }
+        ProcessDeviceChange(notice.first, notice.second);
+    }
 }
 
 TUSBPNPDetector::~TUSBPNPDetector() { FDevNotifies.Reset(); }

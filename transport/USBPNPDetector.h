@@ -4,11 +4,15 @@
 // thread that created it (the main thread), where its events fire.
 
 #include <QObject>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/hid/NoticeHub.h"
 #include "transport/HIDGlobal.h"
+#include "transport/ThreadWaker.h"
 
 namespace ohmwise::transport {
 
@@ -22,12 +26,19 @@ public:
     TDeviceInfoEvent OnRemoved;
 
 private:
+    // Runs on the detector's thread: resolves the notices queued so far.
+    void ProcessPending();
     void ProcessDeviceChange(platform::hid::DeviceEvent event,
                              const platform::hid::DeviceInfo& device);
     void DoArrived(const THIDDeviceInfo& info);
     void DoRemoved(const THIDDeviceInfo& info);
 
     std::vector<std::string> FGUIDS;
+    // Notices travel from the bus's thread under this lock; the waker only
+    // says that there are some.
+    std::mutex pendingMutex_;
+    ThreadWaker waker_{[this] { ProcessPending(); }};
+    std::deque<std::pair<platform::hid::DeviceEvent, platform::hid::DeviceInfo>> pending_;
     platform::hid::Subscription FDevNotifies;
 };
 

@@ -1,7 +1,5 @@
 #include "control/ui/BarItems.h"
 
-#include <QFile>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,6 +15,8 @@
 #include <array>
 #include <vector>
 
+#include "platform/fonts/AppFonts.h"
+
 namespace ohmwise::control::ui {
 namespace {
 
@@ -27,19 +27,6 @@ constexpr int kEditorWidth = 80;
 // A one-line caption longer than this is drawn on two lines.
 constexpr int kWrapLength = 12;
 constexpr const char* kLookProperty = "look";
-
-constexpr const char* kBarFamily = "Tahoma";
-constexpr std::array<const char*, 2> kBarFontFiles{
-    "/usr/share/wine/fonts/tahoma.ttf",
-    "/usr/share/wine/fonts/tahomabd.ttf",
-};
-
-void RegisterBarFamily() {
-    if (QFontDatabase::families().contains(kBarFamily)) return;
-    for (const char* file : kBarFontFiles) {
-        if (QFile::exists(file)) QFontDatabase::addApplicationFont(file);
-    }
-}
 
 // The picture of a glyph: a symbol on a rounded tile of one colour.
 struct GlyphPicture {
@@ -342,9 +329,8 @@ QString WrapCaption(const QString& caption) {
 }
 
 QFont BarFont(int points, bool bold) {
-    static const bool registered = (RegisterBarFamily(), true);
-    (void)registered;
-    QFont font(kBarFamily, points);
+    platform::fonts::EnsureAppFonts();
+    QFont font(platform::fonts::kTahomaFamily, points);
     font.setBold(bold);
     font.setStyleHint(QFont::SansSerif);
     return font;

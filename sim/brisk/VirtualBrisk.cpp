@@ -1,36 +1,32 @@
 #include "sim/brisk/VirtualBrisk.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
+#include <optional>
+
+#include "sim/chips/MeterPort.h"
 
 namespace ohmwise::sim::brisk {
 
 namespace hid = platform::hid;
 
-// Everything the bus's calls, the pump thread and the owner share. The
-// meter is not thread-safe: it is only touched under `mutex`.
-struct VirtualBrisk::State {
-    std::shared_ptr<MeterLink> meter;
-    std::function<SimClock::time_point()> clock;
-    std::function<bool(std::span<const uint8_t>)> outputFilter;
-    uint32_t factoryBaudRate = kFactoryBaudRate;
+// Everything the bus's calls, the pump thread and the owner share; its own
+// fields only under line.Lock().
+struct VirtualBrisk::State : Chip {
+    State(std::shared_ptr<MeterLink> meter, const Options& options);
 
-    mutable std::mutex mutex;
-    ConfigBlock config{};
-    size_t answerOffset = 0;  // the part the next get-input-report answers with
-    std::weak_ptr<hid::VirtualDevice> device;
-
-    std::shared_ptr<hid::VirtualDevice> plugged;  // owner's reference
-    std::condition_variable stopPump;
-    bool pumpStop = false;
-    std::thread pump;
+    std::optional<uint32_t> UartRate() const override { return BaudRateLocked(); }
+    std::vector<uint8_t> DataReport(std::span<const uint8_t> bytes) const override;
+    // The configuration block is stored: only the part to answer with resets.
+    void PowerOn() override { answerOffset = 0; }
 
     uint32_t BaudRateLocked() const;
-    bool LineMatches() const { return BaudRateLocked() == meter->BaudRate(); }
-    void PumpLocked();
+
+    const std::function<bool(std::span<const uint8_t>)> outputFilter;
+    const uint32_t factoryBaudRate;
+    ConfigBlock config{};
+    size_t answerOffset = 0;  // the part the next get-input-report answers with
+    Line line;
 };
 
 namespace {
@@ -44,12 +40,6 @@ constexpr size_t kDataOffset = 2;
 constexpr size_t kCommandPartOffset = 4;
 constexpr size_t kAnswerPartOffset = 1;
 
-std::vector<uint8_t> Garble(std::span<const uint8_t> bytes) {
-    std::vector<uint8_t> out(bytes.size());
-    std::transform(bytes.begin(), bytes.end(), out.begin(), VirtualBrisk::Scramble);
-    return out;
-}
-
 bool IsCommand(uint8_t code) {
     return code >= kReadConfig && code <= kReset;
 }
@@ -60,10 +50,7 @@ public:
 
     hid::IoResult Output(std::span<const uint8_t> report) override;
     hid::IoResult GetInputReport(std::span<uint8_t> report) override;
-    void BeforeRead() override {
-        std::lock_guard lock(state_->mutex);
-        state_->PumpLocked();
-    }
+    void BeforeRead() override { state_->line.Pump(); }
 
 private:
     hid::IoResult Data(std::span<const uint8_t> report);
@@ -89,17 +76,11 @@ hid::IoResult ChipBehaviour::Data(std::span<const uint8_t> report) {
         return hid::IoResult::Fail(hid::HidError::InvalidArgument);
     }
     const auto bytes = report.subspan(kDataOffset, count);
-    std::lock_guard lock(state_->mutex);
-    if (!bytes.empty()) {
-        if (state_->LineMatches()) {
-            state_->meter->Receive(bytes);
-        } else {
-            state_->meter->Receive(Garble(bytes));
-        }
-    }
+    const auto lock = state_->line.Lock();
+    state_->line.ReceiveLocked(bytes);
     // An answer due now must reach a read that is already waiting, also
     // without the pump thread.
-    state_->PumpLocked();
+    state_->line.PumpLocked();
     return hid::IoResult::Done(report.size());
 }
 
@@ -117,7 +98,7 @@ hid::IoResult ChipBehaviour::Command(std::span<const uint8_t> report) {
         return hid::IoResult::Fail(hid::HidError::IoError);
     }
 
-    std::lock_guard lock(state_->mutex);
+    const auto lock = state_->line.Lock();
     switch (command) {
         case kReadConfig:
             state_->answerOffset = offset;
@@ -131,7 +112,7 @@ hid::IoResult ChipBehaviour::Command(std::span<const uint8_t> report) {
             state_->answerOffset = 0;
             break;
         case kReset:
-            state_->meter->Transmit(state_->clock());
+            state_->line.DiscardLocked();
             state_->answerOffset = 0;
             break;
     }
@@ -142,7 +123,7 @@ hid::IoResult ChipBehaviour::Command(std::span<const uint8_t> report) {
 hid::IoResult ChipBehaviour::GetInputReport(std::span<uint8_t> report) {
     std::array<uint8_t, VirtualBrisk::kReportLength> answer{};
     {
-        std::lock_guard lock(state_->mutex);
+        const auto lock = state_->line.Lock();
         std::copy_n(state_->config.begin() + state_->answerOffset, VirtualBrisk::kConfigPartSize,
                     answer.begin() + kAnswerPartOffset);
     }
@@ -150,6 +131,13 @@ hid::IoResult ChipBehaviour::GetInputReport(std::span<uint8_t> report) {
     std::copy_n(answer.begin(), count, report.begin());
     return hid::IoResult::Done(count);
 }
+
+const chips::MeterPort::Identity kIdentity = {.vendorId = VirtualBrisk::kVendorId,
+                                              .productId = VirtualBrisk::kProductId,
+                                              .manufacturer = "Ohmwise",
+                                              .product = "Brisk USB-UART bridge",
+                                              .physName = "virtual-brisk",
+                                              .reportDescriptor = &VirtualBrisk::ReportDescriptor};
 
 }  // namespace
 
@@ -159,19 +147,23 @@ uint32_t VirtualBrisk::State::BaudRateLocked() const {
     return rate;
 }
 
-void VirtualBrisk::State::PumpLocked() {
-    std::vector<uint8_t> bytes = meter->Transmit(clock());
-    auto target = device.lock();
-    if (bytes.empty() || !target) return;
-    if (!LineMatches()) bytes = Garble(bytes);
-    for (size_t at = 0; at < bytes.size(); at += kMaxDataPerReport) {
-        const size_t count = std::min(kMaxDataPerReport, bytes.size() - at);
-        // byte 0: report ID 0, byte 1: n, bytes 2..n+1: UART bytes, the rest: zero
-        std::vector<uint8_t> report(kReportLength, 0);
-        report[1] = uint8_t(count);
-        std::copy_n(bytes.begin() + at, count, report.begin() + kDataOffset);
-        target->QueueInput(report);
-    }
+VirtualBrisk::State::State(std::shared_ptr<MeterLink> meter, const Options& options)
+    : outputFilter(options.outputFilter),
+      factoryBaudRate(options.factoryBaudRate),
+      config(FactoryConfig(options.factoryBaudRate)),
+      line(std::move(meter), *this,
+           {.scramble = VirtualBrisk::Scramble,
+            .maxDataPerReport = kMaxDataPerReport,
+            .pumpThread = options.pumpThread,
+            .pumpInterval = options.pumpInterval,
+            .clock = options.clock}) {}
+
+// byte 0: report ID 0, byte 1: n, bytes 2..n+1: UART bytes, the rest: zero
+std::vector<uint8_t> VirtualBrisk::State::DataReport(std::span<const uint8_t> bytes) const {
+    std::vector<uint8_t> report(kReportLength, 0);
+    report[1] = uint8_t(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), report.begin() + kDataOffset);
+    return report;
 }
 
 VirtualBrisk::ConfigBlock VirtualBrisk::FactoryConfig(uint32_t baudRate) {
@@ -219,97 +211,21 @@ VirtualBrisk::VirtualBrisk(std::shared_ptr<MeterLink> meter)
     : VirtualBrisk(std::move(meter), Options{}) {}
 
 VirtualBrisk::VirtualBrisk(std::shared_ptr<MeterLink> meter, Options options)
-    : options_(std::move(options)), state_(std::make_shared<State>()) {
-    state_->meter = std::move(meter);
-    state_->clock = options_.clock ? options_.clock : [] { return SimClock::now(); };
-    state_->outputFilter = options_.outputFilter;
-    state_->factoryBaudRate = options_.factoryBaudRate;
-    state_->config = FactoryConfig(options_.factoryBaudRate);
-}
+    : VirtualBrisk(std::make_shared<State>(std::move(meter), options), options) {}
 
-VirtualBrisk::~VirtualBrisk() {
-    Unplug();
-}
-
-bool VirtualBrisk::Plug(hid::VirtualHidBus& bus) {
-    {
-        std::lock_guard lock(state_->mutex);
-        if (state_->plugged) return false;
-    }
-    hid::VirtualDeviceSpec spec;
-    spec.path = options_.path;
-    spec.vendorId = kVendorId;
-    spec.productId = kProductId;
-    spec.version = 0x0100;
-    spec.manufacturer = "Ohmwise";
-    spec.product = "Brisk USB-UART bridge";
-    spec.serialNumber = options_.serialNumber;
-    spec.indexedString1 = spec.manufacturer;
-    spec.physName = "virtual-brisk";
-    spec.reportDescriptor = ReportDescriptor();
-    auto device = bus.Plug(std::move(spec), std::make_shared<ChipBehaviour>(state_));
-    if (!device) return false;
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->plugged = device;
-        state_->device = device;
-        state_->answerOffset = 0;
-    }
-    if (options_.pumpThread) StartPump();
-    return true;
-}
-
-void VirtualBrisk::Unplug() {
-    StopPump();
-    std::shared_ptr<hid::VirtualDevice> device;
-    {
-        std::lock_guard lock(state_->mutex);
-        device = std::move(state_->plugged);
-        state_->device.reset();
-    }
-    if (device) device->Unplug();
-}
-
-std::shared_ptr<hid::VirtualDevice> VirtualBrisk::Device() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->plugged;
-}
-
-void VirtualBrisk::Pump() {
-    std::lock_guard lock(state_->mutex);
-    state_->PumpLocked();
-}
+VirtualBrisk::VirtualBrisk(std::shared_ptr<State> state, const Options& options)
+    : MeterPort(std::shared_ptr<Line>(state, &state->line), std::make_shared<ChipBehaviour>(state),
+                kIdentity, options.path, options.serialNumber),
+      state_(std::move(state)) {}
 
 VirtualBrisk::ConfigBlock VirtualBrisk::Config() const {
-    std::lock_guard lock(state_->mutex);
+    const auto lock = state_->line.Lock();
     return state_->config;
 }
 
 uint32_t VirtualBrisk::BaudRate() const {
-    std::lock_guard lock(state_->mutex);
+    const auto lock = state_->line.Lock();
     return state_->BaudRateLocked();
-}
-
-void VirtualBrisk::StartPump() {
-    std::lock_guard lock(state_->mutex);
-    state_->pumpStop = false;
-    state_->pump = std::thread([state = state_, interval = options_.pumpInterval] {
-        std::unique_lock lock(state->mutex);
-        while (!state->stopPump.wait_for(lock, interval, [&] { return state->pumpStop; })) {
-            state->PumpLocked();
-        }
-    });
-}
-
-void VirtualBrisk::StopPump() {
-    std::thread pump;
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->pumpStop = true;
-        pump = std::move(state_->pump);
-    }
-    state_->stopPump.notify_all();
-    if (pump.joinable()) pump.join();
 }
 
 }  // namespace ohmwise::sim::brisk

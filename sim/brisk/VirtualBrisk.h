@@ -34,10 +34,12 @@
 
 #include "platform/hid/VirtualHidBus.h"
 #include "sim/MeterLink.h"
+#include "sim/chips/MeterPort.h"
 
 namespace ohmwise::sim::brisk {
 
-class VirtualBrisk {
+// Plug, Unplug, Device and Pump: see MeterPort.
+class VirtualBrisk : public chips::MeterPort {
 public:
     static constexpr uint16_t kVendorId = 0x1209;
     static constexpr uint16_t kProductId = 0x7A01;
@@ -68,19 +70,6 @@ public:
 
     explicit VirtualBrisk(std::shared_ptr<MeterLink> meter);
     VirtualBrisk(std::shared_ptr<MeterLink> meter, Options options);
-    ~VirtualBrisk();  // unplugs
-
-    VirtualBrisk(const VirtualBrisk&) = delete;
-    VirtualBrisk& operator=(const VirtualBrisk&) = delete;
-
-    // Plugs the chip into `bus` (once at a time); false when it is plugged
-    // already or its path is taken.
-    bool Plug(platform::hid::VirtualHidBus& bus);
-    void Unplug();
-    std::shared_ptr<platform::hid::VirtualDevice> Device() const;
-
-    // Takes what the meter has sent by now and queues it as input reports.
-    void Pump();
 
     ConfigBlock Config() const;
     uint32_t BaudRate() const;
@@ -94,10 +83,8 @@ public:
     struct State;
 
 private:
-    void StartPump();
-    void StopPump();
+    VirtualBrisk(std::shared_ptr<State> state, const Options& options);
 
-    const Options options_;
     const std::shared_ptr<State> state_;
 };
 

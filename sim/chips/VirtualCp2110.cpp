@@ -1,43 +1,33 @@
 #include "sim/chips/VirtualCp2110.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <thread>
+#include <optional>
+
+#include "sim/chips/MeterPort.h"
 
 namespace ohmwise::sim::chips {
 
 namespace cp = platform::cp2110;
 namespace hid = platform::hid;
 
-// Everything the bus's calls, the pump thread and the owner share. The
-// meter is not thread-safe: it is only touched under `mutex`.
-struct VirtualCp2110::State {
-    std::shared_ptr<MeterLink> meter;
-    std::function<SimClock::time_point()> clock;
-    uint8_t partNumber = cp::kPartCp2110;
-    uint8_t deviceVersion = 1;
+// Everything the bus's calls, the pump thread and the owner share; its own
+// fields only under line.Lock().
+struct VirtualCp2110::State : Chip {
+    State(std::shared_ptr<MeterLink> meter, const Options& options);
 
-    std::mutex mutex;
+    std::optional<uint32_t> UartRate() const override;
+    std::vector<uint8_t> DataReport(std::span<const uint8_t> bytes) const override;
+    void PowerOn() override;
+
+    const uint32_t initialBaudRate;
+    const uint8_t partNumber;
+    const uint8_t deviceVersion;
     bool uartEnabled = false;
     cp::UartConfig config;
-    std::weak_ptr<hid::VirtualDevice> device;
-
-    std::shared_ptr<hid::VirtualDevice> plugged;  // owner's reference
-    std::condition_variable stopPump;
-    bool pumpStop = false;
-    std::thread pump;
-
-    bool LineMatches() const { return uartEnabled && config.baudRate == meter->BaudRate(); }
-    void PumpLocked();
+    Line line;
 };
 
 namespace {
-
-std::vector<uint8_t> Garble(std::span<const uint8_t> bytes) {
-    std::vector<uint8_t> out(bytes.size());
-    std::transform(bytes.begin(), bytes.end(), out.begin(), VirtualCp2110::Scramble);
-    return out;
-}
 
 class ChipBehaviour : public hid::VirtualDeviceBehaviour {
 public:
@@ -47,10 +37,7 @@ public:
     hid::IoResult Output(std::span<const uint8_t> report) override;
     hid::IoResult GetFeature(std::span<uint8_t> report) override;
     hid::IoResult SetFeature(std::span<const uint8_t> report) override;
-    void BeforeRead() override {
-        std::lock_guard lock(state_->mutex);
-        state_->PumpLocked();
-    }
+    void BeforeRead() override { state_->line.Pump(); }
 
 private:
     hid::IoResult Answer(std::span<uint8_t> report, std::span<const uint8_t> answer) {
@@ -67,23 +54,18 @@ hid::IoResult ChipBehaviour::Output(std::span<const uint8_t> report) {
     if (report.empty() || !cp::IsDataReportId(report[0]) || report.size() < size_t(report[0]) + 1) {
         return hid::IoResult::Fail(hid::HidError::InvalidArgument);
     }
-    const auto data = report.subspan(1, report[0]);
-    std::lock_guard lock(state_->mutex);
+    const auto lock = state_->line.Lock();
     if (state_->uartEnabled) {
-        if (state_->LineMatches()) {
-            state_->meter->Receive(data);
-        } else {
-            state_->meter->Receive(Garble(data));
-        }
+        state_->line.ReceiveLocked(report.subspan(1, report[0]));
         // An answer due now must reach a read that is already waiting, also
         // without the pump thread.
-        state_->PumpLocked();
+        state_->line.PumpLocked();
     }
     return hid::IoResult::Done(report.size());
 }
 
 hid::IoResult ChipBehaviour::GetFeature(std::span<uint8_t> report) {
-    std::lock_guard lock(state_->mutex);
+    const auto lock = state_->line.Lock();
     switch (report[0]) {
         case cp::kUartEnableReport: {
             const uint8_t answer[] = {cp::kUartEnableReport, uint8_t(state_->uartEnabled)};
@@ -108,7 +90,7 @@ hid::IoResult ChipBehaviour::GetFeature(std::span<uint8_t> report) {
 }
 
 hid::IoResult ChipBehaviour::SetFeature(std::span<const uint8_t> report) {
-    std::lock_guard lock(state_->mutex);
+    const auto lock = state_->line.Lock();
     switch (report[0]) {
         case cp::kUartEnableReport:
             if (report.size() < cp::kUartEnableLength) break;
@@ -139,21 +121,45 @@ void AddReport(std::vector<uint8_t>* d, uint8_t id, uint8_t count, uint8_t mainI
     d->insert(d->end(), std::begin(items), std::end(items));
 }
 
+const MeterPort::Identity kIdentity = {.vendorId = cp::kVendorId,
+                                       .productId = cp::kProductId,
+                                       .manufacturer = "Silicon Labs",
+                                       .product = "CP2110 HID USB-to-UART Bridge",
+                                       .physName = "virtual-cp2110",
+                                       .reportDescriptor = &VirtualCp2110::ReportDescriptor};
+
 }  // namespace
 
-void VirtualCp2110::State::PumpLocked() {
-    std::vector<uint8_t> bytes = meter->Transmit(clock());
-    auto target = device.lock();
-    if (bytes.empty() || !uartEnabled || !target) return;  // a disabled UART loses them
-    if (!LineMatches()) bytes = Garble(bytes);
-    for (size_t at = 0; at < bytes.size(); at += cp::kMaxDataPerReport) {
-        const size_t count = std::min(cp::kMaxDataPerReport, bytes.size() - at);
-        // byte 0: report ID = byte count (1..63), bytes 1..N: UART data
-        std::vector<uint8_t> report(count + 1);
-        report[0] = uint8_t(count);
-        std::copy_n(bytes.begin() + at, count, report.begin() + 1);
-        target->QueueInput(report);
-    }
+VirtualCp2110::State::State(std::shared_ptr<MeterLink> meter, const Options& options)
+    : initialBaudRate(options.initialBaudRate),
+      partNumber(options.partNumber),
+      deviceVersion(options.deviceVersion),
+      line(std::move(meter), *this,
+           {.scramble = VirtualCp2110::Scramble,
+            .maxDataPerReport = cp::kMaxDataPerReport,
+            .pumpThread = options.pumpThread,
+            .pumpInterval = options.pumpInterval,
+            .clock = options.clock}) {
+    PowerOn();
+}
+
+std::optional<uint32_t> VirtualCp2110::State::UartRate() const {
+    if (!uartEnabled) return std::nullopt;
+    return config.baudRate;
+}
+
+// byte 0: report ID = byte count (1..63), bytes 1..N: UART data
+std::vector<uint8_t> VirtualCp2110::State::DataReport(std::span<const uint8_t> bytes) const {
+    std::vector<uint8_t> report(bytes.size() + 1);
+    report[0] = uint8_t(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), report.begin() + 1);
+    return report;
+}
+
+// A fresh power-on: UART off, the start-up rate.
+void VirtualCp2110::State::PowerOn() {
+    uartEnabled = false;
+    config = {initialBaudRate, 0, 0, 3, 0};  // 8N1, no flow control
 }
 
 std::vector<uint8_t> VirtualCp2110::ReportDescriptor() {
@@ -189,99 +195,21 @@ VirtualCp2110::VirtualCp2110(std::shared_ptr<MeterLink> meter)
     : VirtualCp2110(std::move(meter), Options{}) {}
 
 VirtualCp2110::VirtualCp2110(std::shared_ptr<MeterLink> meter, Options options)
-    : options_(std::move(options)), state_(std::make_shared<State>()) {
-    state_->meter = std::move(meter);
-    state_->clock = options_.clock ? options_.clock : [] { return SimClock::now(); };
-    state_->partNumber = options_.partNumber;
-    state_->deviceVersion = options_.deviceVersion;
-    state_->config = {options_.initialBaudRate, 0, 0, 3, 0};  // 8N1, no flow control
-}
+    : VirtualCp2110(std::make_shared<State>(std::move(meter), options), options) {}
 
-VirtualCp2110::~VirtualCp2110() {
-    Unplug();
-}
-
-bool VirtualCp2110::Plug(hid::VirtualHidBus& bus) {
-    {
-        std::lock_guard lock(state_->mutex);
-        if (state_->plugged) return false;
-    }
-    hid::VirtualDeviceSpec spec;
-    spec.path = options_.path;
-    spec.vendorId = cp::kVendorId;
-    spec.productId = cp::kProductId;
-    spec.version = 0x0100;
-    spec.manufacturer = "Silicon Labs";
-    spec.product = "CP2110 HID USB-to-UART Bridge";
-    spec.serialNumber = options_.serialNumber;
-    spec.indexedString1 = spec.manufacturer;
-    spec.physName = "virtual-cp2110";
-    spec.reportDescriptor = ReportDescriptor();
-    auto device = bus.Plug(std::move(spec), std::make_shared<ChipBehaviour>(state_));
-    if (!device) return false;
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->plugged = device;
-        state_->device = device;
-        // A fresh power-on: UART off, the start-up rate.
-        state_->uartEnabled = false;
-        state_->config = {options_.initialBaudRate, 0, 0, 3, 0};  // 8N1, no flow control
-    }
-    if (options_.pumpThread) StartPump();
-    return true;
-}
-
-void VirtualCp2110::Unplug() {
-    StopPump();
-    std::shared_ptr<hid::VirtualDevice> device;
-    {
-        std::lock_guard lock(state_->mutex);
-        device = std::move(state_->plugged);
-        state_->device.reset();
-    }
-    if (device) device->Unplug();
-}
-
-std::shared_ptr<hid::VirtualDevice> VirtualCp2110::Device() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->plugged;
-}
-
-void VirtualCp2110::Pump() {
-    std::lock_guard lock(state_->mutex);
-    state_->PumpLocked();
-}
+VirtualCp2110::VirtualCp2110(std::shared_ptr<State> state, const Options& options)
+    : MeterPort(std::shared_ptr<Line>(state, &state->line), std::make_shared<ChipBehaviour>(state),
+                kIdentity, options.path, options.serialNumber),
+      state_(std::move(state)) {}
 
 bool VirtualCp2110::UartEnabled() const {
-    std::lock_guard lock(state_->mutex);
+    const auto lock = state_->line.Lock();
     return state_->uartEnabled;
 }
 
 cp::UartConfig VirtualCp2110::Config() const {
-    std::lock_guard lock(state_->mutex);
+    const auto lock = state_->line.Lock();
     return state_->config;
-}
-
-void VirtualCp2110::StartPump() {
-    std::lock_guard lock(state_->mutex);
-    state_->pumpStop = false;
-    state_->pump = std::thread([state = state_, interval = options_.pumpInterval] {
-        std::unique_lock lock(state->mutex);
-        while (!state->stopPump.wait_for(lock, interval, [&] { return state->pumpStop; })) {
-            state->PumpLocked();
-        }
-    });
-}
-
-void VirtualCp2110::StopPump() {
-    std::thread pump;
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->pumpStop = true;
-        pump = std::move(state_->pump);
-    }
-    state_->stopPump.notify_all();
-    if (pump.joinable()) pump.join();
 }
 
 }  // namespace ohmwise::sim::chips

@@ -12,16 +12,17 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/cp2110/Cp2110Reports.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "sim/MeterLink.h"
+#include "sim/chips/MeterPort.h"
 
 namespace ohmwise::sim::chips {
 
-class VirtualCp2110 {
+// Plug, Unplug, Device and Pump: see MeterPort.
+class VirtualCp2110 : public MeterPort {
 public:
     struct Options {
         std::string path{};  // empty: the bus names it
@@ -38,19 +39,6 @@ public:
 
     explicit VirtualCp2110(std::shared_ptr<MeterLink> meter);
     VirtualCp2110(std::shared_ptr<MeterLink> meter, Options options);
-    ~VirtualCp2110();  // unplugs
-
-    VirtualCp2110(const VirtualCp2110&) = delete;
-    VirtualCp2110& operator=(const VirtualCp2110&) = delete;
-
-    // Plugs the chip into `bus` (once at a time); false when it is plugged
-    // already or its path is taken.
-    bool Plug(platform::hid::VirtualHidBus& bus);
-    void Unplug();
-    std::shared_ptr<platform::hid::VirtualDevice> Device() const;
-
-    // Takes what the meter has sent by now and queues it as input reports.
-    void Pump();
 
     bool UartEnabled() const;
     platform::cp2110::UartConfig Config() const;
@@ -63,10 +51,8 @@ public:
     struct State;
 
 private:
-    void StartPump();
-    void StopPump();
+    VirtualCp2110(std::shared_ptr<State> state, const Options& options);
 
-    const Options options_;
     const std::shared_ptr<State> state_;
 };
 
