@@ -304,10 +304,11 @@ void VirtualSocketServer::AcceptLoop() {
                                 long(options_.requestTimeout.count() % 1000) * 1000};
         ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
         ReapFinished();
-        auto connection =
-            std::make_shared<Connection>(client, stopFd_, bus_, options_.requestTimeout);
+        // Listed before its thread can answer the client, so a client that
+        // has been welcomed is always counted.
         std::lock_guard lock(mutex_);
-        connections_.push_back(std::move(connection));
+        connections_.push_back(
+            std::make_shared<Connection>(client, stopFd_, bus_, options_.requestTimeout));
     }
 }
 
