@@ -43,6 +43,13 @@ QString QtDialogs::AskOpenFileName(QWidget* parent, const QString& filter) {
     return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
 }
 
+bool QtDialogs::AskYesNo(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
 ScriptedDialogs::ScriptedDialogs() : previous_(InstallDialogs(this)) {}
 
 ScriptedDialogs::~ScriptedDialogs() { InstallDialogs(previous_); }
@@ -73,6 +80,14 @@ QString ScriptedDialogs::AskOpenFileName(QWidget*, const QString&) {
     QString name = fileNames.front();
     fileNames.pop_front();
     return name;
+}
+
+bool ScriptedDialogs::AskYesNo(QWidget*, const QString& text) {
+    questions.push_back(text);
+    if (answers.empty()) return false;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
 }
 
 }  // namespace ohmwise::platform::dialogs

@@ -26,6 +26,8 @@ public:
     virtual QString AskSaveFileName(QWidget* parent, const QString& proposed,
                                     const QString& filter, const QString& defaultSuffix) = 0;
     virtual QString AskOpenFileName(QWidget* parent, const QString& filter) = 0;
+    // A question with Yes and No buttons; true for Yes.
+    virtual bool AskYesNo(QWidget* parent, const QString& text) = 0;
 };
 
 // The dialogs of this process (the real ones until something else is
@@ -41,6 +43,7 @@ public:
     QString AskSaveFileName(QWidget* parent, const QString& proposed, const QString& filter,
                             const QString& defaultSuffix) override;
     QString AskOpenFileName(QWidget* parent, const QString& filter) override;
+    bool AskYesNo(QWidget* parent, const QString& text) override;
 };
 
 // Answers from scripts and remembers what was asked; installs itself for
@@ -55,15 +58,19 @@ public:
     QString AskSaveFileName(QWidget* parent, const QString& proposed, const QString& filter,
                             const QString& defaultSuffix) override;
     QString AskOpenFileName(QWidget* parent, const QString& filter) override;
+    // Takes the next scripted answer; No when none is left.
+    bool AskYesNo(QWidget* parent, const QString& text) override;
 
     // Each modal dialog takes the next script: it may work the dialog's
     // controls and returns the dialog's result.
     std::deque<std::function<int(QDialog&)>> modalScripts;
     std::deque<QString> fileNames;
+    std::deque<bool> answers;
 
     std::vector<QString> informations;
     std::vector<QString> modalTitles;
     std::vector<QString> proposedFileNames;
+    std::vector<QString> questions;
 
 private:
     Dialogs* previous_;
