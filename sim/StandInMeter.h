@@ -56,7 +56,7 @@ struct StandInMeterOptions {
     size_t streamBurstLimit = 10;                 // readings one Transmit catches up at most
     uint64_t seed = 1;
     int dialPosition = 3;  // V DC; a position that does not exist gives 1
-    uint16_t deleteAllWord = link::kDefaultDeleteAllWord;
+    uint16_t deleteAllWord = link::kDeleteAllWord;
     WallClock wallClock;  // empty: the machine's local time
 };
 
