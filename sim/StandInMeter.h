@@ -81,6 +81,13 @@ public:
     bool AutoStoring() const { return autoStore_.running; }
     size_t RecordCount() const { return records_.size(); }
 
+    // Puts readings into the meter's memory as if each had been stored now,
+    // after those already there; those beyond the memory's capacity are
+    // left out. For tests and demos: call it before the meter is plugged
+    // in, or under the lock of the chip that drives it. Returns how many
+    // were stored.
+    size_t Preload(std::span<const Reading> readings);
+
 private:
     using TimePoint = SimClock::time_point;
     using Params = std::span<const uint8_t>;
