@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 
 #include "control/ui/SetProgressFrm.h"
 #include "control/ui/SetRangeCodeFrm.h"
@@ -686,6 +687,44 @@ TEST(DialogTexts, TheLanguageFileCoversEveryCaptionedComponent) {
     EXPECT_EQ(parameter.edtInterVal->Editor()->text(), "10");
     EXPECT_EQ(range.btn2->text(), "Отмена");
     EXPECT_EQ(progress.btn1->text(), "Отмена");
+}
+
+}  // namespace
+}  // namespace ohmwise::app::testing
+
+namespace ohmwise::app::testing {
+namespace {
+
+// Not a check but a tool: with OHMWISE_SHOT_DIR set (and a real display,
+// e.g. under xvfb-run with QT_QPA_PLATFORM=xcb) it opens each new dialog
+// through the window's own buttons and saves the screen as PNG files.
+TEST_F(MeterWindow, DialogScreenshots) {
+    const QString folder = qEnvironmentVariable("OHMWISE_SHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "OHMWISE_SHOT_DIR not set";
+    Start(40);
+    Connect();
+    QueryCount("40");
+    window().resize(1280, 860);
+    const auto shoot = [&](QDialog& dialog, const QString& name, auto&& ready) {
+        dialog.show();
+        ProcessUntil([&] { return dialog.isVisible() && ready(); });
+        ProcessFor(300ms);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + name + ".png");
+        dialog.hide();
+        return int(QDialog::Rejected);
+    };
+    dialogs.modalScripts.push_back(
+        [&](QDialog& dialog) { return shoot(dialog, "SetRangeCodeFrm", [] { return true; }); });
+    Click("tabRangeSetting", "btnRange_ManulModel");
+    dialogs.modalScripts.push_back(
+        [&](QDialog& dialog) { return shoot(dialog, "SetSetParameterFrm", [] { return true; }); });
+    ClickToolbar("btnParameter");
+    dialogs.modalScripts.push_back([&](QDialog& dialog) {
+        auto& frm = dynamic_cast<TSetProgressFrm&>(dialog);
+        return shoot(dialog, "SetProgressFrm", [&] { return frm.cxProgressBar1->value() >= 15; });
+    });
+    Click("dxtabReadDelete", "btnReadAllData");
+    EXPECT_EQ(dialogs.modalTitles.size(), 3u);
 }
 
 }  // namespace
