@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "control/ui/MainToolBar.h"
+#include "control/ui/MeterControl.h"
 #include "control/ui/RibbonBar.h"
 #include "display/LcdPages.h"
 #include "display/LcdPanel.h"
@@ -194,6 +195,12 @@ void TMainFrm::FormCreate() {
         return Translate(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()))).toStdString();
     };
 
+    meterControl_ = std::make_unique<control::ui::MeterControl>(control::ui::MeterControlDeps{
+        *this, *dxRibbon1_, core_, lcd_, ribbonModel_, commands_,
+        [this] { return pubShareInfo_.get(); }, [this] { return FLangIni.get(); },
+        [this](const uint8_t* data, int32_t length) { return DeviceSelector1_.Write(data, length); },
+        [this] { return DeviceSelector1_.Actived(); }});
+
     tmr1.setInterval(kFrameTimerMs);
     connect(&tmr1, &QTimer::timeout, this, &TMainFrm::tmr1Timer);
     core_.SetFrameTimerEnabled = [this](bool on) {
@@ -245,6 +252,10 @@ QString TMainFrm::StatusText(int panel) const {
 
 void TMainFrm::tmr1Timer() { core_.tmr1Timer(); }
 
+void TMainFrm::SyncDateTime() { meterControl_->SyncDateTime(); }
+
+void TMainFrm::DoReadIndex(int32_t aValue) { meterControl_->DoReadIndex(aValue); }
+
 bool TMainFrm::OpenDevice() {
     if (!DeviceSelector1_.Open()) return false;
     (void)DeviceSelector1_.ActiveDevice();
@@ -284,7 +295,7 @@ void TMainFrm::RouteItem(const QString& name) {
         actDisConnExecute();
     } else if (name == "btnClose") {
         close();
-    } else {
+    } else if (!meterControl_->Execute(name)) {
         commands_.Execute(name.toStdString());
     }
 }

@@ -23,6 +23,7 @@ class QLabel;
 
 namespace ohmwise::control::ui {
 class MainToolBar;
+class MeterControl;
 class RibbonBar;
 }  // namespace ohmwise::control::ui
 namespace ohmwise::display {
@@ -55,6 +56,12 @@ public:
     ohmwise::transport::TDeviceSelector& DeviceSelector1() { return DeviceSelector1_; }
     ohmwise::control::MeterCommands& Commands() { return commands_; }
     QString StatusText(int panel) const;
+
+    // The meter's clock, records and values (control/ui/MeterControl).
+    void SyncDateTime();
+    void DoReadIndex(int32_t aValue);
+    bool ReadAllState() const { return core_.FReadAllState; }
+    ohmwise::control::ui::MeterControl& Control() { return *meterControl_; }
     bool FrameTimerActive() const { return tmr1.isActive(); }
 
 protected:
@@ -88,6 +95,7 @@ private:
     std::unique_ptr<ohmwise::decode::Decoders> decoders_;
     ohmwise::transport::TDeviceSelector DeviceSelector1_;
     ohmwise::control::MeterCommands commands_;
+    std::unique_ptr<ohmwise::control::ui::MeterControl> meterControl_;
 
     QTimer tmr1;
     ohmwise::control::ui::MainToolBar* dxToolBar_ = nullptr;

@@ -3,7 +3,7 @@
 // the control that sends it. A frame is the link frame around the payload
 // (link/LinkFrame.h), e.g. payload 07 5A -> AB CD 04 00 07 5A 65 00.
 // The function-select frames come from the function buttons' table; the
-// delete-all frame carries the confirmation word from the settings.
+// delete-all frame carries the meter's confirmation word.
 
 #include <array>
 #include <cstdint>
@@ -107,8 +107,8 @@ std::vector<uint8_t> FunctionFrame(const decode::FunctionButtonInfo& button);
 // The function button of a component name; null when there is none.
 const decode::FunctionButtonInfo* FindFunctionButton(std::string_view name);
 
-// Payload 10 followed by the confirmation word, low byte first. The word has
-// to match the meter's firmware; it comes from the settings (FDeleteAllWord).
-std::vector<uint8_t> DeleteAllFrame(uint16_t confirmationWord);
+// Payload 10 followed by a confirmation word, low byte first; the meter
+// erases its memory only for link::kDeleteAllWord.
+std::vector<uint8_t> DeleteAllFrame(uint16_t confirmationWord = link::kDeleteAllWord);
 
 }  // namespace ohmwise::control

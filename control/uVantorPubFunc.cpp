@@ -15,7 +15,6 @@ constexpr const char* kSection = "sys";
 constexpr const char* kSkipRepeatKey = "ISskipRepeat";
 constexpr const char* kIntervalKey = "InterVal_Second";
 constexpr const char* kDurationKey = "Duration_Minute";
-constexpr const char* kDeleteAllWordKey = "DeleteAllWord";
 constexpr const char* kBriskVidKey = "BriskVID";
 constexpr const char* kBriskPidKey = "BriskPID";
 
@@ -26,13 +25,13 @@ std::string WithTrailingSlash(const std::string& folder) {
 
 }  // namespace
 
-std::string FormatDeleteAllWord(uint16_t word) {
+std::string FormatHexWord(uint16_t word) {
     char text[5];
     std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(word));
     return text;
 }
 
-std::optional<uint16_t> ParseDeleteAllWord(std::string_view text) {
+std::optional<uint16_t> ParseHexWord(std::string_view text) {
     // from_chars stops quietly at the first non-digit, so the whole text has
     // to be used up.
     if (text.empty() || text.size() > 4) return std::nullopt;
@@ -69,11 +68,9 @@ void TPubShareInfo::ReadSettings(const IniFile* ini) {
     FiSskipRepeat = ini->ReadBool(kSection, kSkipRepeatKey, false);
     FInterVal_Second = ini->ReadInteger(kSection, kIntervalKey, 10);
     FDuration_Minute = ini->ReadInteger(kSection, kDurationKey, 60);
-    FDeleteAllWord = ParseDeleteAllWord(ini->ReadString(kSection, kDeleteAllWordKey))
-                         .value_or(link::kDefaultDeleteAllWord);
-    FBriskVID = ParseDeleteAllWord(ini->ReadString(kSection, kBriskVidKey))
+    FBriskVID = ParseHexWord(ini->ReadString(kSection, kBriskVidKey))
                     .value_or(platform::hid::kDefaultBriskVendorId);
-    FBriskPID = ParseDeleteAllWord(ini->ReadString(kSection, kBriskPidKey))
+    FBriskPID = ParseHexWord(ini->ReadString(kSection, kBriskPidKey))
                     .value_or(platform::hid::kDefaultBriskProductId);
 }
 
@@ -90,9 +87,8 @@ void TPubShareInfo::WriteSettings(IniFile* ini) {
     ini->WriteBool(kSection, kSkipRepeatKey, FiSskipRepeat);
     ini->WriteInteger(kSection, kIntervalKey, FInterVal_Second);
     ini->WriteInteger(kSection, kDurationKey, FDuration_Minute);
-    ini->WriteString(kSection, kDeleteAllWordKey, FormatDeleteAllWord(FDeleteAllWord));
-    ini->WriteString(kSection, kBriskVidKey, FormatDeleteAllWord(FBriskVID));
-    ini->WriteString(kSection, kBriskPidKey, FormatDeleteAllWord(FBriskPID));
+    ini->WriteString(kSection, kBriskVidKey, FormatHexWord(FBriskVID));
+    ini->WriteString(kSection, kBriskPidKey, FormatHexWord(FBriskPID));
 }
 
 }  // namespace ohmwise::control

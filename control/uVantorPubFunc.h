@@ -5,9 +5,8 @@
 //   ISskipRepeat=0|1         FiSskipRepeat     (any number other than 0 is true)
 //   InterVal_Second=<int>    FInterVal_Second
 //   Duration_Minute=<int>    FDuration_Minute
-//   DeleteAllWord=<hex>      FDeleteAllWord    (1 to 4 hex digits, written as 4)
-//   BriskVID=<hex>           FBriskVID         (the Brisk cable's USB IDs, likewise)
-//   BriskPID=<hex>           FBriskPID
+//   BriskVID=<hex>           FBriskVID         (the Brisk cable's USB IDs: 1 to 4
+//   BriskPID=<hex>           FBriskPID          hex digits, written as 4)
 //
 // A missing file or key, or a value that does not parse, gives the default.
 // Numbers are taken as they are, without range checks.
@@ -18,7 +17,6 @@
 #include <string>
 #include <string_view>
 
-#include "link/MeterProtocol.h"
 #include "platform/hid/BridgeIds.h"
 #include "platform/ini/IniFile.h"
 
@@ -54,8 +52,6 @@ public:
     std::string FHelpFilePathName;
     int32_t FInterVal_Second = 10;
     int32_t FDuration_Minute = 60;
-    // The word the meter's firmware expects in the delete-all command.
-    uint16_t FDeleteAllWord = link::kDefaultDeleteAllWord;
     // The USB IDs by which the removal of a Brisk cable is recognised.
     uint16_t FBriskVID = platform::hid::kDefaultBriskVendorId;
     uint16_t FBriskPID = platform::hid::kDefaultBriskProductId;
@@ -64,9 +60,9 @@ private:
     SaveErrorHandler onSaveError_;
 };
 
-// "5AA5" for 0x5AA5: four upper-case hexadecimal digits.
-std::string FormatDeleteAllWord(uint16_t word);
+// "1209" for 0x1209: four upper-case hexadecimal digits.
+std::string FormatHexWord(uint16_t word);
 // 1 to 4 hexadecimal digits in either case; nothing else.
-std::optional<uint16_t> ParseDeleteAllWord(std::string_view text);
+std::optional<uint16_t> ParseHexWord(std::string_view text);
 
 }  // namespace ohmwise::control

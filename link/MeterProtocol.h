@@ -6,9 +6,9 @@
 namespace ohmwise::link {
 
 // The 16-bit word that the delete-all command carries (low byte first on the
-// wire). It has to equal what the meter's firmware expects; the console reads
-// it from its settings, with this as the default.
-inline constexpr uint16_t kDefaultDeleteAllWord = 0x5AA5;
+// wire): part of the meter's protocol, so that no stray frame can wipe its
+// memory. The firmware expects exactly this value.
+inline constexpr uint16_t kDeleteAllWord = 0x5AA5;
 
 // Command codes: byte 4 of a frame the console writes.
 inline constexpr uint8_t kCmdSelectFunction = 0x01;  // function code

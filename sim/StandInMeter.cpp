@@ -133,6 +133,17 @@ bool StandInMeter::Store(uint32_t packedTime) {
     return true;
 }
 
+size_t StandInMeter::Preload(std::span<const Reading> readings) {
+    const uint32_t now = PackDateTime(MeterTime());
+    size_t stored = 0;
+    for (const Reading& reading : readings) {
+        if (MemoryFull()) break;
+        records_.push_back({now, reading});
+        ++stored;
+    }
+    return stored;
+}
+
 LocalTime StandInMeter::MeterTime() const {
     return options_.wallClock() + clockOffset_;
 }

@@ -56,7 +56,7 @@ struct StandInMeterOptions {
     size_t streamBurstLimit = 10;                 // readings one Transmit catches up at most
     uint64_t seed = 1;
     int dialPosition = 3;  // V DC; a position that does not exist gives 1
-    uint16_t deleteAllWord = link::kDefaultDeleteAllWord;
+    uint16_t deleteAllWord = link::kDeleteAllWord;
     WallClock wallClock;  // empty: the machine's local time
 };
 
@@ -80,6 +80,13 @@ public:
     bool Streaming() const { return streaming_; }
     bool AutoStoring() const { return autoStore_.running; }
     size_t RecordCount() const { return records_.size(); }
+
+    // Puts readings into the meter's memory as if each had been stored now,
+    // after those already there; those beyond the memory's capacity are
+    // left out. For tests and demos: call it before the meter is plugged
+    // in, or under the lock of the chip that drives it. Returns how many
+    // were stored.
+    size_t Preload(std::span<const Reading> readings);
 
 private:
     using TimePoint = SimClock::time_point;

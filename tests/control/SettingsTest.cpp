@@ -46,14 +46,13 @@ TEST_F(SettingsTest, MissingFileGivesDefaultsAndTheEndWritesThem) {
         EXPECT_FALSE(info.FiSskipRepeat);
         EXPECT_EQ(info.FInterVal_Second, 10);
         EXPECT_EQ(info.FDuration_Minute, 60);
-        EXPECT_EQ(info.FDeleteAllWord, link::kDefaultDeleteAllWord);
         EXPECT_EQ(info.FBriskVID, 0x1209);
         EXPECT_EQ(info.FBriskPID, 0x7A01);
         EXPECT_FALSE(fs::exists(SettingsFolder()));
     }
     EXPECT_EQ(ReadBytes(SettingsFile()),
               "[sys]\nISskipRepeat=0\nInterVal_Second=10\nDuration_Minute=60\n"
-              "DeleteAllWord=5AA5\nBriskVID=1209\nBriskPID=7A01\n");
+              "BriskVID=1209\nBriskPID=7A01\n");
 }
 
 TEST_F(SettingsTest, ValuesRoundTripThroughTheFile) {
@@ -62,18 +61,16 @@ TEST_F(SettingsTest, ValuesRoundTripThroughTheFile) {
         info.FiSskipRepeat = true;
         info.FInterVal_Second = 240;
         info.FDuration_Minute = 40000;
-        info.FDeleteAllWord = 0x00A5;
         info.FBriskVID = 0x0483;
         info.FBriskPID = 0x5750;
     }
     EXPECT_EQ(ReadBytes(SettingsFile()),
               "[sys]\nISskipRepeat=1\nInterVal_Second=240\nDuration_Minute=40000\n"
-              "DeleteAllWord=00A5\nBriskVID=0483\nBriskPID=5750\n");
+              "BriskVID=0483\nBriskPID=5750\n");
     const TPubShareInfo again(Folder());
     EXPECT_TRUE(again.FiSskipRepeat);
     EXPECT_EQ(again.FInterVal_Second, 240);
     EXPECT_EQ(again.FDuration_Minute, 40000);
-    EXPECT_EQ(again.FDeleteAllWord, 0x00A5);
     EXPECT_EQ(again.FBriskVID, 0x0483);
     EXPECT_EQ(again.FBriskPID, 0x5750);
 }
@@ -88,18 +85,17 @@ TEST_F(SettingsTest, NumbersAreTakenAsTheyAre) {
 
 TEST_F(SettingsTest, TextThatIsNotANumberGivesTheDefault) {
     WriteSettingsFile(
-        "[sys]\nISskipRepeat=yes\nInterVal_Second=ten\nDuration_Minute=\nDeleteAllWord=5AA5x\n"
+        "[sys]\nISskipRepeat=yes\nInterVal_Second=ten\nDuration_Minute=\n"
         "BriskVID=12345\nBriskPID=-1\n");
     const TPubShareInfo info(Folder());
     EXPECT_FALSE(info.FiSskipRepeat);
     EXPECT_EQ(info.FInterVal_Second, 10);
     EXPECT_EQ(info.FDuration_Minute, 60);
-    EXPECT_EQ(info.FDeleteAllWord, link::kDefaultDeleteAllWord);
     EXPECT_EQ(info.FBriskVID, 0x1209);
     EXPECT_EQ(info.FBriskPID, 0x7A01);
 }
 
-TEST(DeleteAllWord, OneToFourHexDigitsOrNothing) {
+TEST(HexWord, OneToFourHexDigitsOrNothing) {
     struct Case {
         const char* text;
         std::optional<uint16_t> expected;
@@ -112,16 +108,18 @@ TEST(DeleteAllWord, OneToFourHexDigitsOrNothing) {
         {"1 2", std::nullopt}, {"12h", std::nullopt},   {"00001", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ParseDeleteAllWord(c.text), c.expected) << c.text;
+        EXPECT_EQ(ParseHexWord(c.text), c.expected) << c.text;
     }
-    EXPECT_EQ(FormatDeleteAllWord(0x5AA5), "5AA5");
-    EXPECT_EQ(FormatDeleteAllWord(0x00A5), "00A5");
-    EXPECT_EQ(FormatDeleteAllWord(0xBEEF), "BEEF");
+    EXPECT_EQ(FormatHexWord(0x5AA5), "5AA5");
+    EXPECT_EQ(FormatHexWord(0x00A5), "00A5");
+    EXPECT_EQ(FormatHexWord(0xBEEF), "BEEF");
 }
 
-TEST_F(SettingsTest, DeleteAllWordIsReadFromTheFile) {
-    WriteSettingsFile("[sys]\nDeleteAllWord= \"1a2b\" \n");
-    EXPECT_EQ(TPubShareInfo(Folder()).FDeleteAllWord, 0x1A2B);
+TEST_F(SettingsTest, BriskIdsAreReadFromTheFile) {
+    WriteSettingsFile("[sys]\nBriskVID= \"1a2b\" \nBriskPID=5\n");
+    const TPubShareInfo info(Folder());
+    EXPECT_EQ(info.FBriskVID, 0x1A2B);
+    EXPECT_EQ(info.FBriskPID, 0x0005);
 }
 
 TEST_F(SettingsTest, SavingKeepsEverythingElseInTheFile) {
@@ -148,7 +146,6 @@ TEST_F(SettingsTest, SavingKeepsEverythingElseInTheFile) {
               "Extra=keep\r\n"
               "ISskipRepeat=0\r\n"
               "Duration_Minute=5\r\n"
-              "DeleteAllWord=5AA5\r\n"
               "BriskVID=1209\r\n"
               "BriskPID=7A01\r\n");
 }
@@ -162,7 +159,7 @@ TEST_F(SettingsTest, Utf16LeFileIsReadAndWrittenBack) {
     }
     EXPECT_EQ(ReadBytes(SettingsFile()),
               testfiles::Utf16LeFile("[sys]\r\nInterVal_Second=500\r\nISskipRepeat=1\r\n"
-                                     "Duration_Minute=60\r\nDeleteAllWord=5AA5\r\n"
+                                     "Duration_Minute=60\r\n"
                                      "BriskVID=1209\r\nBriskPID=7A01\r\n"));
 }
 

@@ -90,7 +90,7 @@ TEST(CommandCatalogue, DeleteAllCarriesTheConfirmationWordLowByteFirst) {
         uint16_t word;
         std::string_view frame;
     } cases[] = {
-        {0x5AA5, "AB CD 05 00 10 A5 5A 14 01"},  // the default word
+        {0x5AA5, "AB CD 05 00 10 A5 5A 14 01"},  // the meter's word
         {0x1234, "AB CD 05 00 10 34 12 5B 00"},
         {0x0000, "AB CD 05 00 10 00 00 15 00"},
         {0xFFFF, "AB CD 05 00 10 FF FF 13 02"},  // the checksum's carry
@@ -98,6 +98,7 @@ TEST(CommandCatalogue, DeleteAllCarriesTheConfirmationWordLowByteFirst) {
     for (const auto& c : cases) {
         EXPECT_EQ(DeleteAllFrame(c.word), HexBytes(c.frame)) << c.frame;
     }
+    EXPECT_EQ(DeleteAllFrame(), HexBytes("AB CD 05 00 10 A5 5A 14 01"));
 }
 
 }  // namespace

@@ -127,6 +127,27 @@ TEST_F(MemoryTest, AFullMemoryRefusesMore) {
     EXPECT_EQ(Send(kSaveCurrent), Frames{kOk});
 }
 
+TEST_F(MemoryTest, PreloadedReadingsAreStoredInOrderUpToTheCapacity) {
+    meter = MakeMeter([](StandInMeterOptions& o) { o.memoryCapacity = 3; });
+    Store();
+    std::vector<Reading> readings(4);
+    for (size_t i = 0; i < readings.size(); ++i) {
+        readings[i].measureCode = 0x02;
+        readings[i].rangeCode = 1;
+        readings[i].main = {float(i + 1) / 4, 3, ValueState::Number, 0};
+        readings[i].status = kFlagAutoStoring;  // not the reading's: left out
+    }
+    EXPECT_EQ(meter->Preload(readings), 2u);
+    EXPECT_EQ(State(kQueryCount), (Bytes{0x72, 0x11, 0x03, 0x00}));
+    for (uint16_t number : {2, 3}) {
+        const Decoded record = Record(number);
+        EXPECT_EQ(record.main, float(number - 1) / 4) << number;
+        EXPECT_EQ(record.packedTime, Packed(23, 10, 1, 8, 30, 0)) << number;
+        EXPECT_FALSE(record.Flag(1)) << number;
+    }
+    EXPECT_EQ(Send(ReadRecord(4)), Frames{kNo});
+}
+
 TEST_F(MemoryTest, AutomaticStoringRunsOnTheMetersClock) {
     EXPECT_EQ(Send(kAutoSave10s60min), Frames{kOk});
     EXPECT_EQ(State(kMemoryState), (Bytes{0x72, 0x12, 0x01}));  // "Auto Save"

@@ -1,0 +1,225 @@
+#pragma once
+// The real main window on a virtual bus of its own, with a CP2110 cable and
+// a stand-in meter whose received frames are recorded: the frames the meter
+// gets and what the person sees, side by side.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/uMain.h"
+#include "control/ui/MeterControl.h"
+#include "control/ui/RibbonBar.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/hid/HidBus.h"
+#include "platform/hid/VirtualHidBus.h"
+#include "sim/FrameRecorder.h"
+#include "sim/StandInMeter.h"
+#include "sim/chips/VirtualCp2110.h"
+
+namespace ohmwise::app::testing {
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes Hex(std::string_view text) {
+    std::istringstream in{std::string(text)};
+    Bytes bytes;
+    unsigned value = 0;
+    while (in >> std::hex >> value) bytes.push_back(static_cast<uint8_t>(value));
+    return bytes;
+}
+
+inline bool ProcessUntil(const std::function<bool()>& done,
+                         std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+inline void ProcessFor(std::chrono::milliseconds time) {
+    ProcessUntil([] { return false; }, time);
+}
+
+// A meter whose answers can be cut off while it still hears everything.
+class MutableLink : public sim::MeterLink {
+public:
+    explicit MutableLink(std::shared_ptr<sim::MeterLink> meter) : meter_(std::move(meter)) {}
+    uint32_t BaudRate() const override { return meter_->BaudRate(); }
+    void Receive(std::span<const uint8_t> bytes) override { meter_->Receive(bytes); }
+    std::vector<uint8_t> Transmit(sim::SimClock::time_point now) override {
+        std::vector<uint8_t> out = meter_->Transmit(now);
+        if (mute) out.clear();
+        return out;
+    }
+    std::atomic<bool> mute{false};
+
+private:
+    std::shared_ptr<sim::MeterLink> meter_;
+};
+
+// Readings whose main value is their 1-based number, so their order shows.
+inline std::vector<sim::Reading> NumberedReadings(size_t count) {
+    std::vector<sim::Reading> readings(count);
+    for (size_t i = 0; i < count; ++i) {
+        readings[i].measureCode = 0x02;
+        readings[i].rangeCode = 4;
+        readings[i].main = {float(i + 1), 0, sim::ValueState::Number, 0};
+    }
+    return readings;
+}
+
+// The settings file beside the test program, put back as it was afterwards.
+class SettingsFileScope {
+public:
+    SettingsFileScope() : path_(Path()) {
+        if (std::filesystem::exists(path_)) saved_ = Read();
+        std::filesystem::remove(path_);
+    }
+    ~SettingsFileScope() {
+        std::filesystem::remove(path_);
+        if (saved_) Write(*saved_);
+    }
+    static std::filesystem::path Path() {
+        return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) /
+               "SystemIni" / "sys.ini";
+    }
+    std::string Read() const {
+        std::ifstream in(path_, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    void Write(const std::string& text) const {
+        std::filesystem::create_directories(path_.parent_path());
+        std::ofstream(path_, std::ios::binary) << text;
+    }
+
+private:
+    std::filesystem::path path_;
+    std::optional<std::string> saved_;
+};
+
+class MeterWindow : public ::testing::Test {
+protected:
+    MeterWindow() {
+        QApplication::setApplicationName("Orvel DM");
+        previous_ = platform::hid::InstallBus(bus_);
+    }
+    ~MeterWindow() override {
+        window_.reset();
+        if (cable_) cable_->Unplug();
+        cable_.reset();
+        platform::hid::InstallBus(previous_);
+    }
+
+    // Plugs the cable with a meter holding `stored` readings; the window
+    // comes up without connecting.
+    void Start(size_t stored = 0, sim::StandInMeterOptions options = {}) {
+        options.wallClock = [] {
+            using namespace std::chrono;
+            return local_days{2024y / March / 15} + 13h + 45min + 30s;
+        };
+        meter_ = std::make_shared<sim::StandInMeter>(options);
+        if (stored > 0) meter_->Preload(NumberedReadings(stored));
+        recorder_ = std::make_shared<sim::FrameRecorder>(meter_);
+        link_ = std::make_shared<MutableLink>(recorder_);
+        sim::chips::VirtualCp2110::Options chip;
+        chip.path = "vhid:meter-control";
+        cable_ = std::make_unique<sim::chips::VirtualCp2110>(link_, chip);
+        ASSERT_TRUE(cable_->Plug(*bus_));
+        window_ = std::make_unique<TMainFrm>();
+        window_->show();
+    }
+
+    // "Conn", then the first live reading.
+    void Connect() {
+        window().actConnExecute();
+        ASSERT_EQ(window().StatusText(0), "Connected");
+        ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() > 0; }));
+    }
+
+    TMainFrm& window() { return *window_; }
+    control::ui::MeterControl& control() { return window_->Control(); }
+    control::ui::RibbonBar& ribbon() {
+        return *window_->findChild<control::ui::RibbonBar*>("dxRibbon1");
+    }
+
+    // What the person does: bring the item's tab up, then click or type.
+    void ShowTabOf(const char* tab) { ribbon().SetCurrentTab(ribbon().TabIndex(tab)); }
+    void Click(const char* tab, const char* button) {
+        ShowTabOf(tab);
+        QAbstractButton* widget = ribbon().Button(button);
+        ASSERT_NE(widget, nullptr) << button;
+        widget->click();
+    }
+    void ClickToolbar(const char* button) {
+        auto* widget = window_->findChild<QAbstractButton*>(button);
+        ASSERT_NE(widget, nullptr) << button;
+        widget->click();
+    }
+    QLineEdit* Editor(const char* item) { return ribbon().Editor(item); }
+    // Clears the item and types `keys` into it, key by key, without Enter.
+    void Type(const char* tab, const char* item, const QString& keys) {
+        ShowTabOf(tab);
+        QLineEdit* editor = Editor(item);
+        ASSERT_NE(editor, nullptr) << item;
+        editor->setFocus();
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, keys);
+    }
+
+    // The frames the meter received since the last call.
+    std::vector<Bytes> TakeFrames() {
+        std::vector<Bytes> frames = recorder_->Frames();
+        recorder_->Clear();
+        return frames;
+    }
+    // The frames with this command code the meter received so far.
+    std::vector<Bytes> FramesWithCode(uint8_t code) const {
+        std::vector<Bytes> found;
+        for (const Bytes& frame : recorder_->Frames()) {
+            if (frame.size() > 4 && frame[4] == code) found.push_back(frame);
+        }
+        return found;
+    }
+    bool LcdVisible(const char* name) { return window().Lcd().Find(name).Visible(); }
+    QString Count() { return Editor("barEditDataCount")->text(); }
+
+    // "Query Data Count" and its answer in the "Count:" field.
+    void QueryCount(const QString& expected) {
+        Click("dxtabReadDelete", "btnQueryDataCount");
+        ASSERT_TRUE(ProcessUntil([&] { return Count() == expected; })) << Count().toStdString();
+    }
+
+    SettingsFileScope settingsFile;
+    platform::dialogs::ScriptedDialogs dialogs;
+    std::shared_ptr<platform::hid::VirtualHidBus> bus_ =
+        std::make_shared<platform::hid::VirtualHidBus>();
+    std::shared_ptr<sim::StandInMeter> meter_;
+    std::shared_ptr<sim::FrameRecorder> recorder_;
+    std::shared_ptr<MutableLink> link_;
+    std::unique_ptr<sim::chips::VirtualCp2110> cable_;
+
+private:
+    std::shared_ptr<platform::hid::HidBus> previous_;
+    std::unique_ptr<TMainFrm> window_;
+};
+
+}  // namespace ohmwise::app::testing
