@@ -1,21 +1,48 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <cstdio>
 #include <stdexcept>
 
 #include "app/LaunchOptions.h"
 #include "app/uMain.h"
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Orvel DM");
+namespace {
 
+// The options are read before Qt starts, so --help and --version answer
+// without a display, and a mistyped option costs one line, not a window.
+QStringList ArgumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+ohmwise::app::WindowOptions WindowOptionsFrom(const ohmwise::app::LaunchOptions& options) {
+    ohmwise::app::WindowOptions window;
+    window.debug = options.debug;
+    window.language = options.language;
+    return window;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
     QString error;
-    const auto options = ohmwise::app::ParseLaunchOptions(QApplication::arguments(), &error);
+    const auto options = ohmwise::app::ParseLaunchOptions(ArgumentsOf(argc, argv), &error);
     if (!options) {
-        QMessageBox::critical(nullptr, QApplication::applicationName(), error);
+        std::fprintf(stderr, "ohmwise: %s\n", qPrintable(error));
         return 2;
     }
+    if (options->help || options->version) {
+        const QString text = options->help ? ohmwise::app::UsageText() : ohmwise::app::VersionText();
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Orvel DM");
+    QApplication::setDesktopFileName("org.ohmwise.Ohmwise");
+
     std::unique_ptr<ohmwise::app::VirtualDevices> virtualDevices;
     try {
         virtualDevices = ohmwise::app::VirtualDevices::Install(*options);
@@ -26,7 +53,7 @@ int main(int argc, char** argv) {
 
     int result;
     {
-        TMainFrm window;
+        TMainFrm window(nullptr, WindowOptionsFrom(*options));
         window.show();
         if (options->connect) QTimer::singleShot(0, &window, [&window] { window.actConnExecute(); });
         result = QApplication::exec();

@@ -18,6 +18,7 @@ constexpr const char* kDurationKey = "Duration_Minute";
 constexpr const char* kDeleteAllWordKey = "DeleteAllWord";
 constexpr const char* kBriskVidKey = "BriskVID";
 constexpr const char* kBriskPidKey = "BriskPID";
+constexpr const char* kLanguageKey = "Language";
 
 std::string WithTrailingSlash(const std::string& folder) {
     if (folder.empty()) return "./";
@@ -43,10 +44,13 @@ std::optional<uint16_t> ParseDeleteAllWord(std::string_view text) {
 }
 
 TPubShareInfo::TPubShareInfo(const std::string& programFolder, SaveErrorHandler onSaveError)
-    : FexeFilePathName(WithTrailingSlash(programFolder)),
-      FIniFilePath(FexeFilePathName + "SystemIni"),
+    : TPubShareInfo(AppFolders{programFolder, programFolder, programFolder}, std::move(onSaveError)) {}
+
+TPubShareInfo::TPubShareInfo(const AppFolders& folders, SaveErrorHandler onSaveError)
+    : FexeFilePathName(WithTrailingSlash(folders.programFolder)),
+      FIniFilePath(WithTrailingSlash(folders.settingsFolder) + "SystemIni"),
       FSysIniFileName(FIniFilePath + "/sys.ini"),
-      FHelpFilePathName(FexeFilePathName + "User Manual.pdf"),
+      FHelpFilePathName(WithTrailingSlash(folders.dataFolder) + "User Manual.pdf"),
       onSaveError_(std::move(onSaveError)) {
     LoadSettings();
 }
@@ -75,6 +79,8 @@ void TPubShareInfo::ReadSettings(const IniFile* ini) {
                     .value_or(platform::hid::kDefaultBriskVendorId);
     FBriskPID = ParseDeleteAllWord(ini->ReadString(kSection, kBriskPidKey))
                     .value_or(platform::hid::kDefaultBriskProductId);
+    FLanguage = ini->ReadString(kSection, kLanguageKey);
+    if (FLanguage.empty()) FLanguage = kDefaultLanguage;
 }
 
 void TPubShareInfo::SaveSettings() {
@@ -93,6 +99,7 @@ void TPubShareInfo::WriteSettings(IniFile* ini) {
     ini->WriteString(kSection, kDeleteAllWordKey, FormatDeleteAllWord(FDeleteAllWord));
     ini->WriteString(kSection, kBriskVidKey, FormatDeleteAllWord(FBriskVID));
     ini->WriteString(kSection, kBriskPidKey, FormatDeleteAllWord(FBriskPID));
+    ini->WriteString(kSection, kLanguageKey, FLanguage);
 }
 
 }  // namespace ohmwise::control

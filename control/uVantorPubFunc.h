@@ -8,6 +8,7 @@
 //   DeleteAllWord=<hex>      FDeleteAllWord    (1 to 4 hex digits, written as 4)
 //   BriskVID=<hex>           FBriskVID         (the Brisk cable's USB IDs, likewise)
 //   BriskPID=<hex>           FBriskPID
+//   Language=<name>          FLanguage         (the file "Language/<name>.ini")
 //
 // A missing file or key, or a value that does not parse, gives the default.
 // Numbers are taken as they are, without range checks.
@@ -18,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "control/AppFolders.h"
 #include "link/MeterProtocol.h"
 #include "platform/hid/BridgeIds.h"
 #include "platform/ini/IniFile.h"
@@ -33,6 +35,8 @@ public:
     // `programFolder`: the folder of the program file (an empty one stands for
     // the current folder). Loads the settings file.
     explicit TPubShareInfo(const std::string& programFolder, SaveErrorHandler onSaveError = {});
+    // The same with the data and settings folders apart from the program's.
+    TPubShareInfo(const AppFolders& folders, SaveErrorHandler onSaveError);
     // Saves the settings; a failure goes to the handler given at construction.
     ~TPubShareInfo();
 
@@ -59,6 +63,8 @@ public:
     // The USB IDs by which the removal of a Brisk cable is recognised.
     uint16_t FBriskVID = platform::hid::kDefaultBriskVendorId;
     uint16_t FBriskPID = platform::hid::kDefaultBriskProductId;
+    std::string FLanguage = kDefaultLanguage;
+    static constexpr const char* kDefaultLanguage = "ru_RU";
 
 private:
     SaveErrorHandler onSaveError_;
