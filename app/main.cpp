@@ -1,6 +1,11 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 
@@ -15,6 +20,28 @@ QStringList ArgumentsOf(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     return arguments;
+}
+
+// SIGTERM (logout, a service manager) and SIGINT (Ctrl+C in a terminal)
+// close the window the normal way, so the settings reach their file. The
+// handler only writes to a pipe; the event loop does the rest.
+int quitPipe[2] = {-1, -1};
+
+void OnQuitSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(quitPipe[1], &byte, 1);
+}
+
+void CloseOnQuitSignals(QWidget& window) {
+    if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] { window.close(); });
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
 }
 
 ohmwise::app::WindowOptions WindowOptionsFrom(const ohmwise::app::LaunchOptions& options) {
@@ -34,7 +61,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options->help || options->version) {
-        const QString text = options->help ? ohmwise::app::UsageText() : ohmwise::app::VersionText();
+        const QString text =
+            options->help ? ohmwise::app::UsageText() : ohmwise::app::VersionText();
         std::fputs(text.toLocal8Bit().constData(), stdout);
         return 0;
     }
@@ -55,7 +83,9 @@ int main(int argc, char** argv) {
     {
         TMainFrm window(nullptr, WindowOptionsFrom(*options));
         window.show();
-        if (options->connect) QTimer::singleShot(0, &window, [&window] { window.actConnExecute(); });
+        CloseOnQuitSignals(window);
+        if (options->connect)
+            QTimer::singleShot(0, &window, [&window] { window.actConnExecute(); });
         result = QApplication::exec();
     }
     return result;

@@ -53,8 +53,8 @@ QString TMainFrm::ConnectFailureText() const {
         {pubShareInfo_->FBriskVID, pubShareInfo_->FBriskPID},
     };
     const auto denied = platform::hid::DeniedNodes(options_.sysfsRoots, known);
-    const QString rules = QString::fromStdString(folders_.dataFolder) + "udev/" +
-                          auxiliary::kUdevRulesName;
+    const QString rules =
+        QString::fromStdString(folders_.dataFolder) + "udev/" + auxiliary::kUdevRulesName;
     const QString help = auxiliary::DeviceAccessHelpText(
         denied, rules, [this](const QString& key) { return Translate(key); });
     return help.isEmpty() ? Translate("Message1") : help;
@@ -65,7 +65,9 @@ void TMainFrm::btnHelpClick() {
                               [this](const QString& key) { return Translate(key); });
 }
 
-void TMainFrm::btnCloseClick() { close(); }
+void TMainFrm::btnCloseClick() {
+    close();
+}
 
 void TMainFrm::btnAboutClick() {
     auxiliary::TAboutFrm AboutFrm(this);

@@ -15,7 +15,7 @@ inline constexpr const char* kUdevRulesName = "60-ohmwise.rules";
 
 // Names the nodes and says how to install `rulesFile`; empty when no node is
 // denied. A translated text takes the nodes as %1 and the rules file as %2.
-QString DeviceAccessHelpText(const std::vector<std::string>& deniedNodes,
-                             const QString& rulesFile, const TextLookup& translate);
+QString DeviceAccessHelpText(const std::vector<std::string>& deniedNodes, const QString& rulesFile,
+                             const TextLookup& translate);
 
 }  // namespace ohmwise::auxiliary

@@ -74,6 +74,8 @@ TDebugInfoFrm::TDebugInfoFrm(QWidget* parent)
                           Qt::WindowCloseButtonHint) {
     setObjectName("DebugInfoFrm");
     setWindowTitle("DebugInfomation");
+    // Closing the main window ends the program even while this one is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -147,21 +149,29 @@ void TDebugInfoFrm::FormClose() {
     if (OnClosed) OnClosed();
 }
 
-void TDebugInfoFrm::btn1Click() { mmo2->clear(); }
+void TDebugInfoFrm::btn1Click() {
+    mmo2->clear();
+}
 
 void TDebugInfoFrm::mmo1SetLines(const std::vector<std::string>& lines) {
     mmo1->setPlainText(JoinLines(lines));
 }
 
-void TDebugInfoFrm::mmo2Add(const std::string& line) { mmo2->appendPlainText(FromUtf8(line)); }
+void TDebugInfoFrm::mmo2Add(const std::string& line) {
+    mmo2->appendPlainText(FromUtf8(line));
+}
 
-void TDebugInfoFrm::mmo3Add(const std::string& line) { mmo3->appendPlainText(FromUtf8(line)); }
+void TDebugInfoFrm::mmo3Add(const std::string& line) {
+    mmo3->appendPlainText(FromUtf8(line));
+}
 
 void TDebugInfoFrm::mmo4SetLines(const std::vector<std::string>& lines) {
     mmo4->setPlainText(JoinLines(lines));
 }
 
-void TDebugInfoFrm::mmo5Add(const std::string& line) { mmo5->appendPlainText(FromUtf8(line)); }
+void TDebugInfoFrm::mmo5Add(const std::string& line) {
+    mmo5->appendPlainText(FromUtf8(line));
+}
 
 void TDebugInfoFrm::stat1SetPanel(int panel, const std::string& text) {
     stat1.at(static_cast<size_t>(panel))->setText(FromUtf8(text));

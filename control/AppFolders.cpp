@@ -30,7 +30,8 @@ bool IsWritableFolder(const fs::path& path) {
 
 std::string UserConfigFolder(const EnvironmentLookup& environment, const fs::path& fallback) {
     // The XDG rules ignore a relative XDG_CONFIG_HOME.
-    if (const auto config = environment("XDG_CONFIG_HOME"); config && fs::path(*config).is_absolute()) {
+    if (const auto config = environment("XDG_CONFIG_HOME");
+        config && fs::path(*config).is_absolute()) {
         return AsFolder(fs::path(*config) / "ohmwise");
     }
     if (const auto home = environment("HOME"); home && fs::path(*home).is_absolute()) {
@@ -47,7 +48,8 @@ std::optional<std::string> ProcessEnvironment(const char* name) {
     return std::string(value);
 }
 
-AppFolders LocateAppFolders(const std::string& programFolder, const EnvironmentLookup& environment) {
+AppFolders LocateAppFolders(const std::string& programFolder,
+                            const EnvironmentLookup& environment) {
     const fs::path program = programFolder.empty() ? fs::path(".") : fs::path(programFolder);
     const fs::path installedData = program / ".." / "share" / "ohmwise";
     const bool besideProgram = IsFolder(program / "Language") || !IsFolder(installedData);

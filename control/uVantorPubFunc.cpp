@@ -44,7 +44,8 @@ std::optional<uint16_t> ParseDeleteAllWord(std::string_view text) {
 }
 
 TPubShareInfo::TPubShareInfo(const std::string& programFolder, SaveErrorHandler onSaveError)
-    : TPubShareInfo(AppFolders{programFolder, programFolder, programFolder}, std::move(onSaveError)) {}
+    : TPubShareInfo(AppFolders{programFolder, programFolder, programFolder},
+                    std::move(onSaveError)) {}
 
 TPubShareInfo::TPubShareInfo(const AppFolders& folders, SaveErrorHandler onSaveError)
     : FexeFilePathName(WithTrailingSlash(folders.programFolder)),

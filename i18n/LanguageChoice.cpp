@@ -16,14 +16,17 @@ bool IsSafeLanguageName(const QString& name) {
 
 LanguageChoice ChooseLanguageFile(const QString& dataFolder, const QString& name) {
     if (!IsSafeLanguageName(name)) {
-        return {{}, QString("ohmwise: language name \"%1\" refused (a plain name such as en_US is "
-                            "expected); using the designed texts")
-                        .arg(name)};
+        return {{},
+                QString("ohmwise: language name \"%1\" refused (a plain name such as en_US is "
+                        "expected); using the designed texts")
+                    .arg(name)};
     }
     const QString file = dataFolder + "Language/" + name + ".ini";
     const QFileInfo info(file);
     if (!info.isFile() || !info.isReadable()) {
-        return {{}, QString("ohmwise: no readable language file %1; using the designed texts").arg(file)};
+        return {
+            {},
+            QString("ohmwise: no readable language file %1; using the designed texts").arg(file)};
     }
     return {file, {}};
 }

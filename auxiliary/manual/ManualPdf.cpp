@@ -60,7 +60,8 @@ void FitPictures(QTextDocument& document, const QString& folder) {
             QTextImageFormat image = fragment.charFormat().toImageFormat();
             const QImage picture(folder + "/" + image.name());
             if (picture.isNull()) {
-                std::fprintf(stderr, "ohmwise_manual_pdf: no picture %s\n", qPrintable(image.name()));
+                std::fprintf(stderr, "ohmwise_manual_pdf: no picture %s\n",
+                             qPrintable(image.name()));
                 continue;
             }
             const double width = std::min<double>(picture.width(), kMaxPictureWidth);

@@ -3,7 +3,6 @@
 // of the test's own.
 
 #include <QApplication>
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -28,7 +27,8 @@ inline bool ProcessUntil(const std::function<bool()>& done,
 // An empty virtual bus as the process's bus while it lives.
 class OwnBus {
 public:
-    OwnBus() : previous_(platform::hid::InstallBus(std::make_shared<platform::hid::VirtualHidBus>())) {}
+    OwnBus()
+        : previous_(platform::hid::InstallBus(std::make_shared<platform::hid::VirtualHidBus>())) {}
     ~OwnBus() { platform::hid::InstallBus(previous_); }
     OwnBus(const OwnBus&) = delete;
     OwnBus& operator=(const OwnBus&) = delete;

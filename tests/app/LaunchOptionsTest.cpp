@@ -42,8 +42,8 @@ TEST(LaunchOptions, MistakesGiveOneLine) {
 
 TEST(LaunchOptions, HelpNamesEveryOptionAndVersionIsTheProducts) {
     const QString usage = ohmwise::app::UsageText();
-    for (const char* option : {"--lang", "--debug", "--demo", "--connect", "--virtual-bus",
-                               "--help", "--version"}) {
+    for (const char* option :
+         {"--lang", "--debug", "--demo", "--connect", "--virtual-bus", "--help", "--version"}) {
         EXPECT_TRUE(usage.contains(option)) << option;
     }
     EXPECT_EQ(ohmwise::app::VersionText(), "ohmwise 1.0.0.0\n");

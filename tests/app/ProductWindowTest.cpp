@@ -2,6 +2,8 @@
 // window: the debug information window fed by the receive path, help with
 // and without its manual, close, the hidden about, the language choice and
 // the device access help for a cable the user may not open.
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QDir>
@@ -13,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUrl>
-#include <gtest/gtest.h>
 
 #include "app/LaunchOptions.h"
 #include "app/uMain.h"
@@ -106,8 +107,10 @@ TEST_F(ProductWindow, TheDebugOptionOpensTheDebugWindowAsDesigned) {
     EXPECT_EQ(Lines(*debug, "mmo2"), QStringList{"mmo2"});
     EXPECT_EQ(Panel(*debug, "stat1", 0), "FReciveCount");
     EXPECT_EQ(Panel(*debug, "stat1", 2), "FNo_AnalySisCount");
-    const std::pair<const char*, int> groups[] = {{"grp_Recive_Data", 96}, {"grp_analyLogA", 173},
-                                                  {"grp_analyLogB", 131}, {"grp_analyLogC", 144},
+    const std::pair<const char*, int> groups[] = {{"grp_Recive_Data", 96},
+                                                  {"grp_analyLogA", 173},
+                                                  {"grp_analyLogB", 131},
+                                                  {"grp_analyLogC", 144},
                                                   {"grp_analyLogD", 144}};
     int left = -1;
     for (const auto& [name, width] : groups) {
@@ -390,12 +393,15 @@ TEST_F(DeviceAccess, ACableTheUserMayNotOpenGetsTheAccessHelp) {
     }
     ASSERT_EQ(dialogs.informations.size(), 1u);
     const QString help = dialogs.informations[0];
-    EXPECT_TRUE(help.contains(QString::fromStdString(roots_.devRoot + "/hidraw3"))) << help.toStdString();
+    EXPECT_TRUE(help.contains(QString::fromStdString(roots_.devRoot + "/hidraw3")))
+        << help.toStdString();
     EXPECT_TRUE(help.contains("permission denied"));
     EXPECT_FALSE(help.contains("\\n")) << "line breaks from the language file are real ones";
     EXPECT_TRUE(help.contains("udevadm control --reload-rules"));
-    EXPECT_TRUE(help.contains(window.Folders().dataFolder.c_str() + QString("udev/60-ohmwise.rules")));
-    EXPECT_TRUE(QFile::exists(QString::fromStdString(window.Folders().dataFolder) + "udev/60-ohmwise.rules"));
+    EXPECT_TRUE(
+        help.contains(window.Folders().dataFolder.c_str() + QString("udev/60-ohmwise.rules")));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(window.Folders().dataFolder) +
+                              "udev/60-ohmwise.rules"));
 }
 
 TEST_F(DeviceAccess, ACableTheUserMayOpenLeavesTheGeneralMessage) {

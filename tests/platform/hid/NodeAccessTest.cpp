@@ -32,8 +32,8 @@ TEST_F(NodeAccess, ListsOnlyKnownCablesWhoseNodeCannotBeOpened) {
     Lock(3);
     const WithoutFileOverride asADesktopUser;
     const auto denied = DeniedNodes(roots_, kKnown);
-    EXPECT_EQ(denied, (std::vector<std::string>{roots_.devRoot + "/hidraw1",
-                                                 roots_.devRoot + "/hidraw3"}));
+    EXPECT_EQ(denied,
+              (std::vector<std::string>{roots_.devRoot + "/hidraw1", roots_.devRoot + "/hidraw3"}));
 }
 
 TEST_F(NodeAccess, AMissingNodeIsNotAPermissionProblem) {

@@ -10,7 +10,6 @@
 
 #include "platform/hid/HidrawBus.h"
 #include "platform/hid/Sysfs.h"
-
 #include "tests/platform/hid/FakeSysfs.h"
 
 namespace ohmwise::platform::hid {
