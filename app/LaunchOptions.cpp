@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "i18n/LanguageChoice.h"
 #include "platform/hid/CompositeHidBus.h"
 #include "platform/hid/HidBus.h"
 #include "platform/hid/HidrawBus.h"
@@ -13,6 +14,55 @@
 namespace ohmwise::app {
 
 namespace hid = platform::hid;
+
+namespace {
+
+// The options of the finished product: help, version, debug window, language.
+// Advances `i` past a value; false with the one-line message otherwise.
+bool ParseProductOption(const QStringList& arguments, int& i, LaunchOptions& options,
+                        QString* error) {
+    const QString& argument = arguments[i];
+    if (argument == "--help" || argument == "-h") {
+        options.help = true;
+    } else if (argument == "--version") {
+        options.version = true;
+    } else if (argument == "--debug") {
+        options.debug = true;
+    } else if (argument == "--lang" || argument.startsWith("--lang=")) {
+        const bool inline_ = argument.startsWith("--lang=");
+        if (!inline_ && i + 1 >= arguments.size()) {
+            if (error) *error = "--lang needs a language name, such as en_US";
+            return false;
+        }
+        const QString name = inline_ ? argument.mid(7) : arguments[++i];
+        if (!i18n::IsSafeLanguageName(name)) {
+            if (error) *error = "--lang: \"" + name + "\" is not a language name, such as en_US";
+            return false;
+        }
+        options.language = name;
+    } else {
+        if (error) *error = "unknown option " + argument + " (see --help)";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString UsageText() {
+    return "Usage: ohmwise [OPTION]...\n"
+           "Console for a handheld digital multimeter on a CP2110 or Brisk USB cable.\n"
+           "\n"
+           "  --lang NAME          use the language file Language/NAME.ini (en_US, ru_RU)\n"
+           "  --debug              open the debug information window beside the main window\n"
+           "  --demo               attach a simulated cable with a meter, beside real cables\n"
+           "  --connect            press \"Conn\" once the window is up\n"
+           "  --virtual-bus PATH   serve virtual devices of other processes on socket PATH\n"
+           "  --help               show this text and exit\n"
+           "  --version            show the version and exit\n";
+}
+
+QString VersionText() { return QString("ohmwise %1\n").arg(OHMWISE_VERSION); }
 
 std::optional<LaunchOptions> ParseLaunchOptions(const QStringList& arguments, QString* error) {
     LaunchOptions options;
@@ -28,8 +78,7 @@ std::optional<LaunchOptions> ParseLaunchOptions(const QStringList& arguments, QS
                 return std::nullopt;
             }
             options.virtualBusSocket = arguments[++i].toStdString();
-        } else {
-            if (error) *error = "Unknown option: " + argument + "\nUse --demo, --connect or --virtual-bus PATH.";
+        } else if (!ParseProductOption(arguments, i, options, error)) {
             return std::nullopt;
         }
     }

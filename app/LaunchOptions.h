@@ -4,6 +4,9 @@
 //   --demo               a simulated CP2110 cable with a meter, beside any real cables
 //   --virtual-bus PATH   devices served by other processes over the socket PATH
 //   --connect            press "Conn" once the window is up (demos, screenshots)
+//   --debug              open the debug information window beside the main window
+//   --lang NAME          use "Language/NAME.ini" instead of the settings' language
+//   --help, --version    print and exit
 
 #include <QStringList>
 #include <memory>
@@ -25,9 +28,17 @@ struct LaunchOptions {
     bool demo = false;
     bool connect = false;
     std::optional<std::string> virtualBusSocket;
+    bool debug = false;
+    std::optional<QString> language;
+    bool help = false;
+    bool version = false;
 };
 
-// Null with a message for the user when the arguments make no sense.
+// What --help and --version print.
+QString UsageText();
+QString VersionText();
+
+// Null with a one-line message for the user when the arguments make no sense.
 std::optional<LaunchOptions> ParseLaunchOptions(const QStringList& arguments, QString* error);
 
 // The virtual devices of this run, installed on the process's HID bus for as

@@ -1,21 +1,76 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <csignal>
+#include <cstdio>
 #include <stdexcept>
 
 #include "app/LaunchOptions.h"
 #include "app/uMain.h"
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Orvel DM");
+namespace {
 
+// The options are read before Qt starts, so --help and --version answer
+// without a display, and a mistyped option costs one line, not a window.
+QStringList ArgumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// SIGTERM (logout, a service manager) and SIGINT (Ctrl+C in a terminal)
+// close the window the normal way, so the settings reach their file. The
+// handler only writes to a pipe; the event loop does the rest.
+int quitPipe[2] = {-1, -1};
+
+void OnQuitSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(quitPipe[1], &byte, 1);
+}
+
+void CloseOnQuitSignals(QWidget& window) {
+    if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] { window.close(); });
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+ohmwise::app::WindowOptions WindowOptionsFrom(const ohmwise::app::LaunchOptions& options) {
+    ohmwise::app::WindowOptions window;
+    window.debug = options.debug;
+    window.language = options.language;
+    return window;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
     QString error;
-    const auto options = ohmwise::app::ParseLaunchOptions(QApplication::arguments(), &error);
+    const auto options = ohmwise::app::ParseLaunchOptions(ArgumentsOf(argc, argv), &error);
     if (!options) {
-        QMessageBox::critical(nullptr, QApplication::applicationName(), error);
+        std::fprintf(stderr, "ohmwise: %s\n", qPrintable(error));
         return 2;
     }
+    if (options->help || options->version) {
+        const QString text =
+            options->help ? ohmwise::app::UsageText() : ohmwise::app::VersionText();
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Orvel DM");
+    QApplication::setDesktopFileName("org.ohmwise.Ohmwise");
+
     std::unique_ptr<ohmwise::app::VirtualDevices> virtualDevices;
     try {
         virtualDevices = ohmwise::app::VirtualDevices::Install(*options);
@@ -26,9 +81,11 @@ int main(int argc, char** argv) {
 
     int result;
     {
-        TMainFrm window;
+        TMainFrm window(nullptr, WindowOptionsFrom(*options));
         window.show();
-        if (options->connect) QTimer::singleShot(0, &window, [&window] { window.actConnExecute(); });
+        CloseOnQuitSignals(window);
+        if (options->connect)
+            QTimer::singleShot(0, &window, [&window] { window.actConnExecute(); });
         result = QApplication::exec();
     }
     return result;

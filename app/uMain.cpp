@@ -48,8 +48,9 @@ decode::NumberLocale NumberLocaleOf(const QLocale& locale) {
 
 }  // namespace
 
-TMainFrm::TMainFrm(QWidget* parent)
+TMainFrm::TMainFrm(QWidget* parent, app::WindowOptions options)
     : QMainWindow(parent),
+      options_(std::move(options)),
       DMFrm_(std::make_unique<records::TDMFrm>(QLocale::system())),
       series2_(QLocale::system()),
       commands_(
@@ -169,11 +170,12 @@ void TMainFrm::WireSelector() {
 void TMainFrm::FormCreate() {
     BuildWidgets();
     WireSelector();
-    core_.FIsDebug = false;
+    core_.FIsDebug = options_.debug;
 
-    const std::string programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
+    folders_ = options_.folders.value_or(
+        control::LocateAppFolders(QCoreApplication::applicationDirPath().toStdString() + "/"));
     pubShareInfo_ = std::make_unique<control::TPubShareInfo>(
-        programFolder, [this](const std::string& message) {
+        folders_, [this](const std::string& message) {
             platform::dialogs::AppDialogs().ShowInformation(this, QString::fromStdString(message));
         });
     DeviceSelector1_.FBriskVID = pubShareInfo_->FBriskVID;
@@ -187,9 +189,7 @@ void TMainFrm::FormCreate() {
     series2_.SetLeftAxisLimits(-10, 10);
     series2_.SetLeftAxisAutomatic(false);
 
-    FLangIni = std::make_unique<i18n::TLangIniObj>(QString::fromStdString(programFolder) +
-                                                   "Language/ru_RU.ini");
-    i18n::TranslateForm(this, *FLangIni);
+    CreateLanguage();
     ApplyTextSection();
     core_.Translate = [this](std::string_view key) {
         return Translate(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()))).toStdString();
@@ -210,6 +210,7 @@ void TMainFrm::FormCreate() {
             tmr1.stop();
         }
     };
+    if (core_.FIsDebug) CreateDebugInfo();
 }
 
 void TMainFrm::ApplyTextSection() {
@@ -223,6 +224,7 @@ void TMainFrm::ApplyTextSection() {
 }
 
 void TMainFrm::FormDestroy() {
+    FreeDebugInfo();
     // The settings reach their file when the settings object goes.
     pubShareInfo_.reset();
     DeviceSelector1_.Close();
@@ -268,7 +270,7 @@ void TMainFrm::actConnExecute() {
     core_.FNo_AnalySisCount = 0;
     if (DeviceSelector1_.Actived()) return;
     if (!OpenDevice()) {
-        platform::dialogs::AppDialogs().ShowInformation(this, Translate("Message1"));
+        platform::dialogs::AppDialogs().ShowInformation(this, ConnectFailureText());
         return;
     }
     commands_.btnContinDataClick();
@@ -294,7 +296,11 @@ void TMainFrm::RouteItem(const QString& name) {
     } else if (name == "btnDisConn") {
         actDisConnExecute();
     } else if (name == "btnClose") {
-        close();
+        btnCloseClick();
+    } else if (name == "btnHelp") {
+        btnHelpClick();
+    } else if (name == "btnAbout") {
+        btnAboutClick();
     } else if (!meterControl_->Execute(name)) {
         commands_.Execute(name.toStdString());
     }

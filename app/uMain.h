@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 
+#include "app/WindowOptions.h"
 #include "control/MeterCommands.h"
 #include "control/uVantorPubFunc.h"
 #include "decode/Decoders.h"
@@ -21,6 +22,9 @@
 
 class QLabel;
 
+namespace ohmwise::auxiliary {
+class TDebugInfoFrm;
+}
 namespace ohmwise::control::ui {
 class MainToolBar;
 class MeterControl;
@@ -37,7 +41,7 @@ class TrendChartArea;
 class TMainFrm : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMainFrm(QWidget* parent = nullptr);
+    explicit TMainFrm(QWidget* parent = nullptr, ohmwise::app::WindowOptions options = {});
     ~TMainFrm() override;
 
     // Section "Text" of the language file; empty when the key is missing.
@@ -64,6 +68,14 @@ public:
     ohmwise::control::ui::MeterControl& Control() { return *meterControl_; }
     bool FrameTimerActive() const { return tmr1.isActive(); }
 
+    // Help, close and about; the debug window; the folders in use.
+    void btnHelpClick();
+    void btnCloseClick();
+    void btnAboutClick();
+    ohmwise::auxiliary::TDebugInfoFrm* DebugInfoFrm() const { return DebugInfoFrm_; }
+    const ohmwise::control::AppFolders& Folders() const { return folders_; }
+    const ohmwise::control::TPubShareInfo& PubShareInfo() const { return *pubShareInfo_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -82,6 +94,14 @@ private:
     void RouteItem(const QString& name);
     void ApplyPages();
     void ApplyTextSection();
+    void CreateLanguage();
+    void CreateDebugInfo();
+    void FreeDebugInfo();
+    QString ConnectFailureText() const;
+
+    ohmwise::app::WindowOptions options_;
+    ohmwise::control::AppFolders folders_;
+    ohmwise::auxiliary::TDebugInfoFrm* DebugInfoFrm_ = nullptr;
 
     // GUI-free state first: the widgets below render it.
     ohmwise::link::MainCore core_;

@@ -17,6 +17,7 @@ constexpr const char* kIntervalKey = "InterVal_Second";
 constexpr const char* kDurationKey = "Duration_Minute";
 constexpr const char* kBriskVidKey = "BriskVID";
 constexpr const char* kBriskPidKey = "BriskPID";
+constexpr const char* kLanguageKey = "Language";
 
 std::string WithTrailingSlash(const std::string& folder) {
     if (folder.empty()) return "./";
@@ -42,10 +43,14 @@ std::optional<uint16_t> ParseHexWord(std::string_view text) {
 }
 
 TPubShareInfo::TPubShareInfo(const std::string& programFolder, SaveErrorHandler onSaveError)
-    : FexeFilePathName(WithTrailingSlash(programFolder)),
-      FIniFilePath(FexeFilePathName + "SystemIni"),
+    : TPubShareInfo(AppFolders{programFolder, programFolder, programFolder},
+                    std::move(onSaveError)) {}
+
+TPubShareInfo::TPubShareInfo(const AppFolders& folders, SaveErrorHandler onSaveError)
+    : FexeFilePathName(WithTrailingSlash(folders.programFolder)),
+      FIniFilePath(WithTrailingSlash(folders.settingsFolder) + "SystemIni"),
       FSysIniFileName(FIniFilePath + "/sys.ini"),
-      FHelpFilePathName(FexeFilePathName + "User Manual.pdf"),
+      FHelpFilePathName(WithTrailingSlash(folders.dataFolder) + "User Manual.pdf"),
       onSaveError_(std::move(onSaveError)) {
     LoadSettings();
 }
@@ -72,6 +77,8 @@ void TPubShareInfo::ReadSettings(const IniFile* ini) {
                     .value_or(platform::hid::kDefaultBriskVendorId);
     FBriskPID = ParseHexWord(ini->ReadString(kSection, kBriskPidKey))
                     .value_or(platform::hid::kDefaultBriskProductId);
+    FLanguage = ini->ReadString(kSection, kLanguageKey);
+    if (FLanguage.empty()) FLanguage = kDefaultLanguage;
 }
 
 void TPubShareInfo::SaveSettings() {
@@ -89,6 +96,7 @@ void TPubShareInfo::WriteSettings(IniFile* ini) {
     ini->WriteInteger(kSection, kDurationKey, FDuration_Minute);
     ini->WriteString(kSection, kBriskVidKey, FormatHexWord(FBriskVID));
     ini->WriteString(kSection, kBriskPidKey, FormatHexWord(FBriskPID));
+    ini->WriteString(kSection, kLanguageKey, FLanguage);
 }
 
 }  // namespace ohmwise::control

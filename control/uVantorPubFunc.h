@@ -7,6 +7,7 @@
 //   Duration_Minute=<int>    FDuration_Minute
 //   BriskVID=<hex>           FBriskVID         (the Brisk cable's USB IDs: 1 to 4
 //   BriskPID=<hex>           FBriskPID          hex digits, written as 4)
+//   Language=<name>          FLanguage         (the file "Language/<name>.ini")
 //
 // A missing file or key, or a value that does not parse, gives the default.
 // Numbers are taken as they are, without range checks.
@@ -17,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "control/AppFolders.h"
 #include "platform/hid/BridgeIds.h"
 #include "platform/ini/IniFile.h"
 
@@ -31,6 +33,8 @@ public:
     // `programFolder`: the folder of the program file (an empty one stands for
     // the current folder). Loads the settings file.
     explicit TPubShareInfo(const std::string& programFolder, SaveErrorHandler onSaveError = {});
+    // The same with the data and settings folders apart from the program's.
+    TPubShareInfo(const AppFolders& folders, SaveErrorHandler onSaveError);
     // Saves the settings; a failure goes to the handler given at construction.
     ~TPubShareInfo();
 
@@ -55,6 +59,8 @@ public:
     // The USB IDs by which the removal of a Brisk cable is recognised.
     uint16_t FBriskVID = platform::hid::kDefaultBriskVendorId;
     uint16_t FBriskPID = platform::hid::kDefaultBriskProductId;
+    std::string FLanguage = kDefaultLanguage;
+    static constexpr const char* kDefaultLanguage = "ru_RU";
 
 private:
     SaveErrorHandler onSaveError_;

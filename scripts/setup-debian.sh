@@ -9,6 +9,7 @@ packages=(
     qt6-base-dev libqt6charts6-dev libgl-dev libudev-dev
     fonts-dseg fonts-wine
     xvfb xauth imagemagick poppler-utils
+    dpkg-dev desktop-file-utils appstream
 )
 
 missing=()

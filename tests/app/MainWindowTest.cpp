@@ -16,24 +16,16 @@
 #include "i18n/uLangIni.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/hid/HidBus.h"
+#include "platform/ini/IniFile.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "sim/chips/VirtualCp2110.h"
+#include "tests/app/AppTestSupport.h"
 
 namespace {
 
 using namespace ohmwise;
 using platform::dialogs::ScriptedDialogs;
-
-bool ProcessUntil(const std::function<bool()>& done,
-                  std::chrono::milliseconds limit = std::chrono::seconds(15)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using app::testing::ProcessUntil;
 
 QString LcdText(TMainFrm& window, const char* name) {
     return QString::fromStdString(window.Lcd().Find(name).Caption());
@@ -82,28 +74,78 @@ TEST_F(MainWindow, TheLanguageFileTranslatesTheWindowAndTheTextSection) {
     EXPECT_EQ(window.Translate("NoSuchKey"), "");
 }
 
-// Every object of the window that shows a caption has its text in the
-// language file, so nothing stays English in the Russian console.
-TEST_F(MainWindow, TheLanguageFileCoversEveryCaptionedComponent) {
-    TMainFrm window;
-    const i18n::TLangIniObj translator(QCoreApplication::applicationDirPath() + "/Language/ru_RU.ini");
+// The blanks at either end of a text: designed captions are padded on
+// purpose (tab captions, the hold symbol " H "), and a translation keeps the
+// padding (the file quotes such values; the reader trims unquoted ones).
+QString Padding(const QString& text) {
+    qsizetype lead = 0;
+    while (lead < text.size() && text[lead] == ' ') ++lead;
+    qsizetype trail = 0;
+    while (trail < text.size() - lead && text[text.size() - 1 - trail] == ' ') ++trail;
+    return QString("%1+%2").arg(lead).arg(trail);
+}
+
+QString DesignedCaption(QObject* component) {
+    const QMetaObject* meta = component->metaObject();
+    const int text = meta->indexOfProperty("text");
+    const int index = text >= 0 ? text : meta->indexOfProperty("title");
+    return index < 0 ? QString() : meta->property(index).read(component).toString();
+}
+
+// Every object of the window that shows a caption has its text in every
+// language file, with the designed blanks, so nothing stays English in the
+// Russian console and no padded caption loses its room.
+TEST_F(MainWindow, EveryLanguageFileCoversEveryCaptionedComponentWithItsBlanks) {
+    app::WindowOptions designed;
+    designed.language = "designed";  // no such file: the window keeps its designed texts
+    designed.warn = [](const QString&) {};
+    TMainFrm window(nullptr, designed);
     // Meter symbols whose design caption is a drawn symbol, not a word, and
     // the page-number text, which comes from the "Text" section's format.
     const QStringList symbols = {"lblPower", "lblFMQ", "ChartTool2Text"};
-    QStringList missing;
-    for (QObject* component : i18n::CollectComponents(&window)) {
-        const QString name = component->objectName();
-        if (name.isEmpty() || name.startsWith("qt_") || symbols.contains(name)) continue;
-        const QMetaObject* meta = component->metaObject();
-        const bool captioned = meta->indexOfProperty("text") >= 0 || meta->indexOfProperty("title") >= 0;
-        if (!captioned) continue;
-        const QString text = meta->property(meta->indexOfProperty(
-                                 meta->indexOfProperty("text") >= 0 ? "text" : "title"))
-                                 .read(component)
-                                 .toString();
-        if (text.isEmpty()) continue;  // shows nothing, so nothing to translate
-        if (translator.GetTranslateStr("MainFrm", name).isEmpty()) missing << name;
+    for (const char* language : {"ru_RU", "en_US"}) {
+        const i18n::TLangIniObj translator(QCoreApplication::applicationDirPath() + "/Language/" +
+                                           language + ".ini");
+        QStringList missing, padding;
+        for (QObject* component : i18n::CollectComponents(&window)) {
+            const QString name = component->objectName();
+            if (name.isEmpty() || name.startsWith("qt_") || symbols.contains(name)) continue;
+            const QString caption = DesignedCaption(component);
+            if (caption.isEmpty()) continue;  // shows nothing, so nothing to translate
+            const QString text = translator.GetTranslateStr("MainFrm", name);
+            if (text.isEmpty()) {
+                missing << name + "=\"" + caption + "\"";
+            } else if (Padding(text) != Padding(caption)) {
+                padding << name + " \"" + caption + "\" \"" + text + "\"";
+            }
+        }
+        EXPECT_TRUE(missing.isEmpty()) << language << " lacks\n" << missing.join("\n").toStdString();
+        EXPECT_TRUE(padding.isEmpty()) << language << " pads differently: "
+                                       << padding.join(", ").toStdString();
     }
+}
+
+// Every text the Russian file gives (section "Text", the window, the
+// dialogs) has its English text too, so a key added for one language and
+// not the other shows up here.
+TEST_F(MainWindow, TheEnglishFileHasEveryKeyOfTheRussianOne) {
+    const QString folder = QCoreApplication::applicationDirPath() + "/Language/";
+    const auto russian = platform::ini::IniFile((folder + "ru_RU.ini").toStdString()).Load();
+    const i18n::TLangIniObj english(folder + "en_US.ini");
+    QStringList missing;
+    int keys = 0;
+    for (const std::string& section : russian.SectionNames()) {
+        for (const std::string& key : russian.KeyNames(section)) {
+            if (russian.Find(section, key).value_or("").empty()) continue;
+            ++keys;
+            const QString where = QString::fromStdString(section + "." + key);
+            if (english.GetTranslateStr(QString::fromStdString(section), QString::fromStdString(key))
+                    .isEmpty()) {
+                missing << where;
+            }
+        }
+    }
+    EXPECT_GT(keys, 150);
     EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
 }
 

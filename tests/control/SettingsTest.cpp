@@ -52,7 +52,7 @@ TEST_F(SettingsTest, MissingFileGivesDefaultsAndTheEndWritesThem) {
     }
     EXPECT_EQ(ReadBytes(SettingsFile()),
               "[sys]\nISskipRepeat=0\nInterVal_Second=10\nDuration_Minute=60\n"
-              "BriskVID=1209\nBriskPID=7A01\n");
+              "BriskVID=1209\nBriskPID=7A01\nLanguage=ru_RU\n");
 }
 
 TEST_F(SettingsTest, ValuesRoundTripThroughTheFile) {
@@ -66,7 +66,7 @@ TEST_F(SettingsTest, ValuesRoundTripThroughTheFile) {
     }
     EXPECT_EQ(ReadBytes(SettingsFile()),
               "[sys]\nISskipRepeat=1\nInterVal_Second=240\nDuration_Minute=40000\n"
-              "BriskVID=0483\nBriskPID=5750\n");
+              "BriskVID=0483\nBriskPID=5750\nLanguage=ru_RU\n");
     const TPubShareInfo again(Folder());
     EXPECT_TRUE(again.FiSskipRepeat);
     EXPECT_EQ(again.FInterVal_Second, 240);
@@ -147,7 +147,8 @@ TEST_F(SettingsTest, SavingKeepsEverythingElseInTheFile) {
               "ISskipRepeat=0\r\n"
               "Duration_Minute=5\r\n"
               "BriskVID=1209\r\n"
-              "BriskPID=7A01\r\n");
+              "BriskPID=7A01\r\n"
+              "Language=ru_RU\r\n");
 }
 
 TEST_F(SettingsTest, Utf16LeFileIsReadAndWrittenBack) {
@@ -160,7 +161,7 @@ TEST_F(SettingsTest, Utf16LeFileIsReadAndWrittenBack) {
     EXPECT_EQ(ReadBytes(SettingsFile()),
               testfiles::Utf16LeFile("[sys]\r\nInterVal_Second=500\r\nISskipRepeat=1\r\n"
                                      "Duration_Minute=60\r\n"
-                                     "BriskVID=1209\r\nBriskPID=7A01\r\n"));
+                                     "BriskVID=1209\r\nBriskPID=7A01\r\nLanguage=ru_RU\r\n"));
 }
 
 TEST_F(SettingsTest, UnwritableFileIsReportedByNameAndTheDestructorHandsItOn) {

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# An installed copy in a temporary prefix: the files in their places, the
+# desktop entry and the AppStream data valid, the command line answering,
+# and the program finding its language files in share/ohmwise and keeping
+# its settings under XDG_CONFIG_HOME.
+#   install_test.sh BUILD_DIR
+set -euo pipefail
+build="$1"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix with blanks"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+fail() { echo "FAIL: $*"; exit 1; }
+
+for file in bin/ohmwise share/ohmwise/Language/ru_RU.ini share/ohmwise/Language/en_US.ini \
+    "share/ohmwise/User Manual.pdf" share/ohmwise/udev/60-ohmwise.rules \
+    lib/udev/rules.d/60-ohmwise.rules include/BriskDLL.h \
+    share/applications/org.ohmwise.Ohmwise.desktop \
+    share/icons/hicolor/scalable/apps/org.ohmwise.Ohmwise.svg \
+    share/metainfo/org.ohmwise.Ohmwise.metainfo.xml; do
+    [ -f "$prefix/$file" ] || fail "not installed: $file"
+done
+library=$(find "$prefix" -name 'libBriskDLL.so' | head -1)
+[ -n "$library" ] || fail "libBriskDLL.so not installed"
+pcfile=$(find "$prefix" -name BriskDLL.pc | head -1)
+[ -n "$pcfile" ] || fail "BriskDLL.pc not installed"
+# pkg-config finds the prefix from where the file lies (the install prefix
+# is chosen after configuring); it escapes blanks for the shell.
+variable() { PKG_CONFIG_PATH=$(dirname "$pcfile") pkg-config --variable="$1" BriskDLL | sed 's/\\ / /g'; }
+[ "$(variable libdir)" -ef "$(dirname "$library")" ] || fail "pkg-config libdir $(variable libdir)"
+[ "$(variable includedir)" -ef "$prefix/include" ] || fail "pkg-config includedir $(variable includedir)"
+
+desktop-file-validate "$prefix/share/applications/org.ohmwise.Ohmwise.desktop"
+appstreamcli validate --no-net "$prefix/share/metainfo/org.ohmwise.Ohmwise.metainfo.xml"
+
+program="$prefix/bin/ohmwise"
+[ "$(env -u DISPLAY QT_QPA_PLATFORM= "$program" --version)" = "ohmwise 1.0.0.0" ] ||
+    fail "--version"
+env -u DISPLAY QT_QPA_PLATFORM= "$program" --help | grep -q -- '--lang NAME' || fail "--help"
+set +e
+"$program" --no-such-option >"$work/out" 2>"$work/err"
+status=$?
+set -e
+[ $status -eq 2 ] || fail "unknown option gave status $status"
+[ ! -s "$work/out" ] && [ "$(wc -l <"$work/err")" -eq 1 ] || fail "unknown option: $(cat "$work/err")"
+
+# Runs the installed console for a moment and closes it the way a session
+# does (SIGTERM); prints its standard error.
+run() {
+    local config="$1"
+    shift
+    HOME="$work/home" XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=offscreen \
+        "$program" "$@" 2>"$work/run-err" &
+    local pid=$!
+    sleep 2
+    kill -TERM $pid
+    wait $pid || fail "the console did not end cleanly: $(cat "$work/run-err")"
+    cat "$work/run-err"
+}
+mkdir -p "$work/home"
+for language in en_US ru_RU; do
+    if run "$work/config" --lang $language | grep -q 'language'; then
+        fail "installed console did not find $language.ini"
+    fi
+done
+run "$work/config" --lang xx_XX | grep -q 'no readable language file' || fail "no warning for xx_XX"
+grep -q '^Language=ru_RU' "$work/config/ohmwise/SystemIni/sys.ini" ||
+    fail "settings not under XDG_CONFIG_HOME"
+[ ! -e "$prefix/bin/SystemIni" ] || fail "settings written beside the installed program"
+# Without XDG_CONFIG_HOME the settings go to ~/.config.
+HOME="$work/home" env -u XDG_CONFIG_HOME QT_QPA_PLATFORM=offscreen "$program" 2>/dev/null &
+pid=$!
+sleep 2
+kill -TERM $pid
+wait $pid
+[ -f "$work/home/.config/ohmwise/SystemIni/sys.ini" ] || fail "settings not under ~/.config"
+echo "installed copy works"
