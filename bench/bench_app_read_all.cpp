@@ -99,7 +99,7 @@ void BM_ReadAll500Records(benchmark::State& state) {
             size_t overlapped = 0;
             double totalMs = 0;
             Clock::time_point start;
-            dialogs.modalScripts.push_back([&](QDialog& dialog) {
+            dialogs.modalScripts.push_back([&](QDialog&) {
                 ProcessUntil(
                     [&] {
                         const auto answered = size_t(rows.RowCount() - before);
