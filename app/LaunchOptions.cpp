@@ -8,18 +8,40 @@
 #include "platform/hid/VirtualHidBus.h"
 #include "platform/hid/VirtualSocketServer.h"
 #include "sim/StandInMeter.h"
+#include "sim/brisk/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
 
 namespace ohmwise::app {
 
 namespace hid = platform::hid;
 
+namespace {
+
+std::optional<DemoCables> DemoCablesOf(const QString& argument) {
+    static const struct {
+        const char* argument;
+        DemoCables cables;
+    } kForms[] = {
+        {"--demo", DemoCables::Cp2110},
+        {"--demo=cp2110", DemoCables::Cp2110},
+        {"--demo=brisk", DemoCables::Brisk},
+        {"--demo=both", DemoCables::Both},
+    };
+    for (const auto& form : kForms) {
+        if (argument == form.argument) return form.cables;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<LaunchOptions> ParseLaunchOptions(const QStringList& arguments, QString* error) {
     LaunchOptions options;
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        if (argument == "--demo") {
+        if (const auto cables = DemoCablesOf(argument)) {
             options.demo = true;
+            options.demoCables = *cables;
         } else if (argument == "--connect") {
             options.connect = true;
         } else if (argument == "--virtual-bus") {
@@ -29,7 +51,7 @@ std::optional<LaunchOptions> ParseLaunchOptions(const QStringList& arguments, QS
             }
             options.virtualBusSocket = arguments[++i].toStdString();
         } else {
-            if (error) *error = "Unknown option: " + argument + "\nUse --demo, --connect or --virtual-bus PATH.";
+            if (error) *error = "Unknown option: " + argument + "\nUse --demo[=cp2110|brisk|both], --connect or --virtual-bus PATH.";
             return std::nullopt;
         }
     }
@@ -53,13 +75,21 @@ std::unique_ptr<VirtualDevices> VirtualDevices::Install(const LaunchOptions& opt
                                      ": " + error);
         }
     }
-    if (options.demo) {
+    if (options.demo && options.demoCables != DemoCables::Brisk) {
         sim::chips::VirtualCp2110::Options chip;
         chip.path = "vhid:demo-cp2110";
         chip.serialNumber = "DEMO0001";
         devices->demoCable_ = std::make_unique<sim::chips::VirtualCp2110>(
             std::make_shared<sim::StandInMeter>(), chip);
         devices->demoCable_->Plug(*devices->bus_);
+    }
+    if (options.demo && options.demoCables != DemoCables::Cp2110) {
+        sim::brisk::VirtualBrisk::Options chip;
+        chip.path = "vhid:demo-brisk";
+        chip.serialNumber = "DEMO0002";
+        devices->demoBrisk_ = std::make_unique<sim::brisk::VirtualBrisk>(
+            std::make_shared<sim::StandInMeter>(), chip);
+        devices->demoBrisk_->Plug(*devices->bus_);
     }
     return devices;
 }
@@ -68,6 +98,8 @@ VirtualDevices::~VirtualDevices() {
     server_.reset();
     if (demoCable_) demoCable_->Unplug();
     demoCable_.reset();
+    if (demoBrisk_) demoBrisk_->Unplug();
+    demoBrisk_.reset();
     hid::InstallBus(previous_);
 }
 

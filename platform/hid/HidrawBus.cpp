@@ -290,16 +290,29 @@ IoResult HidrawBus::Read(int handle, std::span<uint8_t> report, std::chrono::mil
     return result;
 }
 
-IoResult HidrawBus::Write(int handle, std::span<const uint8_t> report, std::chrono::milliseconds) {
+IoResult HidrawBus::Write(int handle, std::span<const uint8_t> report,
+                          std::chrono::milliseconds timeout) {
     auto node = Find(handle);
     if (!node) return IoResult::Fail(HidError::InvalidHandle);
     if (report.empty() || report.size() > kMaxReport) {
         return IoResult::Fail(HidError::InvalidArgument);
     }
+    // The node is non-blocking: wait for room with the caller's time-out
+    // rather than the kernel's, and retry a write the node turned away.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::max(timeout, std::chrono::milliseconds(0));
     for (;;) {
+        pollfd fds{node->fd, POLLOUT, 0};
+        const int ready = ::poll(&fds, 1, MillisecondsLeft(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return IoResult::Fail(HidError::IoError);
+        if (ready == 0) return IoResult::Fail(HidError::TimedOut);
+        if (fds.revents & (POLLERR | POLLHUP | POLLNVAL)) return IoResult::Fail(HidError::Gone);
         const ssize_t sent = ::write(node->fd, report.data(), report.size());
         if (sent >= 0) return IoResult::Done(size_t(sent));
-        if (errno != EINTR) return IoResult::Fail(TransferErrorFrom(errno));
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return IoResult::Fail(TransferErrorFrom(errno));
+        if (MillisecondsLeft(deadline) == 0) return IoResult::Fail(HidError::TimedOut);
     }
 }
 

@@ -338,7 +338,8 @@ TEST_F(HidUartTest, UnplugMidReadFailsEveryCallWithoutCrashing) {
     std::this_thread::sleep_for(20ms);
     chip.Unplug();
     ASSERT_EQ(reader.wait_for(kGuard), std::future_status::ready);
-    EXPECT_EQ(reader.get(), kHidUartReadError);
+    // Told apart from other read errors: the caller treats it as the removal.
+    EXPECT_EQ(reader.get(), kHidUartDeviceNotFound);
 
     uint8_t byte = 0;
     uint32_t count = 0;
