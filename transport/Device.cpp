@@ -190,7 +190,7 @@ void TDevice::Close() {
 }
 
 TReadResult TDevice::ReadStep() {
-    if (!Actived() || !ChipOpen()) return TReadResult::Failed;
+    if (!ChipOpen() || !Actived()) return TReadResult::Failed;
     return ReadChip();
 }
 
