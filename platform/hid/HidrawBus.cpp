@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -386,14 +387,30 @@ void HidrawBus::StartMonitor() {
     monitor_ = UdevMonitor::Start(
         [this](UdevMonitor::Action action, std::string_view name) { OnUevent(action, name); },
         &monitorError_);
+    if (!monitor_) {
+        // Without notices an unplug is noticed only by the reads that fail.
+        std::fprintf(stderr, "ohmwise: no hot-plug notices for hidraw devices: %s\n",
+                     monitorError_.c_str());
+    }
 }
 
 void HidrawBus::OnUevent(UdevMonitor::Action action, std::string_view name) {
+    if (action == UdevMonitor::Action::Lost) {
+        Rescan();
+        return;
+    }
     if (action == UdevMonitor::Action::Add) {
         if (auto info = directory_.Arrived(name)) hub_.Post(DeviceEvent::Arrived, std::move(*info));
     } else {
         hub_.Post(DeviceEvent::Removed, directory_.Removed(name));
     }
+}
+
+void HidrawBus::Rescan() {
+    // Events were dropped: tell what changed since the last look, as notices.
+    const HidrawDirectory::Changes changes = directory_.Rescan();
+    for (const DeviceInfo& info : changes.removed) hub_.Post(DeviceEvent::Removed, info);
+    for (const DeviceInfo& info : changes.arrived) hub_.Post(DeviceEvent::Arrived, info);
 }
 
 std::string HidrawBus::MonitorError() const {

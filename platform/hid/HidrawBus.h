@@ -52,6 +52,12 @@ private:
     void StartMonitor();
     void OnUevent(UdevMonitor::Action action, std::string_view name);
 
+public:
+    // After lost events: posts the removals and arrivals since the last look.
+    void Rescan();
+
+private:
+
     HidrawDirectory directory_;
     mutable std::mutex mutex_;
     std::map<int, std::shared_ptr<Node>> nodes_;
