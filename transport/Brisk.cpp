@@ -35,9 +35,13 @@ TBrisk::TBrisk(uint16_t Vid, uint16_t Pid) : TDevice(Vid, Pid) {
     Init();
 }
 
-TBrisk::~TBrisk() { Close(); }
+TBrisk::~TBrisk() {
+    Close();
+}
 
-bool TBrisk::Init() { return BriskDllInt() != 0; }
+bool TBrisk::Init() {
+    return BriskDllInt() != 0;
+}
 
 std::vector<THIDDeviceInfo> TBrisk::GetDevices() {
     auto list = TDevice::GetDevices();
@@ -79,7 +83,8 @@ bool TBrisk::WriteChip(const uint8_t* Data, int32_t Len) {
     CallEvent event;
     for (int32_t sent = 0; sent < Len; sent += kWritePiece) {
         const int32_t piece = std::min(kWritePiece, Len - sent);
-        if (!BriskWriteData(FDev, Data + sent, static_cast<uint32_t>(piece), event.Get())) return false;
+        if (!BriskWriteData(FDev, Data + sent, static_cast<uint32_t>(piece), event.Get()))
+            return false;
     }
     return true;
 }

@@ -11,7 +11,9 @@ TCP2110::TCP2110(uint16_t Vid, uint16_t Pid) : TDevice(Vid, Pid) {
     Init();
 }
 
-TCP2110::~TCP2110() { Close(); }
+TCP2110::~TCP2110() {
+    Close();
+}
 
 std::vector<THIDDeviceInfo> TCP2110::GetDevices() {
     auto list = TDevice::GetDevices();

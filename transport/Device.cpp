@@ -16,16 +16,17 @@ constexpr int kDisposeRetryMs = 10;
 }  // namespace
 
 void DisposeWhenIdle(std::shared_ptr<void> object, std::function<bool()> busy) {
-    QTimer::singleShot(0, QCoreApplication::instance(), [object = std::move(object), busy]() mutable {
-        if (busy && busy()) {
-            QTimer::singleShot(kDisposeRetryMs, QCoreApplication::instance(),
-                               [object = std::move(object), busy]() mutable {
-                                   DisposeWhenIdle(std::move(object), std::move(busy));
-                               });
-            return;
-        }
-        object.reset();
-    });
+    QTimer::singleShot(
+        0, QCoreApplication::instance(), [object = std::move(object), busy]() mutable {
+            if (busy && busy()) {
+                QTimer::singleShot(kDisposeRetryMs, QCoreApplication::instance(),
+                                   [object = std::move(object), busy]() mutable {
+                                       DisposeWhenIdle(std::move(object), std::move(busy));
+                                   });
+                return;
+            }
+            object.reset();
+        });
 }
 
 // --- TReadThread -------------------------------------------------------------
@@ -194,7 +195,9 @@ TReadResult TDevice::ReadStep() {
     return ReadChip();
 }
 
-bool TDevice::ReadOnce() { return ReadStep() == TReadResult::Data; }
+bool TDevice::ReadOnce() {
+    return ReadStep() == TReadResult::Data;
+}
 
 bool TDevice::Write(const uint8_t* Data, int32_t Len) {
     if (!Actived() || !ChipOpen() || Len < 0 || (Data == nullptr && Len > 0)) return false;
@@ -213,7 +216,9 @@ bool TDevice::MatchVidPid(const THIDDeviceInfo& info) const {
     return info.VendorID == FVID && info.ProductID == FPID;
 }
 
-bool TDevice::AcceptDevice(const THIDDeviceInfo& info) { return MatchVidPid(info); }
+bool TDevice::AcceptDevice(const THIDDeviceInfo& info) {
+    return MatchVidPid(info);
+}
 
 bool TDevice::IsActiveDevice(const THIDDeviceInfo& info) const {
     return info.DevicePath == FActiveDevice.DevicePath;

@@ -21,7 +21,8 @@ struct BackendRow {
 };
 
 const BackendRow kBackends[] = {
-    {TDeviceModel::DMBrisk, &TDeviceSelector::FBriskVID, &TDeviceSelector::FBriskPID, &Make<TBrisk>},
+    {TDeviceModel::DMBrisk, &TDeviceSelector::FBriskVID, &TDeviceSelector::FBriskPID,
+     &Make<TBrisk>},
     {TDeviceModel::DMCP2110, &TDeviceSelector::FCP2110VID, &TDeviceSelector::FCP2110PID,
      &Make<TCP2110>},
 };
@@ -41,7 +42,9 @@ TDeviceSelector::TDeviceSelector(QObject* AOwner, TBackendFactory factory)
       FBriskVID(kDefaultBriskVID),
       factory_(std::move(factory)) {}
 
-TDeviceSelector::~TDeviceSelector() { Close(); }
+TDeviceSelector::~TDeviceSelector() {
+    Close();
+}
 
 std::unique_ptr<TDevice> TDeviceSelector::CreateBackend(TDeviceModel model) const {
     for (const BackendRow& row : kBackends) {
@@ -93,7 +96,9 @@ THIDDeviceInfo TDeviceSelector::SelectDevice() {
     return {};
 }
 
-bool TDeviceSelector::Open() { return Open(SelectDevice()); }
+bool TDeviceSelector::Open() {
+    return Open(SelectDevice());
+}
 
 void TDeviceSelector::ReleaseBackend() {
     if (!FDevice) return;
@@ -127,7 +132,9 @@ bool TDeviceSelector::Open(const THIDDeviceInfo& DevInfo) {
     return true;
 }
 
-void TDeviceSelector::Close() { ReleaseBackend(); }
+void TDeviceSelector::Close() {
+    ReleaseBackend();
+}
 
 bool TDeviceSelector::Write(const uint8_t* Data, int32_t Len) {
     return FDevice ? FDevice->Write(Data, Len) : false;
@@ -137,7 +144,9 @@ uint32_t TDeviceSelector::Query(const uint8_t* SendData, int32_t SendLen, void* 
     return FDevice ? FDevice->Query(SendData, SendLen, RecData) : 0;
 }
 
-bool TDeviceSelector::Actived() const { return FDevice && FDevice->Actived(); }
+bool TDeviceSelector::Actived() const {
+    return FDevice && FDevice->Actived();
+}
 
 THIDDeviceInfo TDeviceSelector::ActiveDevice() const {
     return FDevice ? FDevice->ActiveDevice() : THIDDeviceInfo{};

@@ -27,8 +27,8 @@ struct TDeviceChoice {
 
 // Shows the selection dialog modally; the chosen path after OK, nothing
 // after Cancel. The widget layer provides it; without one nothing is chosen.
-using TSelectDialogRunner =
-    std::function<std::optional<std::string>(TDeviceSelector& selector, const TDeviceChoice& choice)>;
+using TSelectDialogRunner = std::function<std::optional<std::string>(TDeviceSelector& selector,
+                                                                     const TDeviceChoice& choice)>;
 
 // Creates the backend of one chip with the given IDs (tests put fakes in).
 using TBackendFactory =

@@ -57,7 +57,6 @@ public:
     void Rescan();
 
 private:
-
     HidrawDirectory directory_;
     mutable std::mutex mutex_;
     std::map<int, std::shared_ptr<Node>> nodes_;

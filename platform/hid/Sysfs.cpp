@@ -147,8 +147,7 @@ std::optional<DeviceInfo> ReadHidrawIdentity(const SysfsRoots& roots, std::strin
     info.vendorId = ids->vendor;
     info.productId = ids->product;
     info.physName = get("HID_PHYS");
-    const auto usb =
-        ids->bus == kUsbBus ? FindUsbDevice(hidFolder, roots.sysRoot) : std::nullopt;
+    const auto usb = ids->bus == kUsbBus ? FindUsbDevice(hidFolder, roots.sysRoot) : std::nullopt;
     if (usb) {
         FillUsbStrings(*usb, &info);
     } else {

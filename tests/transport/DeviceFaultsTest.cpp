@@ -2,9 +2,10 @@
 // event loops, reads that say the device is gone, a device that is not yet
 // configured, stalled writes, configurations that fail; and the selector
 // making both backends without any setup.
+#include <gtest/gtest.h>
+
 #include <QEventLoop>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "platform/cp2110/Cp2110Reports.h"
 #include "sim/StandInMeter.h"
@@ -86,7 +87,9 @@ TEST(DeviceGone, AReadThatFindsTheDeviceGoneIsItsRemovalOnce) {
     FakeBackend device(1, 2);
     std::vector<std::string> events;
     device.OnClosed = [&](QObject*) { events.push_back("closed"); };
-    device.OnRemoved = [&](const THIDDeviceInfo& info) { events.push_back("removed " + info.DevicePath); };
+    device.OnRemoved = [&](const THIDDeviceInfo& info) {
+        events.push_back("removed " + info.DevicePath);
+    };
     ASSERT_TRUE(device.Open(Record("vhid:nowhere")));
     device.gone = true;
     ASSERT_TRUE(ProcessUntil([&] { return events.size() >= 2; }));
@@ -107,10 +110,12 @@ TEST(DeviceGone, TheNoticeAndTheFailingReadTogetherReportOneRemoval) {
     } cases[] = {{"CP2110", false}, {"Brisk", true}};
     for (const auto& c : cases) {
         VirtualBusScope scope;
-        VirtualBrisk brisk(std::make_shared<sim::StandInMeter>(), VirtualBrisk::Options{.path = "vhid:cable"});
+        VirtualBrisk brisk(std::make_shared<sim::StandInMeter>(),
+                           VirtualBrisk::Options{.path = "vhid:cable"});
         VirtualCp2110 cp2110(std::make_shared<sim::StandInMeter>(),
                              VirtualCp2110::Options{.path = "vhid:cable"});
-        sim::chips::MeterPort* cable = c.brisk ? static_cast<sim::chips::MeterPort*>(&brisk) : &cp2110;
+        sim::chips::MeterPort* cable =
+            c.brisk ? static_cast<sim::chips::MeterPort*>(&brisk) : &cp2110;
         ASSERT_TRUE(cable->Plug(scope.Bus()));
         TDeviceSelector selector;
         std::vector<std::string> events;
@@ -245,7 +250,8 @@ public:
         return hid::IoResult::Done(3);
     }
     hid::IoResult SetFeature(std::span<const uint8_t> report) override {
-        if (report[0] == platform::cp2110::kUartEnableReport) return hid::IoResult::Done(report.size());
+        if (report[0] == platform::cp2110::kUartEnableReport)
+            return hid::IoResult::Done(report.size());
         return hid::IoResult::Fail(hid::HidError::NotSupported);
     }
 };
