@@ -9,6 +9,7 @@
 #include "platform/hid/VirtualHidBus.h"
 #include "platform/hid/VirtualSocketServer.h"
 #include "sim/StandInMeter.h"
+#include "sim/brisk/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
 
 namespace ohmwise::app {
@@ -47,6 +48,22 @@ bool ParseProductOption(const QStringList& arguments, int& i, LaunchOptions& opt
     return true;
 }
 
+std::optional<DemoCables> DemoCablesOf(const QString& argument) {
+    static const struct {
+        const char* argument;
+        DemoCables cables;
+    } kForms[] = {
+        {"--demo", DemoCables::Cp2110},
+        {"--demo=cp2110", DemoCables::Cp2110},
+        {"--demo=brisk", DemoCables::Brisk},
+        {"--demo=both", DemoCables::Both},
+    };
+    for (const auto& form : kForms) {
+        if (argument == form.argument) return form.cables;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 QString UsageText() {
@@ -55,7 +72,8 @@ QString UsageText() {
            "\n"
            "  --lang NAME          use the language file Language/NAME.ini (en_US, ru_RU)\n"
            "  --debug              open the debug information window beside the main window\n"
-           "  --demo               attach a simulated cable with a meter, beside real cables\n"
+           "  --demo               attach a simulated CP2110 cable with a meter, beside real\n"
+           "                       cables; =brisk a Brisk cable, =both one of each\n"
            "  --connect            press \"Conn\" once the window is up\n"
            "  --virtual-bus PATH   serve virtual devices of other processes on socket PATH\n"
            "  --help               show this text and exit\n"
@@ -68,8 +86,9 @@ std::optional<LaunchOptions> ParseLaunchOptions(const QStringList& arguments, QS
     LaunchOptions options;
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        if (argument == "--demo") {
+        if (const auto cables = DemoCablesOf(argument)) {
             options.demo = true;
+            options.demoCables = *cables;
         } else if (argument == "--connect") {
             options.connect = true;
         } else if (argument == "--virtual-bus") {
@@ -102,13 +121,21 @@ std::unique_ptr<VirtualDevices> VirtualDevices::Install(const LaunchOptions& opt
                                      ": " + error);
         }
     }
-    if (options.demo) {
+    if (options.demo && options.demoCables != DemoCables::Brisk) {
         sim::chips::VirtualCp2110::Options chip;
         chip.path = "vhid:demo-cp2110";
         chip.serialNumber = "DEMO0001";
         devices->demoCable_ = std::make_unique<sim::chips::VirtualCp2110>(
             std::make_shared<sim::StandInMeter>(), chip);
         devices->demoCable_->Plug(*devices->bus_);
+    }
+    if (options.demo && options.demoCables != DemoCables::Cp2110) {
+        sim::brisk::VirtualBrisk::Options chip;
+        chip.path = "vhid:demo-brisk";
+        chip.serialNumber = "DEMO0002";
+        devices->demoBrisk_ = std::make_unique<sim::brisk::VirtualBrisk>(
+            std::make_shared<sim::StandInMeter>(), chip);
+        devices->demoBrisk_->Plug(*devices->bus_);
     }
     return devices;
 }
@@ -117,6 +144,8 @@ VirtualDevices::~VirtualDevices() {
     server_.reset();
     if (demoCable_) demoCable_->Unplug();
     demoCable_.reset();
+    if (demoBrisk_) demoBrisk_->Unplug();
+    demoBrisk_.reset();
     hid::InstallBus(previous_);
 }
 

@@ -2,6 +2,8 @@
 // What the command line may ask of the console. Without options it runs as
 // designed: real cables only.
 //   --demo               a simulated CP2110 cable with a meter, beside any real cables
+//   --demo=brisk         a simulated Brisk cable instead; --demo=both: one of each
+//                        (then "Conn" asks which one)
 //   --virtual-bus PATH   devices served by other processes over the socket PATH
 //   --connect            press "Conn" once the window is up (demos, screenshots)
 //   --debug              open the debug information window beside the main window
@@ -21,11 +23,18 @@ class VirtualSocketServer;
 namespace ohmwise::sim::chips {
 class VirtualCp2110;
 }
+namespace ohmwise::sim::brisk {
+class VirtualBrisk;
+}
 
 namespace ohmwise::app {
 
+// Which simulated cables the demo plugs in.
+enum class DemoCables { Cp2110, Brisk, Both };
+
 struct LaunchOptions {
     bool demo = false;
+    DemoCables demoCables = DemoCables::Cp2110;
     bool connect = false;
     std::optional<std::string> virtualBusSocket;
     bool debug = false;
@@ -55,6 +64,7 @@ public:
 
     platform::hid::VirtualHidBus& Bus() { return *bus_; }
     sim::chips::VirtualCp2110* DemoCable() { return demoCable_.get(); }
+    sim::brisk::VirtualBrisk* DemoBrisk() { return demoBrisk_.get(); }
 
 private:
     VirtualDevices() = default;
@@ -62,6 +72,7 @@ private:
     std::shared_ptr<platform::hid::VirtualHidBus> bus_;
     std::shared_ptr<platform::hid::HidBus> previous_;
     std::unique_ptr<sim::chips::VirtualCp2110> demoCable_;
+    std::unique_ptr<sim::brisk::VirtualBrisk> demoBrisk_;
     std::unique_ptr<platform::hid::VirtualSocketServer> server_;
 };
 

@@ -17,7 +17,6 @@
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RecordGridArea.h"
 #include "records/ui/TrendChartArea.h"
-#include "transport/CP2110.h"
 #include "transport/frmDeviceSelect.h"
 
 namespace {
@@ -158,7 +157,6 @@ void TMainFrm::ApplyPages() {
 }
 
 void TMainFrm::WireSelector() {
-    transport::TCP2110::Register();
     DeviceSelector1_.SetSelectDialogRunner(transport::MakeSelectDialogRunner(this));
     DeviceSelector1_.OnOpened = [this](QObject* sender) { CP21101Connect(sender); };
     DeviceSelector1_.OnClosed = [this](QObject* sender) { CP21101Disconnect(sender); };

@@ -1,7 +1,7 @@
 // From a report arriving on the (virtual) bus to OnReadyRead on the main
 // thread, through the CP2110 backend's read thread and the synchronous
 // hand-over. Reports the latency distribution, and separately the hand-over
-// alone: from ReadOnce returning on the read thread to the handler running.
+// alone: from the chip's read returning on the read thread to the handler running.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -30,9 +30,11 @@ using ohmwise::bench::ScriptedMeter;
 class StampedCp2110 : public ohmwise::transport::TCP2110 {
 public:
     using TCP2110::TCP2110;
-    bool ReadOnce() override {
-        const bool got = TCP2110::ReadOnce();
-        if (got) readDone.store(Clock::now().time_since_epoch().count());
+    ohmwise::transport::TReadResult ReadChip() override {
+        const auto got = TCP2110::ReadChip();
+        if (got == ohmwise::transport::TReadResult::Data) {
+            readDone.store(Clock::now().time_since_epoch().count());
+        }
         return got;
     }
     std::atomic<Clock::rep> readDone{0};

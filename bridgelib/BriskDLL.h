@@ -223,7 +223,10 @@ BRISK_API BriskBool BriskWriteData(BriskHandle handle, const uint8_t* bytes, uin
  * is started. When a read fails (device gone) the reader closes the handle as
  * BriskCloseDevice does: from then on the handle is not registered. When
  * memory runs out the reader ends, and the handle and the buffered bytes stay.
- * Returns 1, or 0 with errno EBADF (not registered) or EAGAIN (no thread).
+ * Returns 1, or 0 with errno EBADF (not registered), EOPNOTSUPP (the
+ * interface has no input reports; nothing is started) or EAGAIN (no thread).
+ * Starting and stopping may race from several threads: a start that follows
+ * a BriskStopThread always leaves a running reader.
  */
 BRISK_API BriskBool BriskInitThreadData(BriskHandle handle);
 

@@ -30,6 +30,9 @@ struct DeviceSlot : ListLinks {
     ListLinks chunks;  // DataChunk, oldest first; guarded by `lock`
     std::atomic<uint32_t> stopFlag{0};
     std::atomic<uint32_t> runningFlag{0};
+    // Serialises starting and stopping the background reader, so a start
+    // never sees the stop flag of a stop still in progress.
+    std::mutex readerControl;
     std::atomic<uint32_t> readTimeout{0};  // milliseconds
     std::atomic<uint32_t> writeTimeout{0};
     std::mutex lock;  // may be held while the library lock is taken, never the reverse

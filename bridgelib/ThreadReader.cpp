@@ -101,6 +101,7 @@ void ReaderThread(DeviceSlot* slot) {
 }  // namespace
 
 void StopReader(DeviceSlot& slot) {
+    std::lock_guard control(slot.readerControl);
     slot.stopFlag = 1;
     while (slot.runningFlag.load() != 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -116,6 +117,13 @@ bool InitThreadData(int32_t handle) {
         NoteError(EBADF);
         return false;
     }
+    // Without input reports a reader would fail its first read and close
+    // the caller's handle: refused as BriskReadData refuses it.
+    if (InputPayloadSize(*slot) == 0) {
+        NoteError(EOPNOTSUPP);
+        return false;
+    }
+    std::lock_guard control(slot->readerControl);
     // Set here rather than by the thread, so a StopThread right after this
     // returns already waits for the reader; a second start finds it set and
     // leaves the one reader alone.

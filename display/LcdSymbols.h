@@ -1,8 +1,8 @@
 #pragma once
 // The pictures of the panel, drawn as vectors so that they stay crisp at any
 // scale: the warning bolt of `imgFlash`, and the power and buzzer symbols
-// that the original segment font kept at the code points of '"' and '('
-// (the seven-segment face we use has only segment shapes there).
+// that the panel's captions name by the code points '"' and '(' (the
+// seven-segment face we use has only segment shapes there).
 
 #include <QColor>
 #include <QRectF>

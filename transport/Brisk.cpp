@@ -4,11 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstring>
-#include <thread>
-
-#include "transport/uDeviceSelector.h"
+#include <cerrno>
 
 namespace ohmwise::transport {
 
@@ -39,15 +35,13 @@ TBrisk::TBrisk(uint16_t Vid, uint16_t Pid) : TDevice(Vid, Pid) {
     Init();
 }
 
-TBrisk::~TBrisk() { Close(); }
-
-void TBrisk::Register() {
-    TDeviceSelector::RegisterBackend(TDeviceModel::DMBrisk, [](uint16_t vid, uint16_t pid) {
-        return std::unique_ptr<TDevice>(std::make_unique<TBrisk>(vid, pid));
-    });
+TBrisk::~TBrisk() {
+    Close();
 }
 
-bool TBrisk::Init() { return BriskDllInt() != 0; }
+bool TBrisk::Init() {
+    return BriskDllInt() != 0;
+}
 
 std::vector<THIDDeviceInfo> TBrisk::GetDevices() {
     auto list = TDevice::GetDevices();
@@ -59,31 +53,15 @@ bool TBrisk::AcceptDevice(const THIDDeviceInfo& info) {
     return info.FeatureReportByteLength == kBriskFeatureReportLength;
 }
 
-bool TBrisk::Open(const THIDDeviceInfo& dev) {
-    if (Actived()) return false;
+bool TBrisk::OpenChip(const THIDDeviceInfo& dev) {
     FDev = BriskOpenDevicePath(dev.DevicePath.c_str());
-    if (FDev == BRISK_INVALID_HANDLE) return false;
-    if (!TDevice::Open(dev)) {
-        BriskCloseDevice(FDev);
-        FDev = BRISK_INVALID_HANDLE;
-        return false;
-    }
-    SetPortConfig(FBaudrate, FReadTimeout, FWriteTimeout);
-    FActived = true;
-    DoOpened();
-    return true;
+    return FDev != BRISK_INVALID_HANDLE;
 }
 
-void TBrisk::Close() {
-    if (!Actived()) return;
-    TDevice::Close();
-    // The handle goes only once the read thread has ended.
-    if (FDev != BRISK_INVALID_HANDLE) {
-        BriskCloseDevice(FDev);
-        FDev = BRISK_INVALID_HANDLE;
-    }
-    FActived = false;
-    DoClosed();
+void TBrisk::CloseChip() {
+    if (FDev == BRISK_INVALID_HANDLE) return;
+    BriskCloseDevice(FDev);
+    FDev = BRISK_INVALID_HANDLE;
 }
 
 bool TBrisk::SetPortConfig(uint32_t Baudrate, uint32_t ReadTimeout, uint32_t WriteTimeout) {
@@ -101,38 +79,24 @@ bool TBrisk::SetPortConfig(uint32_t Baudrate, uint32_t ReadTimeout, uint32_t Wri
     return true;
 }
 
-bool TBrisk::Write(const uint8_t* Data, int32_t Len) {
-    if (!Actived() || FDev == BRISK_INVALID_HANDLE) return false;
-    if (Len > 0 && Data == nullptr) return false;
+bool TBrisk::WriteChip(const uint8_t* Data, int32_t Len) {
     CallEvent event;
     for (int32_t sent = 0; sent < Len; sent += kWritePiece) {
         const int32_t piece = std::min(kWritePiece, Len - sent);
-        if (!BriskWriteData(FDev, Data + sent, static_cast<uint32_t>(piece), event.Get())) return false;
+        if (!BriskWriteData(FDev, Data + sent, static_cast<uint32_t>(piece), event.Get()))
+            return false;
     }
     return true;
 }
 
-uint32_t TBrisk::Query(const uint8_t* SendData, int32_t SendLen, void* RecData) {
-    if (!Actived() || RecData == nullptr) return 0;
-    if (!Write(SendData, SendLen)) return 0;
-    if (!ReadOnce()) return 0;
-    std::memcpy(RecData, FReadBuff.Data.data(), FReadBuff.Len);
-    return FReadBuff.Len;
-}
-
-bool TBrisk::ReadOnce() {
-    if (!Actived() || FDev == BRISK_INVALID_HANDLE) return false;
+TReadResult TBrisk::ReadChip() {
     CallEvent event;
     uint32_t count = 0;
-    const BriskBool ok = BriskReadData(FDev, FReadBuff.Data.data(), &count, event.Get());
-    if (!ok) {
-        // A pulled cable fails every read at once; don't spin on it until its
-        // removal is handled.
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return false;
+    if (!BriskReadData(FDev, FReadBuff.Data.data(), &count, event.Get())) {
+        return errno == ENODEV ? TReadResult::Gone : TReadResult::Failed;
     }
     FReadBuff.Len = count;
-    return count > 0;
+    return count > 0 ? TReadResult::Data : TReadResult::Nothing;
 }
 
 }  // namespace ohmwise::transport

@@ -19,17 +19,18 @@ public:
 
     std::vector<THIDDeviceInfo> GetDevices() override;
     bool Init() override;
-    bool Open(const THIDDeviceInfo& dev) override;
-    void Close() override;
-    bool Write(const uint8_t* Data, int32_t Len) override;
-    uint32_t Query(const uint8_t* SendData, int32_t SendLen, void* RecData) override;
+    // A configuration block that cannot be read is left alone: the port keeps
+    // the chip's stored rate and the open goes on.
     bool SetPortConfig(uint32_t Baudrate, uint32_t ReadTimeout, uint32_t WriteTimeout) override;
-    bool ReadOnce() override;
     // Any interface with the chip's 65-byte feature report, whatever its IDs.
     bool AcceptDevice(const THIDDeviceInfo& info) override;
 
-    // Registers the backend with the selector for DMBrisk records.
-    static void Register();
+protected:
+    bool OpenChip(const THIDDeviceInfo& dev) override;
+    void CloseChip() override;
+    bool ChipOpen() const override { return FDev != BRISK_INVALID_HANDLE; }
+    TReadResult ReadChip() override;
+    bool WriteChip(const uint8_t* Data, int32_t Len) override;
 
 private:
     BriskHandle FDev = BRISK_INVALID_HANDLE;

@@ -1,16 +1,9 @@
 #include "transport/CP2110.h"
 
-#include <chrono>
-#include <cstring>
-#include <thread>
-
-#include "transport/uDeviceSelector.h"
-
 namespace ohmwise::transport {
 
 namespace {
 constexpr uint32_t kReadChunk = 1024;
-constexpr auto kFailedReadPause = std::chrono::milliseconds(10);
 }
 
 TCP2110::TCP2110(uint16_t Vid, uint16_t Pid) : TDevice(Vid, Pid) {
@@ -18,12 +11,8 @@ TCP2110::TCP2110(uint16_t Vid, uint16_t Pid) : TDevice(Vid, Pid) {
     Init();
 }
 
-TCP2110::~TCP2110() { Close(); }
-
-void TCP2110::Register() {
-    TDeviceSelector::RegisterBackend(TDeviceModel::DMCP2110, [](uint16_t vid, uint16_t pid) {
-        return std::unique_ptr<TDevice>(std::make_unique<TCP2110>(vid, pid));
-    });
+TCP2110::~TCP2110() {
+    Close();
 }
 
 std::vector<THIDDeviceInfo> TCP2110::GetDevices() {
@@ -48,54 +37,21 @@ HidUartDevice TCP2110::OpenByPath(const std::string& devicePath) const {
     return nullptr;
 }
 
-void TCP2110::ReleaseHandle() {
+bool TCP2110::OpenChip(const THIDDeviceInfo& dev) {
+    FDev = OpenByPath(dev.DevicePath);
+    return FDev != nullptr;
+}
+
+void TCP2110::CloseChip() {
     if (!FDev) return;
     HidUart_CancelIo(FDev);
     HidUart_Close(FDev);
     FDev = nullptr;
 }
 
-bool TCP2110::Open(const THIDDeviceInfo& dev) {
-    if (Actived()) return false;
-    FDev = OpenByPath(dev.DevicePath);
-    if (!FDev) return false;
-    if (!TDevice::Open(dev)) {
-        ReleaseHandle();
-        return false;
-    }
-    // The read thread runs from here on but reads nothing until the port is
-    // configured and the device marked active.
-    if (!SetPortConfig(FBaudrate, FReadTimeout, FWriteTimeout)) {
-        TDevice::Close();
-        ReleaseHandle();
-        return false;
-    }
-    FActived = true;
-    DoOpened();
-    return true;
-}
-
-void TCP2110::Close() {
-    if (!Actived()) return;
-    TDevice::Close();
-    // Transfers are cancelled only once the read thread has ended.
-    ReleaseHandle();
-    FActived = false;
-    DoClosed();
-}
-
-bool TCP2110::Write(const uint8_t* Data, int32_t Len) {
-    if (!Actived() || !FDev || Len < 0 || (Data == nullptr && Len > 0)) return false;
+bool TCP2110::WriteChip(const uint8_t* Data, int32_t Len) {
     uint32_t written = 0;
     return HidUart_Write(FDev, Data, static_cast<uint32_t>(Len), &written) == kHidUartSuccess;
-}
-
-uint32_t TCP2110::Query(const uint8_t* SendData, int32_t SendLen, void* RecData) {
-    if (!Actived() || RecData == nullptr) return 0;
-    if (!Write(SendData, SendLen)) return 0;
-    if (!ReadOnce()) return 0;
-    std::memcpy(RecData, FReadBuff.Data.data(), FReadBuff.Len);
-    return FReadBuff.Len;
 }
 
 bool TCP2110::SetPortConfig(uint32_t Baudrate, uint32_t ReadTimeout, uint32_t WriteTimeout) {
@@ -115,19 +71,15 @@ bool TCP2110::SetPortConfig(uint32_t Baudrate, uint32_t ReadTimeout, uint32_t Wr
     return HidUart_SetTimeouts(FDev, ReadTimeout, WriteTimeout) == kHidUartSuccess;
 }
 
-bool TCP2110::ReadOnce() {
-    if (!Actived() || !FDev) return false;
+TReadResult TCP2110::ReadChip() {
     uint32_t count = 0;
     const HidUartStatus status = HidUart_Read(FDev, FReadBuff.Data.data(), kReadChunk, &count);
-    if (status != kHidUartSuccess && status != kHidUartReadTimedOut) {
-        // A cable that is gone fails every read at once; until its removal
-        // is handled, don't let the read thread spin on it.
-        std::this_thread::sleep_for(kFailedReadPause);
-        return false;
-    }
-    if (count == 0) return false;
+    if (status == kHidUartDeviceNotFound) return TReadResult::Gone;
+    if (status != kHidUartSuccess && status != kHidUartReadTimedOut) return TReadResult::Failed;
+    // A time-out after some bytes still delivers them.
+    if (count == 0) return TReadResult::Nothing;
     FReadBuff.Len = count;
-    return true;
+    return TReadResult::Data;
 }
 
 }  // namespace ohmwise::transport

@@ -15,21 +15,19 @@ public:
 
     std::vector<THIDDeviceInfo> GetDevices() override;
     bool Init() override { return true; }
-    bool Open(const THIDDeviceInfo& dev) override;
-    void Close() override;
-    bool Write(const uint8_t* Data, int32_t Len) override;
-    uint32_t Query(const uint8_t* SendData, int32_t SendLen, void* RecData) override;
     bool SetPortConfig(uint32_t Baudrate, uint32_t ReadTimeout, uint32_t WriteTimeout) override;
-    bool ReadOnce() override;
 
-    // Registers the backend with the selector for DMCP2110 records.
-    static void Register();
+protected:
+    bool OpenChip(const THIDDeviceInfo& dev) override;
+    void CloseChip() override;
+    bool ChipOpen() const override { return FDev != nullptr; }
+    TReadResult ReadChip() override;
+    bool WriteChip(const uint8_t* Data, int32_t Len) override;
 
 private:
     // Maps the listed interface to the library's device number by its path
     // and opens it; null when none matches or opens.
     HidUartDevice OpenByPath(const std::string& devicePath) const;
-    void ReleaseHandle();
 
     HidUartDevice FDev = nullptr;
 };

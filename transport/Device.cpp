@@ -1,8 +1,33 @@
 #include "transport/Device.h"
 
 #include <QCoreApplication>
+#include <QTimer>
+#include <chrono>
+#include <cstring>
 
 namespace ohmwise::transport {
+
+namespace {
+// How long the read thread waits after a read that could not be made: the
+// device not yet configured, a refused read, a device that is gone.
+constexpr auto kIdleReadPause = std::chrono::milliseconds(10);
+// How often a disposal waits for a call into the object to unwind.
+constexpr int kDisposeRetryMs = 10;
+}  // namespace
+
+void DisposeWhenIdle(std::shared_ptr<void> object, std::function<bool()> busy) {
+    QTimer::singleShot(
+        0, QCoreApplication::instance(), [object = std::move(object), busy]() mutable {
+            if (busy && busy()) {
+                QTimer::singleShot(kDisposeRetryMs, QCoreApplication::instance(),
+                                   [object = std::move(object), busy]() mutable {
+                                       DisposeWhenIdle(std::move(object), std::move(busy));
+                                   });
+                return;
+            }
+            object.reset();
+        });
+}
 
 // --- TReadThread -------------------------------------------------------------
 
@@ -18,6 +43,14 @@ void TReadThread::Start() {
     thread_ = std::thread([this] { Execute(); });
 }
 
+void TReadThread::Terminate() {
+    {
+        std::lock_guard lock(pauseMutex_);
+        terminated_.store(true);
+    }
+    pauseWake_.notify_all();
+}
+
 void TReadThread::WaitFor() {
     if (!thread_.joinable()) return;
     sync_.WaitForWorker();
@@ -27,24 +60,60 @@ void TReadThread::WaitFor() {
 void TReadThread::Retire(std::unique_ptr<TReadThread> thread) {
     thread->Terminate();
     thread->sync_.ReleaseCurrentCall();
-    // The hand-over still running on the main thread belongs to this object;
-    // it may only go once that call has unwound.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [raw = thread.release()] { delete raw; },
-        Qt::QueuedConnection);
+    // The hand-over still running on the main thread belongs to this object:
+    // it may only go once that call has unwound, also when a nested event
+    // loop runs inside the call.
+    std::shared_ptr<TReadThread> shared(std::move(thread));
+    TReadThread* raw = shared.get();
+    DisposeWhenIdle(std::move(shared), [raw] { return raw->HandingOver(); });
+}
+
+void TReadThread::Pause() {
+    std::unique_lock lock(pauseMutex_);
+    pauseWake_.wait_for(lock, kIdleReadPause, [this] { return terminated_.load(); });
 }
 
 void TReadThread::Execute() {
-    // No pause of its own: ReadOnce blocks up to the read time-out.
+    // The pace is the chip's read time-out; a read that cannot be made waits
+    // a little instead, so a device not yet configured or gone costs no CPU.
+    bool goneReported = false;
     while (!Terminated()) {
-        if (FDevice->ReadOnce() && !Terminated()) sync_.Synchronize([this] { SyncReadyRead(); });
+        switch (FDevice->ReadStep()) {
+            case TReadResult::Data:
+                if (!Terminated()) sync_.Synchronize([this] { SyncReadyRead(); });
+                break;
+            case TReadResult::Nothing:
+                break;
+            case TReadResult::Gone:
+                if (!goneReported && !Terminated()) {
+                    goneReported = true;
+                    sync_.Synchronize([this] { SyncGone(); });
+                }
+                Pause();
+                break;
+            case TReadResult::Failed:
+                Pause();
+                break;
+        }
     }
     sync_.WorkerEnded();
 }
 
 void TReadThread::SyncReadyRead() {
+    // A hand-over served after Terminate (by the wait in the destructor)
+    // must not reach a device that may be gone by then.
+    if (Terminated()) return;
+    ++FDevice->delivering_;
     FDevice->DoReadyRead(FDevice->FReadBuff.Data.data(),
                          static_cast<int32_t>(FDevice->FReadBuff.Len));
+    --FDevice->delivering_;
+}
+
+void TReadThread::SyncGone() {
+    if (Terminated()) return;
+    ++FDevice->delivering_;
+    FDevice->ReadReportedGone();
+    --FDevice->delivering_;
 }
 
 // --- TDevice -------------------------------------------------------------------
@@ -73,35 +142,83 @@ std::vector<THIDDeviceInfo> TDevice::GetDevices() {
 }
 
 bool TDevice::Open(const THIDDeviceInfo& dev) {
-    if (FActived) return false;
+    if (FActived || closing_) return false;
+    if (!OpenChip(dev)) return false;
+    goneReported_.clear();
     FActiveDevice = dev;
+    // The read thread runs from here on but reads nothing until the port is
+    // configured and the device marked active.
     if (FAutoRead) {
         FReadThread = std::make_unique<TReadThread>(this);
         FReadThread->Start();
     }
+    if (!SetPortConfig(FBaudrate, FReadTimeout, FWriteTimeout)) {
+        StopReadThread();
+        FActiveDevice = {};
+        CloseChip();
+        return false;
+    }
+    FActived = true;
+    DoOpened();
     return true;
 }
 
-void TDevice::Close() {
-    if (FReadThread) {
-        if (delivering_) {
-            // Closed by its own OnReadyRead handler: the read thread waits
-            // for that very handler, so it cannot be waited for here.
-            TReadThread::Retire(std::move(FReadThread));
-        } else {
-            FReadThread->Terminate();
-            FReadThread->WaitFor();
-            FReadThread.reset();
-        }
+void TDevice::StopReadThread() {
+    if (!FReadThread) return;
+    if (FReadThread->HandingOver()) {
+        // Closed from inside one of its own hand-overs: the read thread waits
+        // for that very call, so it cannot be waited for here.
+        TReadThread::Retire(std::move(FReadThread));
+        return;
     }
+    FReadThread->Terminate();
+    FReadThread->WaitFor();
+    FReadThread.reset();
+}
+
+void TDevice::Close() {
+    // A close reached from a hand-over that an outer close serves while it
+    // waits for the read thread is the outer close's business.
+    if (!Actived() || closing_) return;
+    closing_ = true;
+    StopReadThread();
     FActiveDevice = {};
+    // The chip goes only once the read thread has ended.
+    CloseChip();
+    FActived = false;
+    closing_ = false;
+    DoClosed();
+}
+
+TReadResult TDevice::ReadStep() {
+    if (!ChipOpen() || !Actived()) return TReadResult::Failed;
+    return ReadChip();
+}
+
+bool TDevice::ReadOnce() {
+    return ReadStep() == TReadResult::Data;
+}
+
+bool TDevice::Write(const uint8_t* Data, int32_t Len) {
+    if (!Actived() || !ChipOpen() || Len < 0 || (Data == nullptr && Len > 0)) return false;
+    return WriteChip(Data, Len);
+}
+
+uint32_t TDevice::Query(const uint8_t* SendData, int32_t SendLen, void* RecData) {
+    if (!Actived() || RecData == nullptr) return 0;
+    if (!Write(SendData, SendLen)) return 0;
+    if (!ReadOnce()) return 0;
+    std::memcpy(RecData, FReadBuff.Data.data(), FReadBuff.Len);
+    return FReadBuff.Len;
 }
 
 bool TDevice::MatchVidPid(const THIDDeviceInfo& info) const {
     return info.VendorID == FVID && info.ProductID == FPID;
 }
 
-bool TDevice::AcceptDevice(const THIDDeviceInfo& info) { return MatchVidPid(info); }
+bool TDevice::AcceptDevice(const THIDDeviceInfo& info) {
+    return MatchVidPid(info);
+}
 
 bool TDevice::IsActiveDevice(const THIDDeviceInfo& info) const {
     return info.DevicePath == FActiveDevice.DevicePath;
@@ -116,12 +233,7 @@ void TDevice::DoClosed() {
 }
 
 void TDevice::DoReadyRead(const uint8_t* Data, int32_t Length) {
-    if (!OnReadyRead) return;
-    // The handler may close this device; whoever frees it must then defer
-    // that until the handler has returned (see Delivering()).
-    delivering_ = true;
-    OnReadyRead(Data, Length);
-    delivering_ = false;
+    if (OnReadyRead) OnReadyRead(Data, Length);
 }
 
 void TDevice::DoArrived(const THIDDeviceInfo& info) {
@@ -138,8 +250,22 @@ void TDevice::DeviceArrived(const THIDDeviceInfo& info) {
 
 void TDevice::DeviceRemoved(const THIDDeviceInfo& info) {
     if (!MatchVidPid(info)) return;
+    if (!goneReported_.empty() && info.DevicePath == goneReported_) {
+        goneReported_.clear();  // a failed read has reported this one already
+        return;
+    }
     if (Actived() && IsActiveDevice(info)) Close();
     DoRemoved(info);
+}
+
+void TDevice::ReadReportedGone() {
+    // Without a working notice source this is how an unplug is noticed; with
+    // one, whichever comes first reports it and the other is dropped.
+    if (!Actived()) return;
+    const THIDDeviceInfo gone = FActiveDevice;
+    goneReported_ = gone.DevicePath;
+    Close();
+    DoRemoved(gone);
 }
 
 }  // namespace ohmwise::transport

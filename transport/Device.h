@@ -2,11 +2,16 @@
 // The USB HID-to-UART bridge as the console sees it: lists the matching HID
 // interfaces, opens one, reads on a thread of its own and hands every chunk
 // to the main thread, writes, and reports open, close, arrival and removal.
-// The chip-specific work is the backends' (TCP2110, TBrisk).
+//
+// The open, close and read sequences live here once; a chip backend (TCP2110,
+// TBrisk) supplies only its steps: open the chip, configure its port, read
+// one chunk, write, close the chip.
 
 #include <QObject>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +25,14 @@ namespace ohmwise::transport {
 
 class TDevice;
 
+// What one read step of a chip brought.
+enum class TReadResult {
+    Data,     // FReadBuff holds at least one byte
+    Nothing,  // the read time-out passed without a byte
+    Failed,   // the chip refused the read; try again after a pause
+    Gone,     // the device is no longer there
+};
+
 // Reads while the device is open and hands each chunk over synchronously.
 class TReadThread {
 public:
@@ -30,20 +43,27 @@ public:
 
     TDevice* Device() const { return FDevice; }
     void Start();
-    void Terminate() { terminated_.store(true); }
+    void Terminate();
     bool Terminated() const { return terminated_.load(); }
     // Waits for the thread's end on the main thread, serving hand-overs.
     void WaitFor();
+    // Whether one of this thread's hand-overs is running on the main thread.
+    bool HandingOver() { return sync_.InCall(); }
     // From inside this thread's own hand-over: stop it without waiting, and
-    // finish it once the main thread is back in its event loop.
+    // free it once none of its hand-overs is on the main thread's stack.
     static void Retire(std::unique_ptr<TReadThread> thread);
 
 private:
     void Execute();
     void SyncReadyRead();
+    void SyncGone();
+    // Waits a little before the next read, or until terminated.
+    void Pause();
 
     TDevice* FDevice;
     std::atomic<bool> terminated_{false};
+    std::mutex pauseMutex_;
+    std::condition_variable pauseWake_;
     MainThreadSync sync_;
     std::thread thread_;
 };
@@ -56,16 +76,21 @@ public:
 
     virtual std::vector<THIDDeviceInfo> GetDevices();
     virtual bool Init() = 0;
-    virtual bool Open(const THIDDeviceInfo& dev);
-    virtual void Close();
-    virtual bool Write(const uint8_t* Data, int32_t Len) = 0;
+    // Opens the chip, starts the read thread, configures the port; only then
+    // is the device active and OnOpened fired. A failed configuration undoes
+    // the open without an event.
+    bool Open(const THIDDeviceInfo& dev);
+    // Stops the read thread, closes the chip, fires OnClosed once.
+    void Close();
+    bool Write(const uint8_t* Data, int32_t Len);
     // Writes and then reads one reply into RecData (room for 1,024 bytes);
     // the count read, 0 on any failure.
-    virtual uint32_t Query(const uint8_t* SendData, int32_t SendLen, void* RecData) = 0;
+    uint32_t Query(const uint8_t* SendData, int32_t SendLen, void* RecData);
+    // The configure step: applies the UART speed and the time-outs to the
+    // open chip.
     virtual bool SetPortConfig(uint32_t Baudrate, uint32_t ReadTimeout, uint32_t WriteTimeout) = 0;
-    // One blocking read into FReadBuff on the read thread; True when at
-    // least one byte arrived.
-    virtual bool ReadOnce() = 0;
+    // One blocking read into FReadBuff; True when at least one byte arrived.
+    bool ReadOnce();
     virtual bool MatchVidPid(const THIDDeviceInfo& info) const;
     virtual bool AcceptDevice(const THIDDeviceInfo& info);
     virtual bool IsActiveDevice(const THIDDeviceInfo& info) const;
@@ -90,10 +115,22 @@ public:
     TDeviceInfoEvent OnArrived;
     TDeviceInfoEvent OnRemoved;
 
-    // Whether the main thread is inside this device's OnReadyRead right now.
-    bool Delivering() const { return delivering_; }
+    // Whether the main thread is inside a hand-over of this device's read
+    // thread right now (OnReadyRead, or a removal that a read reported).
+    bool Delivering() const { return delivering_ > 0; }
 
 protected:
+    // --- the chip's steps ---------------------------------------------------
+    // Opens the chip behind the listed interface; False leaves nothing held.
+    virtual bool OpenChip(const THIDDeviceInfo& dev) = 0;
+    // Releases the chip; runs only once the read thread has ended.
+    virtual void CloseChip() = 0;
+    // Whether the chip is held open.
+    virtual bool ChipOpen() const = 0;
+    // One blocking read into FReadBuff (Len set on Data).
+    virtual TReadResult ReadChip() = 0;
+    virtual bool WriteChip(const uint8_t* Data, int32_t Len) = 0;
+
     void DoOpened();
     void DoClosed();
     void DoReadyRead(const uint8_t* Data, int32_t Length);
@@ -121,7 +158,23 @@ protected:
 
 private:
     friend class TReadThread;
-    bool delivering_ = false;
+    // Read step of the read thread: what the chip brought, or Failed while
+    // the device is not (yet) active.
+    TReadResult ReadStep();
+    void StopReadThread();
+    // A read said the device is gone: handled as its removal notice.
+    void ReadReportedGone();
+
+    int delivering_ = 0;
+    bool closing_ = false;
+    // The path whose removal a failed read has already reported, so that the
+    // notice that follows does not report it again.
+    std::string goneReported_;
 };
+
+// Frees `object` from the event loop, once `busy` says that no call into it
+// is on the main thread's stack any more. A plain queued call would also run
+// inside a nested event loop (a modal dialog) opened from such a call.
+void DisposeWhenIdle(std::shared_ptr<void> object, std::function<bool()> busy);
 
 }  // namespace ohmwise::transport

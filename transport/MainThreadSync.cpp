@@ -56,6 +56,11 @@ void MainThreadSync::ReleaseCurrentCall() {
     changed_.notify_all();
 }
 
+bool MainThreadSync::InCall() {
+    std::lock_guard lock(mutex_);
+    return running_ != nullptr;
+}
+
 void MainThreadSync::WaitForWorker() {
     std::unique_lock lock(mutex_);
     while (!workerEnded_) {

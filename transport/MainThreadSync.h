@@ -41,6 +41,9 @@ public:
     // on at once, as if the call had returned.
     void ReleaseCurrentCall();
 
+    // Owner side: whether one of the worker's calls is running now.
+    bool InCall();
+
     // Owner side: runs every call waiting now (Synchronize wakes the owner's
     // event loop for it; the calls themselves go through our lock).
     void ServePending();

@@ -1,21 +1,31 @@
 #include "transport/uDeviceSelector.h"
 
-#include <map>
-#include <mutex>
+#include "transport/Brisk.h"
+#include "transport/CP2110.h"
 
 namespace ohmwise::transport {
 
 namespace {
 
-struct BackendRegistry {
-    std::mutex mutex;
-    std::map<TDeviceModel, TBackendFactory> factories;
+template <typename Backend>
+std::unique_ptr<TDevice> Make(uint16_t vid, uint16_t pid) {
+    return std::make_unique<Backend>(vid, pid);
+}
+
+// The chips the console speaks to, each with the selector's IDs for it.
+struct BackendRow {
+    TDeviceModel model;
+    uint16_t TDeviceSelector::*vid;
+    uint16_t TDeviceSelector::*pid;
+    std::unique_ptr<TDevice> (*make)(uint16_t vid, uint16_t pid);
 };
 
-BackendRegistry& Registry() {
-    static BackendRegistry registry;
-    return registry;
-}
+const BackendRow kBackends[] = {
+    {TDeviceModel::DMBrisk, &TDeviceSelector::FBriskVID, &TDeviceSelector::FBriskPID,
+     &Make<TBrisk>},
+    {TDeviceModel::DMCP2110, &TDeviceSelector::FCP2110VID, &TDeviceSelector::FCP2110PID,
+     &Make<TCP2110>},
+};
 
 const THIDDeviceInfo* FindPath(const std::vector<THIDDeviceInfo>& list, const std::string& path) {
     for (const THIDDeviceInfo& info : list) {
@@ -26,31 +36,22 @@ const THIDDeviceInfo* FindPath(const std::vector<THIDDeviceInfo>& list, const st
 
 }  // namespace
 
-TDeviceSelector::TDeviceSelector(QObject* AOwner)
-    : QObject(AOwner), FBriskPID(kDefaultBriskPID), FBriskVID(kDefaultBriskVID) {}
+TDeviceSelector::TDeviceSelector(QObject* AOwner, TBackendFactory factory)
+    : QObject(AOwner),
+      FBriskPID(kDefaultBriskPID),
+      FBriskVID(kDefaultBriskVID),
+      factory_(std::move(factory)) {}
 
-TDeviceSelector::~TDeviceSelector() { Close(); }
-
-void TDeviceSelector::RegisterBackend(TDeviceModel model, TBackendFactory factory) {
-    std::lock_guard lock(Registry().mutex);
-    Registry().factories[model] = std::move(factory);
+TDeviceSelector::~TDeviceSelector() {
+    Close();
 }
 
 std::unique_ptr<TDevice> TDeviceSelector::CreateBackend(TDeviceModel model) const {
-    TBackendFactory factory;
-    {
-        std::lock_guard lock(Registry().mutex);
-        auto it = Registry().factories.find(model);
-        if (it == Registry().factories.end()) return nullptr;
-        factory = it->second;
-    }
-    switch (model) {
-        case TDeviceModel::DMBrisk:
-            return factory(FBriskVID, FBriskPID);
-        case TDeviceModel::DMCP2110:
-            return factory(FCP2110VID, FCP2110PID);
-        case TDeviceModel::DMVISA:
-            break;
+    for (const BackendRow& row : kBackends) {
+        if (row.model != model) continue;
+        const uint16_t vid = this->*row.vid;
+        const uint16_t pid = this->*row.pid;
+        return factory_ ? factory_(model, vid, pid) : row.make(vid, pid);
     }
     return nullptr;
 }
@@ -95,14 +96,18 @@ THIDDeviceInfo TDeviceSelector::SelectDevice() {
     return {};
 }
 
-bool TDeviceSelector::Open() { return Open(SelectDevice()); }
+bool TDeviceSelector::Open() {
+    return Open(SelectDevice());
+}
 
 void TDeviceSelector::ReleaseBackend() {
     if (!FDevice) return;
     FDevice->Close();
     if (FDevice->Delivering()) {
-        // Closed from its own OnReadyRead handler: free it once that returns.
-        FDevice.release()->deleteLater();
+        // Closed from inside its own hand-over: free it once that returns.
+        std::shared_ptr<TDevice> device(std::move(FDevice));
+        TDevice* raw = device.get();
+        DisposeWhenIdle(std::move(device), [raw] { return raw->Delivering(); });
     } else {
         FDevice.reset();
     }
@@ -127,7 +132,9 @@ bool TDeviceSelector::Open(const THIDDeviceInfo& DevInfo) {
     return true;
 }
 
-void TDeviceSelector::Close() { ReleaseBackend(); }
+void TDeviceSelector::Close() {
+    ReleaseBackend();
+}
 
 bool TDeviceSelector::Write(const uint8_t* Data, int32_t Len) {
     return FDevice ? FDevice->Write(Data, Len) : false;
@@ -137,7 +144,9 @@ uint32_t TDeviceSelector::Query(const uint8_t* SendData, int32_t SendLen, void* 
     return FDevice ? FDevice->Query(SendData, SendLen, RecData) : 0;
 }
 
-bool TDeviceSelector::Actived() const { return FDevice && FDevice->Actived(); }
+bool TDeviceSelector::Actived() const {
+    return FDevice && FDevice->Actived();
+}
 
 THIDDeviceInfo TDeviceSelector::ActiveDevice() const {
     return FDevice ? FDevice->ActiveDevice() : THIDDeviceInfo{};

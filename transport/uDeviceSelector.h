@@ -27,16 +27,18 @@ struct TDeviceChoice {
 
 // Shows the selection dialog modally; the chosen path after OK, nothing
 // after Cancel. The widget layer provides it; without one nothing is chosen.
-using TSelectDialogRunner =
-    std::function<std::optional<std::string>(TDeviceSelector& selector, const TDeviceChoice& choice)>;
+using TSelectDialogRunner = std::function<std::optional<std::string>(TDeviceSelector& selector,
+                                                                     const TDeviceChoice& choice)>;
 
-// Creates the backend of one chip with the given IDs.
-using TBackendFactory = std::function<std::unique_ptr<TDevice>(uint16_t vid, uint16_t pid)>;
+// Creates the backend of one chip with the given IDs (tests put fakes in).
+using TBackendFactory =
+    std::function<std::unique_ptr<TDevice>(TDeviceModel model, uint16_t vid, uint16_t pid)>;
 
 class TDeviceSelector : public QObject {
     Q_OBJECT
 public:
-    explicit TDeviceSelector(QObject* AOwner = nullptr);
+    // Without a factory the selector makes TBrisk and TCP2110 backends.
+    explicit TDeviceSelector(QObject* AOwner = nullptr, TBackendFactory factory = {});
     ~TDeviceSelector() override;
 
     static constexpr const char* Version = "1.02";
@@ -53,9 +55,6 @@ public:
     THIDDeviceInfo ActiveDevice() const;
     TDevice* Device() const { return FDevice.get(); }
 
-    // Backends register here by chip; a chip without one lists and opens
-    // nothing.
-    static void RegisterBackend(TDeviceModel model, TBackendFactory factory);
     void SetSelectDialogRunner(TSelectDialogRunner runner) { selectDialog_ = std::move(runner); }
 
     TNotifyEvent OnClosed;
@@ -79,6 +78,7 @@ private:
     void ReleaseBackend();
 
     std::unique_ptr<TDevice> FDevice;
+    TBackendFactory factory_;
     TSelectDialogRunner selectDialog_;
 };
 

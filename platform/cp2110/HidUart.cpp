@@ -274,6 +274,10 @@ HidUartStatus HidUart_Read(HidUartDevice device, uint8_t* buffer, uint32_t numBy
             status = kHidUartReadTimedOut;
             break;
         }
+        if (result.error == hid::HidError::Gone) {
+            status = kHidUartDeviceNotFound;
+            break;
+        }
         if (!result.ok()) {
             status = kHidUartReadError;
             break;

@@ -135,9 +135,10 @@ HidUartStatus HidUart_GetTimeouts(HidUartDevice device, uint32_t* readTimeout,
  * kHidUartReadTimedOut when the read time-out passed first; *numBytesRead
  * then holds the bytes that did arrive (possibly 0). Bytes of a report beyond
  * the request are kept for the next read.
- * Fails with kHidUartInvalidParameter, kHidUartInvalidRequestLength or
- * kHidUartReadError (device gone, handle closed or I/O cancelled; the bytes
- * taken so far are still counted in *numBytesRead).
+ * Fails with kHidUartInvalidParameter, kHidUartInvalidRequestLength,
+ * kHidUartDeviceNotFound (the device was unplugged) or kHidUartReadError
+ * (handle closed, I/O cancelled or failed); the bytes taken so far are still
+ * counted in *numBytesRead.
  */
 HidUartStatus HidUart_Read(HidUartDevice device, uint8_t* buffer, uint32_t numBytesToRead,
                            uint32_t* numBytesRead);
@@ -147,7 +148,9 @@ HidUartStatus HidUart_Read(HidUartDevice device, uint8_t* buffer, uint32_t numBy
  * most 63 bytes. 0 bytes sends nothing and succeeds. *numBytesWritten counts
  * the bytes of the reports that went out.
  * Fails with kHidUartInvalidParameter, kHidUartInvalidRequestLength,
- * kHidUartWriteTimedOut or kHidUartWriteError (device gone, I/O failure).
+ * kHidUartWriteTimedOut (a report did not go out within the write
+ * time-out: the chip stalls) or kHidUartWriteError (device gone, I/O
+ * failure).
  */
 HidUartStatus HidUart_Write(HidUartDevice device, const uint8_t* buffer, uint32_t numBytesToWrite,
                             uint32_t* numBytesWritten);

@@ -60,8 +60,8 @@ public:
     virtual IoResult Read(int handle, std::span<uint8_t> report,
                           std::chrono::milliseconds timeout) = 0;
 
-    // Sends one output report on the interrupt path. `timeout` bounds the
-    // wait where the bus can bound it.
+    // Sends one output report on the interrupt path; TimedOut when the
+    // device has not taken it within `timeout`.
     virtual IoResult Write(int handle, std::span<const uint8_t> report,
                            std::chrono::milliseconds timeout) = 0;
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -290,16 +291,29 @@ IoResult HidrawBus::Read(int handle, std::span<uint8_t> report, std::chrono::mil
     return result;
 }
 
-IoResult HidrawBus::Write(int handle, std::span<const uint8_t> report, std::chrono::milliseconds) {
+IoResult HidrawBus::Write(int handle, std::span<const uint8_t> report,
+                          std::chrono::milliseconds timeout) {
     auto node = Find(handle);
     if (!node) return IoResult::Fail(HidError::InvalidHandle);
     if (report.empty() || report.size() > kMaxReport) {
         return IoResult::Fail(HidError::InvalidArgument);
     }
+    // The node is non-blocking: wait for room with the caller's time-out
+    // rather than the kernel's, and retry a write the node turned away.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::max(timeout, std::chrono::milliseconds(0));
     for (;;) {
+        pollfd fds{node->fd, POLLOUT, 0};
+        const int ready = ::poll(&fds, 1, MillisecondsLeft(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return IoResult::Fail(HidError::IoError);
+        if (ready == 0) return IoResult::Fail(HidError::TimedOut);
+        if (fds.revents & (POLLERR | POLLHUP | POLLNVAL)) return IoResult::Fail(HidError::Gone);
         const ssize_t sent = ::write(node->fd, report.data(), report.size());
         if (sent >= 0) return IoResult::Done(size_t(sent));
-        if (errno != EINTR) return IoResult::Fail(TransferErrorFrom(errno));
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return IoResult::Fail(TransferErrorFrom(errno));
+        if (MillisecondsLeft(deadline) == 0) return IoResult::Fail(HidError::TimedOut);
     }
 }
 
@@ -373,14 +387,30 @@ void HidrawBus::StartMonitor() {
     monitor_ = UdevMonitor::Start(
         [this](UdevMonitor::Action action, std::string_view name) { OnUevent(action, name); },
         &monitorError_);
+    if (!monitor_) {
+        // Without notices an unplug is noticed only by the reads that fail.
+        std::fprintf(stderr, "ohmwise: no hot-plug notices for hidraw devices: %s\n",
+                     monitorError_.c_str());
+    }
 }
 
 void HidrawBus::OnUevent(UdevMonitor::Action action, std::string_view name) {
+    if (action == UdevMonitor::Action::Lost) {
+        Rescan();
+        return;
+    }
     if (action == UdevMonitor::Action::Add) {
         if (auto info = directory_.Arrived(name)) hub_.Post(DeviceEvent::Arrived, std::move(*info));
     } else {
         hub_.Post(DeviceEvent::Removed, directory_.Removed(name));
     }
+}
+
+void HidrawBus::Rescan() {
+    // Events were dropped: tell what changed since the last look, as notices.
+    const HidrawDirectory::Changes changes = directory_.Rescan();
+    for (const DeviceInfo& info : changes.removed) hub_.Post(DeviceEvent::Removed, info);
+    for (const DeviceInfo& info : changes.arrived) hub_.Post(DeviceEvent::Arrived, info);
 }
 
 std::string HidrawBus::MonitorError() const {

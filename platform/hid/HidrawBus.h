@@ -7,8 +7,8 @@
 // flock() locks on the node: they keep out every program that opens through
 // this bus, not programs that ignore the lock.
 //
-// The kernel bounds a write by its own USB time-out, so Write's time-out is
-// not enforced here.
+// A write waits for the node to take the report (poll for POLLOUT) for at
+// most the caller's time-out, then fails with TimedOut.
 
 #include <map>
 #include <memory>
@@ -52,6 +52,11 @@ private:
     void StartMonitor();
     void OnUevent(UdevMonitor::Action action, std::string_view name);
 
+public:
+    // After lost events: posts the removals and arrivals since the last look.
+    void Rescan();
+
+private:
     HidrawDirectory directory_;
     mutable std::mutex mutex_;
     std::map<int, std::shared_ptr<Node>> nodes_;

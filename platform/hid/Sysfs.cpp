@@ -34,19 +34,25 @@ std::optional<uint32_t> ParseHex(std::string_view text) {
 }
 
 struct HidId {
+    uint32_t bus;
     uint16_t vendor;
     uint16_t product;
 };
+
+// HID_ID's bus number of devices on USB (BUS_USB); a Bluetooth device
+// behind a USB dongle has another, and the dongle's strings are not its own.
+constexpr uint32_t kUsbBus = 0x0003;
 
 // "0003:000010C4:0000EA80": bus, vendor, product in hexadecimal.
 std::optional<HidId> ParseHidId(std::string_view text) {
     const size_t first = text.find(':');
     const size_t second = first == text.npos ? text.npos : text.find(':', first + 1);
     if (second == text.npos) return std::nullopt;
+    const auto bus = ParseHex(text.substr(0, first));
     const auto vendor = ParseHex(text.substr(first + 1, second - first - 1));
     const auto product = ParseHex(text.substr(second + 1));
-    if (!vendor || !product) return std::nullopt;
-    return HidId{uint16_t(*vendor), uint16_t(*product)};
+    if (!bus || !vendor || !product) return std::nullopt;
+    return HidId{*bus, uint16_t(*vendor), uint16_t(*product)};
 }
 
 std::map<std::string, std::string, std::less<>> ReadUevent(const fs::path& folder) {
@@ -141,7 +147,8 @@ std::optional<DeviceInfo> ReadHidrawIdentity(const SysfsRoots& roots, std::strin
     info.vendorId = ids->vendor;
     info.productId = ids->product;
     info.physName = get("HID_PHYS");
-    if (const auto usb = FindUsbDevice(hidFolder, roots.sysRoot)) {
+    const auto usb = ids->bus == kUsbBus ? FindUsbDevice(hidFolder, roots.sysRoot) : std::nullopt;
+    if (usb) {
         FillUsbStrings(*usb, &info);
     } else {
         info.product = get("HID_NAME");
@@ -207,6 +214,23 @@ DeviceInfo HidrawDirectory::Removed(std::string_view name) {
     DeviceInfo info = std::move(it->second);
     known_.erase(it);
     return info;
+}
+
+HidrawDirectory::Changes HidrawDirectory::Rescan() {
+    std::map<std::string, DeviceInfo, std::less<>> present;
+    for (const std::string& name : ListHidrawNames(roots_)) {
+        if (auto info = ReadHidrawIdentity(roots_, name)) present[name] = std::move(*info);
+    }
+    Changes changes;
+    std::lock_guard lock(mutex_);
+    for (const auto& [name, info] : known_) {
+        if (!present.contains(name)) changes.removed.push_back(info);
+    }
+    for (const auto& [name, info] : present) {
+        if (!known_.contains(name)) changes.arrived.push_back(info);
+    }
+    known_ = std::move(present);
+    return changes;
 }
 
 std::vector<std::string> HidrawDirectory::NodePaths() const {

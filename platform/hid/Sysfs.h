@@ -57,6 +57,13 @@ public:
     // never seen, a record with only the path.
     DeviceInfo Removed(std::string_view name);
 
+    struct Changes {
+        std::vector<DeviceInfo> arrived;
+        std::vector<DeviceInfo> removed;  // with the identity they had
+    };
+    // Compares the present nodes with those remembered: what came and went.
+    Changes Rescan();
+
     // Paths of the nodes that exist now, in sysfs or in the device folder.
     std::vector<std::string> NodePaths() const;
 

@@ -70,8 +70,12 @@ void UdevMonitor::Run() {
         }
         if (fds[1].revents) return;
         if (!(fds[0].revents & POLLIN)) continue;
+        errno = 0;
         udev_device* device = udev_monitor_receive_device(native_->monitor);
-        if (!device) continue;
+        if (!device) {
+            if (errno == ENOBUFS) handler_(Action::Lost, "");
+            continue;
+        }
         const char* action = udev_device_get_action(device);
         const char* name = udev_device_get_sysname(device);
         if (action && name) {

@@ -14,7 +14,9 @@ namespace ohmwise::platform::hid {
 
 class UdevMonitor {
 public:
-    enum class Action { Add, Remove };
+    // Lost: the kernel dropped events (the socket overflowed, ENOBUFS); the
+    // name is empty and the owner must look again.
+    enum class Action { Add, Remove, Lost };
     // Called on the monitor's thread with the node name ("hidraw3").
     using Handler = std::function<void(Action, std::string_view name)>;
 

@@ -90,8 +90,26 @@ void VirtualDevice::MarkHandlesGone() {
     }
 }
 
+void VirtualDevice::StallWrites(bool stalled) {
+    {
+        std::lock_guard lock(stallMutex_);
+        writesStalled_ = stalled;
+    }
+    stallChanged_.notify_all();
+}
+
+bool VirtualDevice::WaitWritable(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(stallMutex_);
+    return stallChanged_.wait_for(lock, std::max(timeout, std::chrono::milliseconds(0)),
+                                  [&] { return !writesStalled_ || !plugged_; });
+}
+
 void VirtualDevice::Unplug() {
     if (plugged_.exchange(false) == false) return;
+    {
+        std::lock_guard lock(stallMutex_);  // wakes a write held by a stall
+    }
+    stallChanged_.notify_all();
     auto core = core_.lock();
     if (core) {
         std::lock_guard lock(core->mutex);
@@ -298,7 +316,10 @@ bool FitsReport(std::span<const uint8_t> report, uint16_t maxLength) {
 }  // namespace
 
 IoResult VirtualHidBus::Write(int handle, std::span<const uint8_t> report,
-                              std::chrono::milliseconds) {
+                              std::chrono::milliseconds timeout) {
+    if (auto state = Find(handle); state && !state->device->WaitWritable(timeout)) {
+        return IoResult::Fail(HidError::TimedOut);
+    }
     return CallBehaviour(handle, [&](VirtualDeviceBehaviour& b, const DeviceInfo& info) {
         if (!FitsReport(report, info.outputReportLength)) {
             return IoResult::Fail(HidError::InvalidArgument);

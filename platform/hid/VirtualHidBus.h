@@ -7,6 +7,7 @@
 // wakes a read waiting on it.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -69,6 +70,11 @@ public:
     // handles fail with Gone, a removal notice is posted. Idempotent.
     void Unplug();
 
+    // A stalled device takes no output report on the interrupt path: a write
+    // waits for its time-out and fails with TimedOut, as on a chip whose
+    // endpoint no longer answers. Lifting the stall lets waiting writes on.
+    void StallWrites(bool stalled);
+
     bool Plugged() const { return plugged_.load(); }
     size_t OpenHandleCount() const;
 
@@ -84,6 +90,8 @@ private:
     VirtualDevice(DeviceInfo info, bool exclusive,
                   std::shared_ptr<VirtualDeviceBehaviour> behaviour, std::weak_ptr<Core> core);
     void MarkHandlesGone();
+    // Waits while writes are stalled; false when the time-out passed first.
+    bool WaitWritable(std::chrono::milliseconds timeout);
 
     const DeviceInfo info_;
     const bool exclusive_;
@@ -91,6 +99,9 @@ private:
     const std::weak_ptr<Core> core_;
     std::mutex behaviourMutex_;  // serialises calls into behaviour_
     std::atomic<bool> plugged_{true};
+    std::mutex stallMutex_;
+    std::condition_variable stallChanged_;
+    bool writesStalled_ = false;
     mutable std::mutex mutex_;  // guards handles_
     std::vector<std::weak_ptr<Handle>> handles_;
 };

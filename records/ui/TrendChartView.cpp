@@ -22,7 +22,7 @@ constexpr int kMinimumZoomPixels = 4;
 constexpr int kPixelsPerTick = 40;
 const QColor kGridColour(200, 200, 200);
 
-// The zoom rectangle in red, drawn as the original did: not-xor, so it shows
+// The zoom rectangle in red, drawn not-xor, so it shows
 // red on the white chart and stays visible over the blue trace.
 class ZoomBand : public QGraphicsRectItem {
 public:
@@ -301,7 +301,7 @@ void TrendChartView::mouseReleaseEvent(QMouseEvent* event) {
     zooming_ = false;
     zoomBand_->hide();
     const QPointF end = ChartPoint(event->position().toPoint());
-    // Dragging to the left undoes the zoom, as the original chart did.
+    // Dragging to the left undoes the zoom.
     if (end.x() < zoomStart_.x()) {
         ResetZoom();
     } else {

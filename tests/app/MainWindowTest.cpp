@@ -4,8 +4,12 @@
 // language file.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QMetaProperty>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -18,8 +22,10 @@
 #include "platform/hid/HidBus.h"
 #include "platform/ini/IniFile.h"
 #include "platform/hid/VirtualHidBus.h"
+#include "sim/brisk/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/app/AppTestSupport.h"
+#include "transport/frmDeviceSelect.h"
 
 namespace {
 
@@ -239,6 +245,119 @@ TEST_F(DemoWindow, PullingTheCableKeepsTheReadingAndConnectWorksAfterReplugging)
     window().actConnExecute();
     EXPECT_EQ(window().StatusText(0), "Connected");
     ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() > rows; }));
+}
+
+}  // namespace
+
+namespace {
+
+// The console with a Brisk cable, as a person uses it: "Conn", a reading on
+// the LCD, the cable pulled and plugged in again. In process, and with the
+// chip served over the virtual-bus socket by another party.
+class BriskWindow : public MainWindow {
+protected:
+    void Start(bool overSocket) {
+        app::LaunchOptions options;
+        options.demo = true;
+        options.demoCables = app::DemoCables::Brisk;
+        if (overSocket) {
+            socketPath_ = "/tmp/ohmwise-brisk-" + std::to_string(::getpid()) + ".sock";
+            options.demo = false;
+            options.virtualBusSocket = socketPath_;
+        }
+        devices_ = app::VirtualDevices::Install(options);
+        window_ = std::make_unique<TMainFrm>();
+        window_->show();
+    }
+    ~BriskWindow() override {
+        window_.reset();
+        devices_.reset();
+    }
+
+    TMainFrm& window() { return *window_; }
+
+    std::unique_ptr<app::VirtualDevices> devices_;
+    std::unique_ptr<TMainFrm> window_;
+    std::string socketPath_;
+};
+
+TEST_F(BriskWindow, ConnectReadingPullAndReplug) {
+    Start(false);
+    sim::brisk::VirtualBrisk& cable = *devices_->DemoBrisk();
+    window().actConnExecute();
+    ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= 2; }));
+    EXPECT_TRUE(dialogs.informations.empty());
+    EXPECT_EQ(window().StatusText(0), "Connected");
+    EXPECT_EQ(window().DeviceSelector1().ActiveDevice().Model, transport::TDeviceModel::DMBrisk);
+    const QString reading = LcdText(window(), "lblMainValue");
+    EXPECT_NE(reading, "-.----");
+    EXPECT_FALSE(reading.isEmpty());
+
+    cable.Unplug();
+    ASSERT_TRUE(ProcessUntil([&] { return window().StatusText(0) == "DisConnected"; }));
+    EXPECT_NE(LcdText(window(), "lblMainValue"), "-.----");  // the last reading stays
+
+    ASSERT_TRUE(cable.Plug(devices_->Bus()));
+    const auto rows = window().DM().cdsRecords.RowCount();
+    window().actConnExecute();
+    EXPECT_EQ(window().StatusText(0), "Connected");
+    ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() > rows; }));
+}
+
+TEST_F(BriskWindow, BothDemoCablesAskWhichOneAndBriskIsOffered) {
+    app::LaunchOptions options;
+    options.demo = true;
+    options.demoCables = app::DemoCables::Both;
+    devices_ = app::VirtualDevices::Install(options);
+    ASSERT_NE(devices_->DemoBrisk(), nullptr);
+    ASSERT_NE(devices_->DemoCable(), nullptr);
+    window_ = std::make_unique<TMainFrm>();
+    window_->show();
+    bool modelEnabled = false;
+    int modelIndex = -1;
+    QString offered;
+    dialogs.modalScripts.push_back([&](QDialog& dialog) {
+        auto& form = static_cast<transport::TFormDeviceSelect&>(dialog);
+        modelEnabled = form.cbbModel->isEnabled();
+        modelIndex = form.cbbModel->currentIndex();
+        offered = form.cbbDevs->currentText();
+        form.btnOK->click();
+        return dialog.result();
+    });
+    window().actConnExecute();
+    EXPECT_TRUE(modelEnabled);
+    EXPECT_EQ(modelIndex, 0);
+    EXPECT_EQ(offered, "VHID:DEMO-BRISK");
+    EXPECT_TRUE(dialogs.informations.empty());
+    EXPECT_EQ(window().DeviceSelector1().ActiveDevice().Model, transport::TDeviceModel::DMBrisk);
+    ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= 1; }));
+}
+
+TEST_F(BriskWindow, DisConnResetsTheLcdAndConnWhileConnectedResetsOnlyTheCounters) {
+    Start(false);
+    window().actConnExecute();
+    ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= 2; }));
+    auto* conn = Child<QAbstractButton>(window(), "btnConn");
+    auto* disConn = Child<QAbstractButton>(window(), "btnDisConn");
+    ASSERT_NE(conn, nullptr);
+    ASSERT_NE(disConn, nullptr);
+
+    // "Conn" again: the cable stays open, only the three counters start over.
+    window().Core().FRecivecount = 7;
+    window().Core().FAnalySisCount = 8;
+    window().Core().FNo_AnalySisCount = 9;
+    conn->click();
+    EXPECT_EQ(window().Core().FRecivecount, 0);
+    EXPECT_EQ(window().Core().FAnalySisCount, 0);
+    EXPECT_EQ(window().Core().FNo_AnalySisCount, 0);
+    EXPECT_TRUE(window().DeviceSelector1().Actived());
+    EXPECT_EQ(window().StatusText(0), "Connected");
+    EXPECT_NE(LcdText(window(), "lblMainValue"), "-.----") << "the LCD is not reset by Conn";
+
+    disConn->click();
+    EXPECT_FALSE(window().DeviceSelector1().Actived());
+    EXPECT_EQ(window().StatusText(0), "DisConnected");
+    EXPECT_EQ(LcdText(window(), "lblMainValue"), "-.----");
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
+#include <atomic>
 #include <cerrno>
+#include <thread>
 
 #include "tests/bridgelib/BriskFixture.h"
 
@@ -211,6 +213,61 @@ TEST_F(ThreadData, LongReportsSpanSeveralChunks) {
     EXPECT_EQ(BriskReadThreadData(handle, taken.data(), &count), 1);
     EXPECT_EQ(taken, bytes);
     EXPECT_EQ(BriskCloseDevice(handle), 1);
+}
+
+}  // namespace
+}  // namespace ohmwise::bridgelib::testing
+
+namespace ohmwise::bridgelib::testing {
+namespace {
+
+// An interface without input reports: a reader could only fail at once and
+// take the caller's handle with it.
+TEST_F(ThreadData, AnInterfaceWithoutInputReportsGetsNoReader) {
+    hid::VirtualDeviceSpec spec;
+    spec.path = "vhid:output-only";
+    // 64-byte output and feature reports, no input report.
+    spec.reportDescriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75, 0x08, 0x95,
+                             0x40, 0x09, 0x01, 0x91, 0x02, 0x09, 0x01, 0xB1, 0x02, 0xC0};
+    ASSERT_NE(bus_->Plug(spec, nullptr), nullptr);
+    const BriskHandle handle = BriskOpenDevicePath("VHID:OUTPUT-ONLY");
+    ASSERT_NE(handle, BRISK_INVALID_HANDLE);
+    errno = 0;
+    EXPECT_EQ(BriskInitThreadData(handle), 0);
+    EXPECT_EQ(errno, EOPNOTSUPP);
+    const auto snapshot = InspectSlot(handle);
+    ASSERT_TRUE(snapshot);
+    EXPECT_FALSE(snapshot->readerRunning);
+    // The handle is still the caller's.
+    EXPECT_EQ(BriskSetTimeOut(handle, 10, 10), 1);
+    EXPECT_EQ(BriskCloseDevice(handle), 1);
+}
+
+// Stops and starts from two threads: a start that comes after a stop must
+// leave a reader that runs, never one that sees the stop's flag and ends.
+TEST_F(ThreadData, StopAndStartFromTwoThreadsLeaveOneRunningReader) {
+    constexpr int kRounds = 300;
+    std::atomic<bool> go{false};
+    auto stopper = std::thread([&] {
+        while (!go) std::this_thread::yield();
+        for (int i = 0; i < kRounds; ++i) EXPECT_EQ(BriskStopThread(handle_), 1);
+    });
+    auto starter = std::thread([&] {
+        while (!go) std::this_thread::yield();
+        for (int i = 0; i < kRounds; ++i) EXPECT_EQ(BriskInitThreadData(handle_), 1);
+    });
+    go = true;
+    stopper.join();
+    starter.join();
+    // The last word is a start: a reader runs and buffers what comes.
+    ASSERT_EQ(BriskInitThreadData(handle_), 1);
+    meter_->Script(Sequence(7, 1));
+    ASSERT_TRUE(WaitUntil([&] { return BriskGetThreadDataLen(handle_) == 7; }));
+    const auto snapshot = InspectSlot(handle_);
+    ASSERT_TRUE(snapshot);
+    EXPECT_TRUE(snapshot->readerRunning);
+    EXPECT_EQ(snapshot->references, 1);  // exactly one reader
+    EXPECT_EQ(BriskCloseDevice(handle_), 1);
 }
 
 }  // namespace

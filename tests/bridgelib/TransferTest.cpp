@@ -221,6 +221,18 @@ TEST_F(Transfers, GoneDeviceFailsReadsAndWrites) {
     EXPECT_EQ(BriskCloseDevice(handle_), 1);
 }
 
+// A chip whose endpoint no longer takes reports: the write gives up after
+// the handle's write time-out and says so.
+TEST_F(Transfers, StalledChipTimesTheWriteOut) {
+    device_->StallWrites(true);
+    const uint8_t byte = 1;
+    errno = 0;
+    EXPECT_EQ(BriskWriteData(handle_, &byte, 1, BRISK_NO_EVENT), 0);
+    EXPECT_EQ(errno, ETIMEDOUT);
+    device_->StallWrites(false);
+    EXPECT_EQ(BriskWriteData(handle_, &byte, 1, BRISK_NO_EVENT), 1);
+}
+
 TEST_F(Transfers, RefusedReportFailsTheWrite) {
     RefuseOutput(0);
     const uint8_t byte = 1;

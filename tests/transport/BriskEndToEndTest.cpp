@@ -22,8 +22,6 @@ using sim::brisk::VirtualBrisk;
 class BriskEndToEnd : public ::testing::Test {
 protected:
     BriskEndToEnd() {
-        TBrisk::Register();
-        TCP2110::Register();
         selector.OnOpened = [this](QObject*) { ++opened; };
         selector.OnReadyRead = [this](const uint8_t* data, int32_t len) {
             core.CP21101ReceiveData(data, len);

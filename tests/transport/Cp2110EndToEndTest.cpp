@@ -19,7 +19,6 @@ using sim::chips::VirtualCp2110;
 class Cp2110EndToEnd : public ::testing::Test {
 protected:
     Cp2110EndToEnd() {
-        TCP2110::Register();
         selector.OnOpened = [this](QObject*) { events.push_back("opened"); };
         selector.OnClosed = [this](QObject*) { events.push_back("closed"); };
         selector.OnRemoved = [this](const THIDDeviceInfo&) { events.push_back("removed"); };

@@ -7,17 +7,12 @@
 namespace ohmwise::transport::testing {
 namespace {
 
-// Registers fake backends for both chips: they list the virtual bus's
-// cables with their IDs and "open" without touching them.
+// Fake backends for both chips, put in through the selector's factory: they
+// list the virtual bus's cables with their IDs and "open" without touching
+// them.
 class Selector : public ::testing::Test {
 protected:
     Selector() {
-        for (auto model : {TDeviceModel::DMBrisk, TDeviceModel::DMCP2110}) {
-            TDeviceSelector::RegisterBackend(model, [model](uint16_t vid, uint16_t pid) {
-                auto backend = std::make_unique<TaggedBackend>(vid, pid, model);
-                return std::unique_ptr<TDevice>(std::move(backend));
-            });
-        }
         selector.SetSelectDialogRunner([this](TDeviceSelector&, const TDeviceChoice& choice) {
             dialogs.push_back(choice);
             return answer;
@@ -42,7 +37,10 @@ protected:
     void PlugCp2110(const std::string& path) { scope.Plug(path, 0x10C4, 0xEA80); }
 
     VirtualBusScope scope;
-    TDeviceSelector selector;
+    TDeviceSelector selector{nullptr, [](TDeviceModel model, uint16_t vid, uint16_t pid) {
+                                 return std::unique_ptr<TDevice>(
+                                     std::make_unique<TaggedBackend>(vid, pid, model));
+                             }};
     std::vector<TDeviceChoice> dialogs;
     std::optional<std::string> answer;
     int opened = 0;

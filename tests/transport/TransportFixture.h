@@ -48,9 +48,9 @@ public:
         spec.product = "Test cable";
         spec.exclusive = exclusive;
         // One 8-byte input, output and feature report, no report IDs.
-        spec.reportDescriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75, 0x08, 0x95,
-                                 0x08, 0x09, 0x01, 0x81, 0x02, 0x09, 0x01, 0x91, 0x02, 0x09,
-                                 0x01, 0xB1, 0x02, 0xC0};
+        spec.reportDescriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75,
+                                 0x08, 0x95, 0x08, 0x09, 0x01, 0x81, 0x02, 0x09,
+                                 0x01, 0x91, 0x02, 0x09, 0x01, 0xB1, 0x02, 0xC0};
         return bus_->Plug(spec, nullptr);
     }
 
@@ -66,41 +66,36 @@ public:
     ~FakeBackend() override { Close(); }
 
     bool Init() override { return true; }
-    bool Open(const THIDDeviceInfo& dev) override {
-        if (Actived()) return false;
-        if (!TDevice::Open(dev)) return false;
-        if (!SetPortConfig(FBaudrate, FReadTimeout, FWriteTimeout)) {
-            TDevice::Close();
-            return false;
-        }
-        FActived = true;
-        DoOpened();
-        return true;
-    }
-    void Close() override {
-        if (!Actived()) return;
-        TDevice::Close();
-        FActived = false;
-        DoClosed();
-    }
-    bool Write(const uint8_t*, int32_t) override { return Actived(); }
-    uint32_t Query(const uint8_t*, int32_t, void*) override { return 0; }
     bool SetPortConfig(uint32_t, uint32_t, uint32_t) override { return configOk; }
-    bool ReadOnce() override {
-        if (!Actived()) return false;
-        if (readPause.count() > 0) std::this_thread::sleep_for(readPause);
-        if (silent) return false;
-        FReadBuff.Len = chunk;
-        for (uint32_t i = 0; i < chunk; ++i) FReadBuff.Data[i] = static_cast<uint8_t>(next_++);
-        return true;
-    }
 
     std::atomic<bool> silent{false};
+    std::atomic<bool> gone{false};
     bool configOk = true;
     uint32_t chunk = 16;
     std::chrono::microseconds readPause{0};
+    std::atomic<int> reads{0};
+    int chipCloses = 0;
+
+protected:
+    bool OpenChip(const THIDDeviceInfo&) override { return chipOpen_ = true; }
+    void CloseChip() override {
+        chipOpen_ = false;
+        ++chipCloses;
+    }
+    bool ChipOpen() const override { return chipOpen_; }
+    bool WriteChip(const uint8_t*, int32_t) override { return true; }
+    TReadResult ReadChip() override {
+        ++reads;
+        if (readPause.count() > 0) std::this_thread::sleep_for(readPause);
+        if (gone) return TReadResult::Gone;
+        if (silent) return TReadResult::Nothing;
+        FReadBuff.Len = chunk;
+        for (uint32_t i = 0; i < chunk; ++i) FReadBuff.Data[i] = static_cast<uint8_t>(next_++);
+        return TReadResult::Data;
+    }
 
 private:
+    std::atomic<bool> chipOpen_{false};
     uint32_t next_ = 0;
 };
 

@@ -19,7 +19,6 @@ using sim::chips::VirtualCp2110;
 class DeviceSelectDialog : public ::testing::Test {
 protected:
     DeviceSelectDialog() {
-        TCP2110::Register();
         selector.SetSelectDialogRunner(MakeSelectDialogRunner(nullptr));
         for (const char* path : {"vhid:cp-one", "vhid:cp-two"}) {
             VirtualCp2110::Options options;

@@ -327,6 +327,21 @@ TEST_F(HidUartTest, TimeoutsArePerHandleAndDefaultTo1000) {
     EXPECT_EQ(write, 1000u);
 }
 
+// A chip that no longer takes reports: the write gives up after the
+// handle's write time-out with the time-out status.
+TEST_F(HidUartTest, StalledChipTimesTheWriteOut) {
+    VirtualCp2110& chip = AddChip();
+    HidUartDevice device = OpenAt9600();
+    const Bytes frame(100, 0x42);
+    uint32_t written = 99;
+    chip.Device()->StallWrites(true);
+    EXPECT_EQ(HidUart_Write(device, frame.data(), 100, &written), kHidUartWriteTimedOut);
+    EXPECT_EQ(written, 0u);
+    chip.Device()->StallWrites(false);
+    EXPECT_EQ(HidUart_Write(device, frame.data(), 100, &written), kHidUartSuccess);
+    EXPECT_EQ(written, 100u);
+}
+
 TEST_F(HidUartTest, UnplugMidReadFailsEveryCallWithoutCrashing) {
     VirtualCp2110& chip = AddChip();
     HidUartDevice device = OpenAt9600(3'600'000);  // only the unplug can end the read
@@ -338,7 +353,8 @@ TEST_F(HidUartTest, UnplugMidReadFailsEveryCallWithoutCrashing) {
     std::this_thread::sleep_for(20ms);
     chip.Unplug();
     ASSERT_EQ(reader.wait_for(kGuard), std::future_status::ready);
-    EXPECT_EQ(reader.get(), kHidUartReadError);
+    // Told apart from other read errors: the caller treats it as the removal.
+    EXPECT_EQ(reader.get(), kHidUartDeviceNotFound);
 
     uint8_t byte = 0;
     uint32_t count = 0;

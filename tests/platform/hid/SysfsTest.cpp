@@ -119,6 +119,41 @@ TEST_F(FakeSysfs, RemovalCarriesTheIdentityOfTheDeviceThatIsGone) {
     EXPECT_FALSE(directory.Arrived("hidraw5"));
 }
 
+// A Bluetooth keyboard behind a USB dongle hangs below the dongle's USB
+// device, but its strings and release are not the dongle's.
+TEST_F(FakeSysfs, OnlyADeviceOnTheUsbBusTakesTheUsbDevicesStrings) {
+    UsbDevice dongle;
+    dongle.withStrings = true;
+    dongle.manufacturer = "Dongle Maker";
+    dongle.product = "BT Dongle";
+    dongle.bcdDevice = "0815";
+    AddUsbHidraw(0, "0005:0000046D:0000B342", dongle);
+    const auto info = ReadHidrawIdentity(roots_, "hidraw0");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->manufacturer, "");
+    EXPECT_EQ(info->product, "Bridge 0");  // HID_NAME
+    EXPECT_EQ(info->version, 0);
+    EXPECT_EQ(info->hardwareId, "HID\\VID_046D&PID_B342&REV_0000");
+}
+
+// After the monitor lost events, a rescan tells what came and went since.
+TEST_F(FakeSysfs, RescanTellsWhatCameAndWent) {
+    AddUsbHidraw(0, "0003:000010C4:0000EA80");
+    AddUsbHidraw(1, "0003:00001A86:0000E008");
+    HidrawDirectory directory(roots_);
+    directory.Enumerate();
+    fs::remove(root_ / "sys" / "class" / "hidraw" / "hidraw0");  // unplugged unseen
+    AddUsbHidraw(2, "0003:00000001:00000002");                  // plugged unseen
+    const auto changes = directory.Rescan();
+    ASSERT_EQ(changes.removed.size(), 1u);
+    EXPECT_EQ(changes.removed[0].vendorId, 0x10C4);
+    ASSERT_EQ(changes.arrived.size(), 1u);
+    EXPECT_EQ(changes.arrived[0].productId, 0x0002);
+    const auto again = directory.Rescan();
+    EXPECT_TRUE(again.removed.empty());
+    EXPECT_TRUE(again.arrived.empty());
+}
+
 TEST(Uevent, ParsesKeyValueLines) {
     const auto values = ParseUevent("A=1\nHID_NAME=Name = with equals\n\nnoequals\n=x\nLAST=z");
     EXPECT_EQ(values.size(), 3u);

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -294,6 +295,38 @@ TEST_F(VirtualBusTest, UnplugFailsHandlesAndWakesABlockedReader) {
     EXPECT_EQ(error, HidError::NotFound);
     EXPECT_EQ(bus.Close(handle), HidError::None);
     EXPECT_EQ(bus.Close(handle), HidError::InvalidHandle);
+}
+
+// A stalled device holds each write for the caller's time-out; lifting the
+// stall or pulling the device lets a write that waits go on at once.
+TEST_F(VirtualBusTest, StalledWritesTimeOutAndWakeWhenTheStallEnds) {
+    auto recorder = std::make_shared<Recorder>();
+    auto device = bus.Plug(Spec(), recorder);
+    const int handle = bus.Open(device->Path());
+    device->StallWrites(true);
+    EXPECT_EQ(bus.Write(handle, Bytes{0x01, 1}, 20ms).error, HidError::TimedOut);
+    {
+        std::lock_guard lock(recorder->mutex);
+        EXPECT_TRUE(recorder->outputs.empty()) << "a timed-out report never reaches the device";
+    }
+    const struct {
+        const char* name;
+        std::function<void()> release;
+        HidError expected;
+    } cases[] = {
+        {"stall lifted", [&] { device->StallWrites(false); }, HidError::None},
+        {"device pulled", [&] { device->Unplug(); }, HidError::Gone},
+    };
+    for (const auto& c : cases) {
+        device->StallWrites(true);
+        auto writer = std::async(std::launch::async,
+                                 [&] { return bus.Write(handle, Bytes{0x01, 2}, kForever).error; });
+        std::this_thread::sleep_for(20ms);
+        c.release();
+        ASSERT_EQ(writer.wait_for(kWakeGuard), std::future_status::ready) << c.name;
+        EXPECT_EQ(writer.get(), c.expected) << c.name;
+    }
+    bus.Close(handle);
 }
 
 TEST_F(VirtualBusTest, CloseWakesAReaderOnThatHandle) {
