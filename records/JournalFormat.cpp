@@ -44,7 +44,8 @@ public:
         if (!Take(sizeof(T))) return T{};
         U bits = 0;
         for (size_t i = 0; i < sizeof(T); ++i) {
-            bits = static_cast<U>(bits | (static_cast<U>(static_cast<uint8_t>(taken_[i])) << (8 * i)));
+            bits =
+                static_cast<U>(bits | (static_cast<U>(static_cast<uint8_t>(taken_[i])) << (8 * i)));
         }
         return static_cast<T>(bits);
     }
@@ -169,7 +170,8 @@ void AppendMarker(std::string& out, EntryType type) {
 Parsed ParseEntry(std::string_view bytes) {
     Parsed parsed;
     if (bytes.size() < kHeaderSize) return parsed;
-    const size_t size = static_cast<uint8_t>(bytes[0]) | (static_cast<size_t>(static_cast<uint8_t>(bytes[1])) << 8);
+    const size_t size =
+        static_cast<uint8_t>(bytes[0]) | (static_cast<size_t>(static_cast<uint8_t>(bytes[1])) << 8);
     const auto type = static_cast<EntryType>(static_cast<uint8_t>(bytes[2]));
     if (size > kMaxPayload) {
         parsed.status = ParseStatus::Corrupt;

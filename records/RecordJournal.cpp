@@ -27,7 +27,7 @@ constexpr int kRangMin = ColumnOf(RecordField::RangMin);
 constexpr int kRangMax = ColumnOf(RecordField::RangMax);
 constexpr std::array<int, journal::kTextCount> kTextColumns = {
     ColumnOf(RecordField::mainValue), ColumnOf(RecordField::mainUnit),
-    ColumnOf(RecordField::auxValue), ColumnOf(RecordField::auxUnit),
+    ColumnOf(RecordField::auxValue),  ColumnOf(RecordField::auxUnit),
     ColumnOf(RecordField::remark),
 };
 
@@ -47,7 +47,8 @@ bool MakeFolders(const std::string& folder) {
 journal::RowEntry RowOf(const RecordTable& table, qsizetype row) {
     journal::RowEntry entry;
     for (int column = 0; column < RecordTable::kFieldCount; ++column) {
-        if (!table.IsNull(row, column)) entry.setFields = static_cast<uint16_t>(entry.setFields | (1u << column));
+        if (!table.IsNull(row, column))
+            entry.setFields = static_cast<uint16_t>(entry.setFields | (1u << column));
     }
     entry.no = table.Integer(row, kNo).value_or(0);
     entry.rangMin = table.Integer(row, kRangMin).value_or(0);
@@ -118,7 +119,8 @@ JournalScan ScanJournal(int fd, const std::function<void(const journal::Entry&)>
         parsedTo = 0;
         const size_t kept = buffer.size();
         buffer.resize(kept + kReadChunk);
-        const ssize_t got = ::pread(fd, buffer.data() + kept, kReadChunk, static_cast<off_t>(readAt));
+        const ssize_t got =
+            ::pread(fd, buffer.data() + kept, kReadChunk, static_cast<off_t>(readAt));
         if (got <= 0) break;
         buffer.resize(kept + static_cast<size_t>(got));
         readAt += static_cast<uint64_t>(got);

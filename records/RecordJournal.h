@@ -29,9 +29,9 @@ class TrendSeries;
 // What a pass over a journal file found.
 struct JournalScan {
     bool headerOk = false;
-    bool clean = false;        // the last entry is the clean mark
-    uint64_t validBytes = 0;   // the header and the entries that check out
-    uint64_t droppedBytes = 0; // a torn or corrupt tail
+    bool clean = false;         // the last entry is the clean mark
+    uint64_t validBytes = 0;    // the header and the entries that check out
+    uint64_t droppedBytes = 0;  // a torn or corrupt tail
     uint64_t rows = 0;
     uint64_t points = 0;
 };
@@ -60,9 +60,9 @@ public:
     // not end cleanly and left rows, asks `askRestore` and puts them back into
     // `table` and `series` on yes; then records what the two receive. Null
     // (reported once on stderr) when there is no usable journal.
-    static std::unique_ptr<RecordJournal> Start(const std::string& path, RecordTable& table,
-                                                TrendSeries& series,
-                                                const std::function<bool(uint64_t rows)>& askRestore);
+    static std::unique_ptr<RecordJournal> Start(
+        const std::string& path, RecordTable& table, TrendSeries& series,
+        const std::function<bool(uint64_t rows)>& askRestore);
 
     ~RecordJournal() override;
     RecordJournal(const RecordJournal&) = delete;

@@ -2,14 +2,13 @@
 // the demo meter streams leaves a journal; the next window asks once and
 // puts back every row and chart point the journal had on disk, read here by
 // a decoder of the file format of its own.
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -81,7 +80,8 @@ JournalContent ReadJournal(const std::string& path) {
             std::vector<std::string> fields;
             const int64_t numbers[4] = {int32_t(Le(payload, 2, 4)), int64_t(Le(payload, 6, 8)),
                                         int32_t(Le(payload, 14, 4)), int32_t(Le(payload, 18, 4))};
-            for (int field = 0; field < 4; ++field) fields.push_back(std::to_string(numbers[field]));
+            for (int field = 0; field < 4; ++field)
+                fields.push_back(std::to_string(numbers[field]));
             for (size_t pos = 22; pos < payload.size();) {
                 const size_t length = uint8_t(payload[pos]);
                 fields.push_back(payload.substr(pos + 1, length));
@@ -112,9 +112,10 @@ JournalContent WindowContent(TMainFrm& window) {
             if (table.IsNull(row, column)) {
                 fields.push_back("<null>");
             } else if (column == 1) {
-                fields.push_back(std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                    table.DateTime(row)->time_since_epoch())
-                                                    .count()));
+                fields.push_back(
+                    std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       table.DateTime(row)->time_since_epoch())
+                                       .count()));
             } else if (auto number = table.Integer(row, column)) {
                 fields.push_back(std::to_string(*number));
             } else {
@@ -125,7 +126,8 @@ JournalContent WindowContent(TMainFrm& window) {
     }
     const auto& series = window.Series2();
     for (qsizetype i = 0; i < series.Count(); ++i) {
-        content.points.emplace_back(series.Point(i).x, series.Point(i).y, std::string(series.Label(i)));
+        content.points.emplace_back(series.Point(i).x, series.Point(i).y,
+                                    std::string(series.Label(i)));
     }
     return content;
 }

@@ -3,11 +3,10 @@
 // streaming resumes every time, and the process ends with the descriptors and
 // threads it had after the first cycle.
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -102,9 +101,12 @@ TEST_F(WindowPlugCycles, TwoHundredUnplugReplugCyclesWithConnAfterEach) {
     for (qsizetype row = 0; row < table.RowCount(); ++row) {
         ASSERT_EQ(table.Integer(row, 0), row + 1);
     }
-    EXPECT_TRUE(ProcessUntil([&] {
-        return CountEntries("/proc/self/fd") == fds && CountEntries("/proc/self/task") == threads;
-    }, std::chrono::seconds(5)))
+    EXPECT_TRUE(ProcessUntil(
+        [&] {
+            return CountEntries("/proc/self/fd") == fds &&
+                   CountEntries("/proc/self/task") == threads;
+        },
+        std::chrono::seconds(5)))
         << "descriptors " << fds << " -> " << CountEntries("/proc/self/fd") << ", threads "
         << threads << " -> " << CountEntries("/proc/self/task");
 }

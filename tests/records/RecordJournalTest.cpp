@@ -2,12 +2,11 @@
 // corrupt tail is dropped and never read as rows, a clean exit and "Clear
 // All Record" leave nothing to restore, and two consoles never share a file.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -68,7 +67,8 @@ Snapshot Take(const RecordTable& table, const TrendSeries& series) {
         shot.rows.push_back(fields);
     }
     for (qsizetype i = 0; i < series.Count(); ++i) {
-        shot.points.emplace_back(series.Point(i).x, series.Point(i).y, std::string(series.Label(i)));
+        shot.points.emplace_back(series.Point(i).x, series.Point(i).y,
+                                 std::string(series.Label(i)));
     }
     shot.axis = series.LeftAxisLimits();
     shot.automatic = series.LeftAxisAutomatic();
@@ -77,7 +77,9 @@ Snapshot Take(const RecordTable& table, const TrendSeries& series) {
 
 class RecordJournalTest : public ::testing::Test {
 protected:
-    std::string Path() const { return (dir_.path() + "/state/ohmwise/records.journal").toStdString(); }
+    std::string Path() const {
+        return (dir_.path() + "/state/ohmwise/records.journal").toStdString();
+    }
 
     std::unique_ptr<RecordJournal> Attached() {
         std::string why;
@@ -94,13 +96,13 @@ protected:
     void Record(int liveRows) {
         for (int i = 0; i < liveRows; ++i) {
             series_.SetLeftAxisLimits(-6, 6);
-            const int32_t no = table_.AppendRecord(Stamp(1'700'000'000'123 + i), -6, 6,
-                                                   std::to_string(i) + ".250", "VDC", i % 2 == 0,
-                                                   "50.00", "Hz", "");
+            const int32_t no =
+                table_.AppendRecord(Stamp(1'700'000'000'123 + i), -6, 6, std::to_string(i) + ".250",
+                                    "VDC", i % 2 == 0, "50.00", "Hz", "");
             series_.AddTrendPoint(no, i + 0.25, "12:34:56\r\n23/01/05", true);
         }
-        const int32_t stored = table_.AppendRecord(Stamp(1'700'000'100'000), 0, 60, "OL", "kΩ",
-                                                   false, "", "", "*");
+        const int32_t stored =
+            table_.AppendRecord(Stamp(1'700'000'100'000), 0, 60, "OL", "kΩ", false, "", "", "*");
         series_.AddTrendPoint(stored, 0, "12:35:00\r\n23/01/05", false);
         series_.ClearSeries();
         RecordValues imported;
@@ -155,7 +157,8 @@ TEST_F(RecordJournalTest, ARunThatDidNotEndCleanlyComesBackExactly) {
 TEST_F(RecordJournalTest, ACleanExitOrClearAllLeavesNothingToRestore) {
     const std::vector<std::pair<const char*, std::function<void(RecordJournal&)>>> endings = {
         {"clean exit", [](RecordJournal& journal) { journal.MarkClean(); }},
-        {"clear all", [this](RecordJournal&) {
+        {"clear all",
+         [this](RecordJournal&) {
              table_.Clear();
              series_.ClearSeries();
          }},
@@ -175,7 +178,8 @@ TEST_F(RecordJournalTest, ACleanExitOrClearAllLeavesNothingToRestore) {
         journal.reset();
         RecordTable table(kLocale);
         TrendSeries series(kLocale);
-        auto started = RecordJournal::Start(Path(), table, series, [&](uint64_t) { return asked = true; });
+        auto started =
+            RecordJournal::Start(Path(), table, series, [&](uint64_t) { return asked = true; });
         EXPECT_FALSE(asked);
         EXPECT_EQ(table.RowCount(), 0);
         table_.Clear();
@@ -243,7 +247,8 @@ TEST_F(RecordJournalTest, ATornLastEntryIsDroppedAtEveryCut) {
 TEST_F(RecordJournalTest, CorruptOrForeignBytesNeverBecomeRows) {
     {
         auto journal = Attached();
-        for (int i = 0; i < 10; ++i) table_.AppendRecord(Stamp(i), 0, 1, "1", "V", false, "", "", "");
+        for (int i = 0; i < 10; ++i)
+            table_.AppendRecord(Stamp(i), 0, 1, "1", "V", false, "", "", "");
     }
     const std::string good = ReadFile(Path());
     // The axis entry comes first, then ten rows of equal size.
