@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "records/RecordJournal.h"
 #include "records/RecordTable.h"
 #include "records/TrendSeries.h"
@@ -38,6 +39,8 @@ void AppendLive(RecordTable& table, TrendSeries& series) {
 }
 
 void BM_AppendWithJournal(benchmark::State& state) {
+    // The journal's flush timer lives in the application's thread, as in the console.
+    ohmwise::bench::App();
     const bool journaled = state.range(0) != 0;
     QTemporaryDir dir;
     const std::string path = (dir.path() + "/ohmwise/records.journal").toStdString();
@@ -73,6 +76,7 @@ BENCHMARK(BM_AppendWithJournal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Restoring a crashed run of 200,000 rows and points.
 void BM_RestoreJournal(benchmark::State& state) {
+    ohmwise::bench::App();
     QTemporaryDir dir;
     const std::string path = (dir.path() + "/ohmwise/records.journal").toStdString();
     {

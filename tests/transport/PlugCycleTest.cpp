@@ -1,15 +1,24 @@
 // Pulling and replugging a streaming cable 200 times (a Brisk cable 50) at the selector: every
 // unplug closes the backend once, every replug opens and streams again, and
 // afterwards the process holds no more descriptors and threads than after
-// the first cycle. Runs under AddressSanitizer and ThreadSanitizer.
+// the first cycle. The CP2110 also as a device process (ohmwise-virtual-meter)
+// on the virtual-bus socket. Runs under AddressSanitizer and ThreadSanitizer.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "link/LinkFrame.h"
 #include "link/MainCore.h"
+#include "platform/hid/VirtualSocketServer.h"
 #include "sim/StandInMeter.h"
 #include "sim/brisk/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
@@ -123,6 +132,83 @@ Cable CableOf(std::shared_ptr<Chip> chip) {
                  [chip] { chip->Unplug(); }};
 }
 
+// ohmwise-virtual-meter on a socket server of the test's bus, told on its
+// standard input to pull and replug; each command waits for its answer.
+class DeviceProcess {
+public:
+    explicit DeviceProcess(platform::hid::VirtualHidBus& bus) {
+        char pattern[] = "/tmp/ohmwise-cycle-XXXXXX";
+        if (!::mkdtemp(pattern)) return;
+        folder_ = pattern;
+        const std::string socketPath = folder_ + "/bus.sock";
+        // The bus outlives the cable: the fixture holds it.
+        server_ = platform::hid::VirtualSocketServer::Listen(
+            std::shared_ptr<platform::hid::VirtualHidBus>(&bus, [](auto*) {}), socketPath);
+        int toChild[2];
+        int fromChild[2];
+        if (!server_ || ::pipe2(toChild, O_CLOEXEC) != 0) return;
+        if (::pipe2(fromChild, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+        const char* program = OHMWISE_VIRTUAL_METER;
+        char* const argv[] = {const_cast<char*>(program), const_cast<char*>(socketPath.c_str()),
+                              nullptr};
+        const bool spawned = ::posix_spawn(&pid_, program, &actions, nullptr, argv, environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        commands_ = ::fdopen(toChild[1], "w");
+        answers_ = ::fdopen(fromChild[0], "r");
+        if (!spawned) pid_ = -1;
+    }
+    ~DeviceProcess() {
+        if (commands_) std::fclose(commands_);  // end of input: the device quits
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+        if (answers_) std::fclose(answers_);
+        server_.reset();
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    }
+
+    // The device plugs in at start; then "plug" for each replug.
+    bool Plug() {
+        if (pid_ <= 0) return false;
+        if (started_ && !Tell("plug")) return false;
+        started_ = true;
+        return Answer().starts_with("plugged ");
+    }
+    bool Unplug() { return Tell("unplug") && Answer() == "unplugged"; }
+
+private:
+    bool Tell(const char* command) {
+        return std::fprintf(commands_, "%s\n", command) > 0 && std::fflush(commands_) == 0;
+    }
+    std::string Answer() {
+        char line[256];
+        if (!std::fgets(line, sizeof line, answers_)) return {};
+        std::string answer = line;
+        while (!answer.empty() && answer.back() == '\n') answer.pop_back();
+        return answer;
+    }
+
+    std::string folder_;
+    std::unique_ptr<platform::hid::VirtualSocketServer> server_;
+    pid_t pid_ = -1;
+    FILE* commands_ = nullptr;
+    FILE* answers_ = nullptr;
+    bool started_ = false;
+};
+
+Cable SocketCable() {
+    auto device = std::make_shared<std::unique_ptr<DeviceProcess>>();
+    return Cable{[device](platform::hid::VirtualHidBus& bus) {
+                     if (!*device) *device = std::make_unique<DeviceProcess>(bus);
+                     return (*device)->Plug();
+                 },
+                 [device] { EXPECT_TRUE((*device)->Unplug()); }};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     BothChips, PlugCycles,
     ::testing::Values(ChipCase{"CP2110", 200,
@@ -138,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    options.path = "vhid:cycle-brisk";
                                    return CableOf(std::make_shared<sim::brisk::VirtualBrisk>(
                                        std::make_shared<sim::StandInMeter>(), options));
-                               }}),
+                               }},
+                      ChipCase{"CP2110OverSocket", 200, SocketCable}),
     [](const ::testing::TestParamInfo<ChipCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
