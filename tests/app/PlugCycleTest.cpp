@@ -97,6 +97,37 @@ protected:
         }
     }
 
+    // kCycles times: "Conn" and a row, `pull`, "DisConnected", `replug`;
+    // then "Conn" once more. `settled` runs after the first cycle, when what
+    // lives as long as the bus has started. Afterwards: no message, every
+    // row in order, and this process back at that moment's descriptors and
+    // threads.
+    void RunCycles(const std::function<bool()>& pull, const std::function<bool()>& replug,
+                   const std::function<void()>& settled = {}) {
+        int fds = -1;
+        int threads = -1;
+        for (int cycle = 0; cycle <= kCycles; ++cycle) {
+            SCOPED_TRACE(cycle);
+            ASSERT_TRUE(ClickConnAndStream());
+            if (cycle == 1) {
+                fds = CountDescriptors();
+                threads = CountThreads();
+                if (settled) settled();
+            }
+            if (cycle == kCycles) break;
+            ASSERT_TRUE(pull());
+            ASSERT_TRUE(Disconnected());
+            ASSERT_TRUE(replug());
+        }
+        EXPECT_TRUE(dialogs_.informations.empty());
+        ExpectRowsInOrder();
+        EXPECT_TRUE(
+            ProcessUntil([&] { return CountDescriptors() == fds && CountThreads() == threads; },
+                         std::chrono::seconds(5)))
+            << "descriptors " << fds << " -> " << CountDescriptors() << ", threads " << threads
+            << " -> " << CountThreads();
+    }
+
     platform::dialogs::ScriptedDialogs dialogs_;
     std::unique_ptr<app::VirtualDevices> devices_;
     std::unique_ptr<TMainFrm> window_;
@@ -113,26 +144,12 @@ private:
 
 TEST_F(WindowPlugCycles, TwoHundredUnplugReplugCyclesWithConnAfterEach) {
     auto& cable = *devices_->DemoCable();
-    int fds = -1;
-    int threads = -1;
-    for (int cycle = 0; cycle <= kCycles; ++cycle) {
-        SCOPED_TRACE(cycle);
-        ASSERT_TRUE(ClickConnAndStream());
-        if (cycle == 1) {
-            fds = CountDescriptors();
-            threads = CountThreads();
-        }
-        if (cycle == kCycles) break;
-        cable.Unplug();
-        ASSERT_TRUE(Disconnected());
-        ASSERT_TRUE(cable.Plug(devices_->Bus()));
-    }
-    EXPECT_TRUE(dialogs_.informations.empty());
-    ExpectRowsInOrder();
-    EXPECT_TRUE(ProcessUntil([&] { return CountDescriptors() == fds && CountThreads() == threads; },
-                             std::chrono::seconds(5)))
-        << "descriptors " << fds << " -> " << CountDescriptors() << ", threads " << threads
-        << " -> " << CountThreads();
+    RunCycles(
+        [&] {
+            cable.Unplug();
+            return true;
+        },
+        [&] { return cable.Plug(devices_->Bus()); });
 }
 
 // The folder of the bus socket, made before the window starts listening in it.
@@ -179,30 +196,15 @@ private:
 TEST_F(SocketPlugCycles, TwoHundredUnplugReplugCyclesOfADeviceProcess) {
     ASSERT_TRUE(meter_.waitForStarted());
     ASSERT_TRUE(NextLine().startsWith("plugged vhid:socket-cp2110"));
-    int fds = -1;
-    int threads = -1;
     int meterFds = -1;
     int meterThreads = -1;
-    for (int cycle = 0; cycle <= kCycles; ++cycle) {
-        SCOPED_TRACE(cycle);
-        ASSERT_TRUE(ClickConnAndStream());
-        if (cycle == 1) {
-            fds = CountDescriptors();
-            threads = CountThreads();
-            meterFds = CountDescriptors(meter_.processId());
-            meterThreads = CountThreads(meter_.processId());
-        }
-        if (cycle == kCycles) break;
-        ASSERT_TRUE(Tell("unplug", "unplugged"));
-        ASSERT_TRUE(Disconnected());
-        ASSERT_TRUE(Tell("plug", "plugged vhid:socket-cp2110"));
-    }
-    EXPECT_TRUE(dialogs_.informations.empty());
-    ExpectRowsInOrder();
-    EXPECT_TRUE(ProcessUntil([&] { return CountDescriptors() == fds && CountThreads() == threads; },
-                             std::chrono::seconds(5)))
-        << "console: descriptors " << fds << " -> " << CountDescriptors() << ", threads " << threads
-        << " -> " << CountThreads();
+    RunCycles([&] { return Tell("unplug", "unplugged"); },
+              [&] { return Tell("plug", "plugged vhid:socket-cp2110"); },
+              [&] {
+                  meterFds = CountDescriptors(meter_.processId());
+                  meterThreads = CountThreads(meter_.processId());
+              });
+    if (HasFatalFailure()) return;
     EXPECT_EQ(CountDescriptors(meter_.processId()), meterFds) << "device process descriptors";
     EXPECT_EQ(CountThreads(meter_.processId()), meterThreads) << "device process threads";
 }
