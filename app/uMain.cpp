@@ -69,6 +69,12 @@ TMainFrm::TMainFrm(QWidget* parent, app::WindowOptions options)
         .clock = {},
         .localTime = {},
     });
+    journal_ = records::RecordJournal::Start(
+        records::RecordJournal::DefaultPath(), DMFrm_->cdsRecords, series2_, [this](uint64_t rows) {
+            QString text = Translate("JournalRestore");
+            if (text.isEmpty()) text = "The last session ended without closing. Restore its %1 records?";
+            return platform::dialogs::AppDialogs().AskYesNo(this, text.arg(rows));
+        });
 }
 
 TMainFrm::~TMainFrm() {
@@ -227,6 +233,8 @@ void TMainFrm::FormDestroy() {
     pubShareInfo_.reset();
     DeviceSelector1_.Close();
     decoders_.reset();
+    if (journal_) journal_->MarkClean();
+    journal_.reset();
 }
 
 void TMainFrm::showEvent(QShowEvent* event) {

@@ -16,6 +16,7 @@
 #include "decode/RibbonModel.h"
 #include "i18n/uLangIni.h"
 #include "link/MainCore.h"
+#include "records/RecordJournal.h"
 #include "records/TrendSeries.h"
 #include "records/uDM.h"
 #include "transport/uDeviceSelector.h"
@@ -113,6 +114,8 @@ private:
     std::unique_ptr<ohmwise::records::TDMFrm> DMFrm_;
     ohmwise::records::TrendSeries series2_;
     std::unique_ptr<ohmwise::decode::Decoders> decoders_;
+    // Null when another console holds the journal.
+    std::unique_ptr<ohmwise::records::RecordJournal> journal_;
     ohmwise::transport::TDeviceSelector DeviceSelector1_;
     ohmwise::control::MeterCommands commands_;
     std::unique_ptr<ohmwise::control::ui::MeterControl> meterControl_;

@@ -1,0 +1,357 @@
+#include "records/RecordJournal.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "records/RecordTable.h"
+#include "records/TrendSeries.h"
+
+namespace ohmwise::records {
+namespace {
+
+using journal::EntryType;
+
+constexpr size_t kReadChunk = 1 << 20;
+constexpr int kNo = ColumnOf(RecordField::No);
+constexpr int kDateTime = ColumnOf(RecordField::DateTime);
+constexpr int kRangMin = ColumnOf(RecordField::RangMin);
+constexpr int kRangMax = ColumnOf(RecordField::RangMax);
+constexpr std::array<int, journal::kTextCount> kTextColumns = {
+    ColumnOf(RecordField::mainValue), ColumnOf(RecordField::mainUnit),
+    ColumnOf(RecordField::auxValue),  ColumnOf(RecordField::auxUnit),
+    ColumnOf(RecordField::remark),
+};
+
+std::string ErrnoText(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+// Creates each missing folder of `folder` owner-only.
+bool MakeFolders(const std::string& folder) {
+    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) return true;
+    }
+}
+
+journal::RowEntry RowOf(const RecordTable& table, qsizetype row) {
+    journal::RowEntry entry;
+    for (int column = 0; column < RecordTable::kFieldCount; ++column) {
+        if (!table.IsNull(row, column))
+            entry.setFields = static_cast<uint16_t>(entry.setFields | (1u << column));
+    }
+    entry.no = table.Integer(row, kNo).value_or(0);
+    entry.rangMin = table.Integer(row, kRangMin).value_or(0);
+    entry.rangMax = table.Integer(row, kRangMax).value_or(0);
+    if (const auto stamp = table.DateTime(row)) {
+        entry.dateTimeMs =
+            std::chrono::floor<std::chrono::milliseconds>(stamp->time_since_epoch()).count();
+    }
+    for (size_t i = 0; i < kTextColumns.size(); ++i) {
+        entry.texts[i] = table.Utf8(row, kTextColumns[i]).value_or(std::string_view());
+    }
+    return entry;
+}
+
+RecordValues ValuesOf(const journal::RowEntry& row) {
+    const auto has = [&](int column) { return (row.setFields & (1u << column)) != 0; };
+    RecordValues values;
+    if (has(kNo)) values.No = row.no;
+    if (has(kDateTime)) {
+        values.DateTime = WallClock::time_point(std::chrono::duration_cast<WallClock::duration>(
+            std::chrono::milliseconds(row.dateTimeMs)));
+    }
+    if (has(kRangMin)) values.RangMin = row.rangMin;
+    if (has(kRangMax)) values.RangMax = row.rangMax;
+    std::array<std::optional<std::string_view>*, journal::kTextCount> texts = {
+        &values.mainValue, &values.mainUnit, &values.auxValue, &values.auxUnit, &values.remark};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (has(kTextColumns[i])) *texts[i] = row.texts[i];
+    }
+    return values;
+}
+
+}  // namespace
+
+JournalScan ScanJournal(int fd, const std::function<void(const journal::Entry&)>& visit) {
+    JournalScan scan;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return scan;
+    const auto fileSize = static_cast<uint64_t>(info.st_size);
+    std::string buffer(journal::kMagic.size(), '\0');
+    if (::pread(fd, buffer.data(), buffer.size(), 0) != static_cast<ssize_t>(buffer.size()) ||
+        buffer != journal::kMagic) {
+        scan.droppedBytes = fileSize;
+        return scan;
+    }
+    scan.headerOk = true;
+    scan.validBytes = journal::kMagic.size();
+    uint64_t readAt = scan.validBytes;
+    size_t parsedTo = 0;
+    buffer.clear();
+    bool lastWasClean = false;
+    for (;;) {
+        const journal::Parsed parsed =
+            journal::ParseEntry(std::string_view(buffer).substr(parsedTo));
+        if (parsed.status == journal::ParseStatus::Ok) {
+            parsedTo += parsed.size;
+            scan.validBytes += parsed.size;
+            const EntryType type = parsed.entry.type;
+            scan.rows += type == EntryType::Row;
+            scan.points += type == EntryType::Point;
+            lastWasClean = type == EntryType::Clean;
+            if (visit) visit(parsed.entry);
+            continue;
+        }
+        if (parsed.status == journal::ParseStatus::Corrupt || readAt >= fileSize) break;
+        // Keep the unparsed tail (at most one entry) and read the next chunk.
+        buffer.erase(0, parsedTo);
+        parsedTo = 0;
+        const size_t kept = buffer.size();
+        buffer.resize(kept + kReadChunk);
+        const ssize_t got =
+            ::pread(fd, buffer.data() + kept, kReadChunk, static_cast<off_t>(readAt));
+        if (got <= 0) break;
+        buffer.resize(kept + static_cast<size_t>(got));
+        readAt += static_cast<uint64_t>(got);
+    }
+    scan.clean = lastWasClean;
+    scan.droppedBytes = fileSize - scan.validBytes;
+    return scan;
+}
+
+std::string RecordJournal::DefaultPath() {
+    std::string base;
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/') {
+        base = state;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home && home[0] ? home : "/tmp") + "/.local/state";
+    }
+    return base + "/ohmwise/records.journal";
+}
+
+std::unique_ptr<RecordJournal> RecordJournal::Open(const std::string& path, std::string* why) {
+    const auto slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) {
+        if (why) *why = ErrnoText("cannot create the folder of " + path);
+        return nullptr;
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (why) *why = ErrnoText("cannot open " + path);
+        return nullptr;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (why) {
+            *why = errno == EWOULDBLOCK ? "another console is using the journal " + path
+                                        : ErrnoText("cannot lock " + path);
+        }
+        ::close(fd);
+        return nullptr;
+    }
+    std::unique_ptr<RecordJournal> journal(new RecordJournal(fd, path));
+    journal->found_ = ScanJournal(fd);
+    if (!journal->found_.headerOk) journal->Truncate(0);
+    return journal;
+}
+
+std::unique_ptr<RecordJournal> RecordJournal::Start(
+    const std::string& path, RecordTable& table, TrendSeries& series,
+    const std::function<bool(uint64_t rows)>& askRestore) {
+    std::string why;
+    auto journal = Open(path, &why);
+    if (!journal) {
+        std::fprintf(stderr, "ohmwise: %s; this console keeps no journal of its records\n",
+                     why.c_str());
+        return nullptr;
+    }
+    if (journal->NeedsRestore() && askRestore && askRestore(journal->Found().rows)) {
+        journal->Restore(table, series);
+    } else {
+        journal->Discard();
+    }
+    journal->Attach(table, series);
+    return journal;
+}
+
+RecordJournal::RecordJournal(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
+    flushTimer_.setSingleShot(true);
+    flushTimer_.setInterval(kFlushIntervalMs);
+    connect(&flushTimer_, &QTimer::timeout, this, [this] { Flush(true); });
+}
+
+RecordJournal::~RecordJournal() {
+    Detach();
+    if (fd_ < 0) return;
+    Flush(true);
+    ::close(fd_);
+}
+
+void RecordJournal::Restore(RecordTable& table, TrendSeries& series) {
+    if (fd_ < 0) return;
+    // One insertion for the grids, not one per row.
+    table.SuspendRefresh();
+    const JournalScan scan = ScanJournal(fd_, [&](const journal::Entry& entry) {
+        switch (entry.type) {
+            case EntryType::Row:
+                table.AppendRow(ValuesOf(entry.row));
+                break;
+            case EntryType::Point:
+                series.InsertPoint(entry.point.x, entry.point.y, entry.point.label);
+                break;
+            case EntryType::SeriesCleared:
+                series.ClearSeries();
+                break;
+            case EntryType::Axis:
+                series.SetLeftAxisLimits(entry.axis.minimum, entry.axis.maximum);
+                series.SetLeftAxisAutomatic(entry.axis.automatic);
+                break;
+            case EntryType::Clean:
+                break;
+        }
+    });
+    table.ResumeRefresh();
+    series.ShowPage(series.PageCount());
+    // Whatever follows the last good entry would hide the entries after it.
+    Truncate(scan.validBytes);
+}
+
+void RecordJournal::Discard() {
+    Truncate(journal::kMagic.size());
+}
+
+void RecordJournal::Attach(RecordTable& table, TrendSeries& series) {
+    Detach();
+    table_ = &table;
+    series_ = &series;
+    connections_ = {
+        connect(&table, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex&, int first, int last) { OnRowsInserted(first, last); }),
+        connect(&table, &QAbstractItemModel::modelReset, this, &RecordJournal::OnTableReset),
+        connect(&series, &TrendSeries::PointInserted, this, &RecordJournal::OnPointInserted),
+        connect(&series, &TrendSeries::SeriesCleared, this, &RecordJournal::OnSeriesCleared),
+        connect(&series, &TrendSeries::LeftAxisChanged, this, &RecordJournal::OnAxisChanged),
+        connect(&series, &TrendSeries::LeftAxisAutomaticChanged, this,
+                &RecordJournal::OnAxisChanged),
+    };
+    axisWritten_ = false;
+    OnAxisChanged();
+}
+
+void RecordJournal::Detach() {
+    for (const auto& connection : connections_) disconnect(connection);
+    connections_.clear();
+    table_ = nullptr;
+    series_ = nullptr;
+}
+
+void RecordJournal::OnRowsInserted(int first, int last) {
+    for (int row = first; row <= last; ++row) journal::AppendRow(buffer_, RowOf(*table_, row));
+    Gathered();
+}
+
+void RecordJournal::OnTableReset() {
+    if (table_->RowCount() != 0) return;
+    // "Clear All Record": nothing before this point can come back.
+    Truncate(journal::kMagic.size());
+    axisWritten_ = false;
+    OnAxisChanged();
+}
+
+void RecordJournal::OnPointInserted(qsizetype index) {
+    const TrendPoint& point = series_->Point(index);
+    journal::AppendPoint(buffer_, point.x, point.y, series_->Label(point));
+    Gathered();
+}
+
+void RecordJournal::OnSeriesCleared() {
+    journal::AppendMarker(buffer_, EntryType::SeriesCleared);
+    Gathered();
+}
+
+void RecordJournal::OnAxisChanged() {
+    const AxisLimits limits = series_->LeftAxisLimits();
+    const journal::AxisEntry axis{limits.minimum, limits.maximum, series_->LeftAxisAutomatic()};
+    if (axisWritten_ && axis.minimum == lastAxis_.minimum && axis.maximum == lastAxis_.maximum &&
+        axis.automatic == lastAxis_.automatic) {
+        return;
+    }
+    lastAxis_ = axis;
+    axisWritten_ = true;
+    journal::AppendAxis(buffer_, axis);
+    Gathered();
+}
+
+void RecordJournal::Gathered() {
+    if (fd_ < 0) {
+        buffer_.clear();
+        return;
+    }
+    if (!flushTimer_.isActive()) flushTimer_.start();
+    if (buffer_.size() >= kFlushBytes) Flush(false);
+}
+
+void RecordJournal::Flush(bool sync) {
+    if (fd_ < 0) return;
+    if (!buffer_.empty()) {
+        if (!WriteAll(buffer_.data(), buffer_.size())) return Fail("cannot write");
+        buffer_.clear();
+        unsynced_ = true;
+    }
+    if (sync && unsynced_) {
+        unsynced_ = false;
+        if (::fdatasync(fd_) != 0) return Fail("cannot sync");
+    }
+}
+
+void RecordJournal::MarkClean() {
+    if (fd_ < 0) return;
+    journal::AppendMarker(buffer_, EntryType::Clean);
+    Flush(true);
+}
+
+void RecordJournal::Truncate(uint64_t size) {
+    buffer_.clear();
+    if (fd_ < 0) return;
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return Fail("cannot truncate");
+    if (size == 0 && !WriteAll(journal::kMagic.data(), journal::kMagic.size())) {
+        return Fail("cannot write");
+    }
+    unsynced_ = true;
+    if (!flushTimer_.isActive()) flushTimer_.start();
+}
+
+bool RecordJournal::WriteAll(const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t wrote = ::write(fd_, data, size);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        data += wrote;
+        size -= static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
+void RecordJournal::Fail(const char* what) {
+    // Recording goes on in the table; only the safety net is gone.
+    std::fprintf(stderr, "ohmwise: %s the journal %s (%s); it is no longer kept\n", what,
+                 path_.c_str(), std::strerror(errno));
+    flushTimer_.stop();
+    buffer_.clear();
+    ::close(fd_);
+    fd_ = -1;
+}
+
+}  // namespace ohmwise::records

@@ -1,0 +1,236 @@
+// The record journal of the real console: a console killed with SIGKILL while
+// the demo meter streams leaves a journal; the next window asks once and
+// puts back every row and chart point the journal had on disk, read here by
+// a decoder of the file format of its own.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/uMain.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/hid/HidBus.h"
+#include "platform/hid/VirtualHidBus.h"
+
+namespace {
+
+using namespace ohmwise;
+
+// --- an independent reading of the journal file -----------------------------------
+
+uint32_t BitwiseCrc32(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFF;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+uint64_t Le(const std::string& bytes, size_t at, size_t size) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < size; ++i) value |= uint64_t(uint8_t(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+double LeDouble(const std::string& bytes, size_t at) {
+    const uint64_t bits = Le(bytes, at, 8);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+struct JournalContent {
+    // Per row the nine fields as text, "<null>" for a null field; DateTime
+    // in ms since the epoch.
+    std::vector<std::vector<std::string>> rows;
+    // The chart as the entries leave it: (x, y, label) in x order.
+    std::vector<std::tuple<double, double, std::string>> points;
+    bool clean = false;
+};
+
+JournalContent ReadJournal(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), {});
+    JournalContent content;
+    if (file.compare(0, 8, "OHMJRNL1") != 0) return content;
+    for (size_t at = 8; at + 7 <= file.size();) {
+        const size_t size = Le(file, at, 2);
+        if (at + 7 + size > file.size()) break;
+        const std::string checked = file.substr(at, 3 + size);
+        if (Le(file, at + 3 + size, 4) != BitwiseCrc32(checked)) break;
+        const int type = uint8_t(file[at + 2]);
+        const std::string payload = file.substr(at + 3, size);
+        at += 7 + size;
+        content.clean = type == 5;
+        if (type == 1) {
+            const auto set = Le(payload, 0, 2);
+            std::vector<std::string> fields;
+            const int64_t numbers[4] = {int32_t(Le(payload, 2, 4)), int64_t(Le(payload, 6, 8)),
+                                        int32_t(Le(payload, 14, 4)), int32_t(Le(payload, 18, 4))};
+            for (int field = 0; field < 4; ++field)
+                fields.push_back(std::to_string(numbers[field]));
+            for (size_t pos = 22; pos < payload.size();) {
+                const size_t length = uint8_t(payload[pos]);
+                fields.push_back(payload.substr(pos + 1, length));
+                pos += 1 + length;
+            }
+            for (int field = 0; field < 9; ++field) {
+                if (!(set & (1u << field))) fields[field] = "<null>";
+            }
+            content.rows.push_back(fields);
+        } else if (type == 2) {
+            const double x = LeDouble(payload, 0);
+            auto after = std::find_if(content.points.begin(), content.points.end(),
+                                      [x](const auto& point) { return std::get<0>(point) > x; });
+            content.points.insert(after, {x, LeDouble(payload, 8), payload.substr(16)});
+        } else if (type == 3) {
+            content.points.clear();
+        }
+    }
+    return content;
+}
+
+JournalContent WindowContent(TMainFrm& window) {
+    JournalContent content;
+    const auto& table = window.DM().cdsRecords;
+    for (qsizetype row = 0; row < table.RowCount(); ++row) {
+        std::vector<std::string> fields;
+        for (int column = 0; column < 9; ++column) {
+            if (table.IsNull(row, column)) {
+                fields.push_back("<null>");
+            } else if (column == 1) {
+                fields.push_back(
+                    std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       table.DateTime(row)->time_since_epoch())
+                                       .count()));
+            } else if (auto number = table.Integer(row, column)) {
+                fields.push_back(std::to_string(*number));
+            } else {
+                fields.emplace_back(*table.Utf8(row, column));
+            }
+        }
+        content.rows.push_back(fields);
+    }
+    const auto& series = window.Series2();
+    for (qsizetype i = 0; i < series.Count(); ++i) {
+        content.points.emplace_back(series.Point(i).x, series.Point(i).y,
+                                    std::string(series.Label(i)));
+    }
+    return content;
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+class ConsoleJournal : public ::testing::Test {
+protected:
+    ConsoleJournal() {
+        QApplication::setApplicationName("Orvel DM");
+        saved_ = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", state_.path().toUtf8());
+        previous_ = platform::hid::InstallBus(std::make_shared<platform::hid::VirtualHidBus>());
+    }
+    ~ConsoleJournal() override {
+        platform::hid::InstallBus(previous_);
+        qputenv("XDG_STATE_HOME", saved_);
+    }
+
+    std::string JournalPath() const {
+        return (state_.path() + "/ohmwise/records.journal").toStdString();
+    }
+
+    QTemporaryDir state_;
+    platform::dialogs::ScriptedDialogs dialogs_;
+
+private:
+    QByteArray saved_;
+    std::shared_ptr<platform::hid::HidBus> previous_;
+};
+
+TEST_F(ConsoleJournal, AConsoleKilledMidStreamComesBackWithEveryFlushedRow) {
+    QProcess console;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_STATE_HOME", state_.path());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    console.setProcessEnvironment(environment);
+    console.start(OHMWISE_CONSOLE, {"--demo", "--connect"});
+    ASSERT_TRUE(console.waitForStarted(30000));
+    // Killed while rows keep coming, after the journal has some on disk.
+    const bool streamed = WaitFor([&] { return ReadJournal(JournalPath()).rows.size() >= 12; },
+                                  std::chrono::seconds(60));
+    ::kill(static_cast<pid_t>(console.processId()), SIGKILL);
+    ASSERT_TRUE(console.waitForFinished(30000));
+    ASSERT_TRUE(streamed) << console.readAllStandardError().toStdString();
+    EXPECT_EQ(console.exitStatus(), QProcess::CrashExit);
+
+    const JournalContent flushed = ReadJournal(JournalPath());
+    ASSERT_FALSE(flushed.clean);
+    ASSERT_GE(flushed.rows.size(), 12u);
+    ASSERT_FALSE(flushed.points.empty());
+    for (const auto& row : flushed.rows) {
+        EXPECT_EQ(row[0], std::to_string(&row - flushed.rows.data() + 1));  // No without a gap
+        EXPECT_EQ(row[8], "<null>");  // live rows carry no remark
+    }
+
+    dialogs_.answers = {true};
+    {
+        TMainFrm window;
+        window.show();
+        ASSERT_EQ(dialogs_.questions.size(), 1u);
+        EXPECT_TRUE(dialogs_.questions[0].contains(QString::number(flushed.rows.size())))
+            << dialogs_.questions[0].toStdString();
+        const JournalContent restored = WindowContent(window);
+        EXPECT_EQ(restored.rows, flushed.rows);
+        EXPECT_EQ(restored.points, flushed.points);
+        EXPECT_EQ(window.Series2().Page(), window.Series2().PageCount());
+    }
+    // That window closed normally: the next one asks nothing and starts empty.
+    EXPECT_TRUE(ReadJournal(JournalPath()).clean);
+    TMainFrm next;
+    EXPECT_EQ(dialogs_.questions.size(), 1u);
+    EXPECT_EQ(next.DM().cdsRecords.RowCount(), 0);
+}
+
+// "Clear All Record" empties the journal of a running console: what a crash
+// after it leaves holds only the rows recorded since.
+TEST_F(ConsoleJournal, ClearAllRecordEmptiesTheJournal) {
+    TMainFrm window;
+    window.show();
+    auto& table = window.DM().cdsRecords;
+    table.AppendRecord(std::chrono::system_clock::now(), 0, 6, "1.000", "VDC", false, "", "", "");
+    ASSERT_TRUE(WaitFor([&] { return ReadJournal(JournalPath()).rows.size() == 1; },
+                        std::chrono::seconds(10)));
+    auto* clear = window.findChild<QAbstractButton*>("spBtnClearGrid");
+    ASSERT_NE(clear, nullptr);
+    clear->click();
+    EXPECT_TRUE(ReadJournal(JournalPath()).rows.empty());
+    table.AppendRecord(std::chrono::system_clock::now(), 0, 6, "2.000", "VDC", false, "", "", "");
+    ASSERT_TRUE(WaitFor([&] { return ReadJournal(JournalPath()).rows.size() == 1; },
+                        std::chrono::seconds(10)));
+    const JournalContent content = ReadJournal(JournalPath());
+    EXPECT_EQ(content.rows[0][0], "1");
+    EXPECT_EQ(content.rows[0][4], "2.000");
+    EXPECT_FALSE(content.clean);
+}
+
+}  // namespace

@@ -1,0 +1,378 @@
+// The record journal: what a crashed run left comes back exactly, a torn or
+// corrupt tail is dropped and never read as rows, a clean exit and "Clear
+// All Record" leave nothing to restore, and two consoles never share a file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "records/JournalFormat.h"
+#include "records/RecordJournal.h"
+#include "records/RecordTable.h"
+#include "records/TrendSeries.h"
+
+namespace ohmwise::records {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QLocale kLocale(QLocale::English, QLocale::UnitedStates);
+
+WallClock::time_point Stamp(int64_t ms) {
+    return WallClock::time_point(std::chrono::milliseconds(ms));
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Every field of every row and every point, as comparable values.
+struct Snapshot {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::tuple<double, double, std::string>> points;
+    AxisLimits axis{};
+    bool automatic = false;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Take(const RecordTable& table, const TrendSeries& series) {
+    Snapshot shot;
+    for (qsizetype row = 0; row < table.RowCount(); ++row) {
+        std::vector<std::string> fields;
+        for (int column = 0; column < RecordTable::kFieldCount; ++column) {
+            if (table.IsNull(row, column)) {
+                fields.push_back("<null>");
+            } else if (column == ColumnOf(RecordField::DateTime)) {
+                fields.push_back(std::to_string(table.DateTime(row)->time_since_epoch().count()));
+            } else if (auto number = table.Integer(row, column)) {
+                fields.push_back(std::to_string(*number));
+            } else {
+                fields.emplace_back(*table.Utf8(row, column));
+            }
+        }
+        shot.rows.push_back(fields);
+    }
+    for (qsizetype i = 0; i < series.Count(); ++i) {
+        shot.points.emplace_back(series.Point(i).x, series.Point(i).y,
+                                 std::string(series.Label(i)));
+    }
+    shot.axis = series.LeftAxisLimits();
+    shot.automatic = series.LeftAxisAutomatic();
+    return shot;
+}
+
+class RecordJournalTest : public ::testing::Test {
+protected:
+    std::string Path() const {
+        return (dir_.path() + "/state/ohmwise/records.journal").toStdString();
+    }
+
+    std::unique_ptr<RecordJournal> Attached() {
+        std::string why;
+        auto journal = RecordJournal::Open(Path(), &why);
+        EXPECT_NE(journal, nullptr) << why;
+        if (!journal) return nullptr;
+        journal->Discard();
+        journal->Attach(table_, series_);
+        return journal;
+    }
+
+    // A live reading, a stored one, an imported one with nulls, a chart
+    // clear and axis moves: every kind of row, point and series change.
+    void Record(int liveRows) {
+        for (int i = 0; i < liveRows; ++i) {
+            series_.SetLeftAxisLimits(-6, 6);
+            const int32_t no =
+                table_.AppendRecord(Stamp(1'700'000'000'123 + i), -6, 6, std::to_string(i) + ".250",
+                                    "VDC", i % 2 == 0, "50.00", "Hz", "");
+            series_.AddTrendPoint(no, i + 0.25, "12:34:56\r\n23/01/05", true);
+        }
+        const int32_t stored =
+            table_.AppendRecord(Stamp(1'700'000'100'000), 0, 60, "OL", "kΩ", false, "", "", "*");
+        series_.AddTrendPoint(stored, 0, "12:35:00\r\n23/01/05", false);
+        series_.ClearSeries();
+        RecordValues imported;
+        imported.No = 3;
+        imported.mainValue = "";
+        imported.remark = "Load";
+        table_.AppendRow(imported);
+        series_.InsertPoint(3, 99.5, "08:00:00\r\n2023-01-05");
+        series_.SetLeftAxisAutomatic(true);
+        series_.AddTrendPoint(1e9, -1e9, "", true);
+    }
+
+    QTemporaryDir dir_;
+    RecordTable table_{kLocale};
+    TrendSeries series_{kLocale};
+};
+
+TEST_F(RecordJournalTest, ARunThatDidNotEndCleanlyComesBackExactly) {
+    {
+        auto journal = Attached();
+        Record(5);
+        // Gone without the clean mark, as a crash leaves it.
+    }
+    const Snapshot before = Take(table_, series_);
+    ASSERT_EQ(before.rows.size(), 7u);
+    EXPECT_EQ(before.rows[6][ColumnOf(RecordField::DateTime)], "<null>");
+
+    std::string why;
+    auto journal = RecordJournal::Open(Path(), &why);
+    ASSERT_NE(journal, nullptr) << why;
+    EXPECT_TRUE(journal->NeedsRestore());
+    EXPECT_EQ(journal->Found().rows, 7u);
+    EXPECT_EQ(journal->Found().droppedBytes, 0u);
+    RecordTable table(kLocale);
+    TrendSeries series(kLocale);
+    journal->Restore(table, series);
+    EXPECT_EQ(Take(table, series), before);
+    EXPECT_EQ(series.Page(), series.PageCount());
+
+    // Recording goes on after the restored rows, and a later crash brings
+    // back both.
+    journal->Attach(table, series);
+    table.AppendRecord(Stamp(5), 1, 2, "7", "V", false, "", "", "");
+    const Snapshot more = Take(table, series);
+    journal.reset();
+    RecordTable again(kLocale);
+    TrendSeries againSeries(kLocale);
+    RecordJournal::Open(Path(), &why)->Restore(again, againSeries);
+    EXPECT_EQ(Take(again, againSeries), more);
+}
+
+TEST_F(RecordJournalTest, ACleanExitOrClearAllLeavesNothingToRestore) {
+    const std::vector<std::pair<const char*, std::function<void(RecordJournal&)>>> endings = {
+        {"clean exit", [](RecordJournal& journal) { journal.MarkClean(); }},
+        {"clear all",
+         [this](RecordJournal&) {
+             table_.Clear();
+             series_.ClearSeries();
+         }},
+    };
+    for (const auto& [name, end] : endings) {
+        SCOPED_TRACE(name);
+        {
+            auto journal = Attached();
+            Record(3);
+            end(*journal);
+        }
+        std::string why;
+        auto journal = RecordJournal::Open(Path(), &why);
+        ASSERT_NE(journal, nullptr) << why;
+        EXPECT_FALSE(journal->NeedsRestore());
+        bool asked = false;
+        journal.reset();
+        RecordTable table(kLocale);
+        TrendSeries series(kLocale);
+        auto started =
+            RecordJournal::Start(Path(), table, series, [&](uint64_t) { return asked = true; });
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(table.RowCount(), 0);
+        table_.Clear();
+        series_.ClearSeries();
+    }
+}
+
+TEST_F(RecordJournalTest, StartAsksOnceAndANoForgetsTheRows) {
+    {
+        auto journal = Attached();
+        Record(2);
+    }
+    RecordTable table(kLocale);
+    TrendSeries series(kLocale);
+    std::vector<uint64_t> asked;
+    RecordJournal::Start(Path(), table, series, [&](uint64_t rows) {
+        asked.push_back(rows);
+        return false;
+    });
+    EXPECT_EQ(asked, std::vector<uint64_t>{4});
+    EXPECT_EQ(table.RowCount(), 0);
+    std::string why;
+    EXPECT_FALSE(RecordJournal::Open(Path(), &why)->NeedsRestore());
+}
+
+// A power cut can stop the last write anywhere: each cut gives the rows
+// before it, and what is recorded next is readable behind them.
+TEST_F(RecordJournalTest, ATornLastEntryIsDroppedAtEveryCut) {
+    size_t rowSize = 0;
+    {
+        auto journal = Attached();
+        journal->Flush();
+        const auto before = fs::file_size(Path());
+        for (int i = 0; i < 3; ++i) {
+            table_.AppendRecord(Stamp(i), -6, 6, "1.000", "VDC", true, "2", "Hz", "");
+            if (i == 0) {
+                journal->Flush();
+                rowSize = fs::file_size(Path()) - before;
+            }
+        }
+    }
+    const std::string whole = ReadFile(Path());
+    ASSERT_GT(rowSize, journal::kHeaderSize + journal::kCrcSize);
+    for (size_t cut = 1; cut < rowSize; ++cut) {
+        SCOPED_TRACE(cut);
+        WriteFile(Path(), whole.substr(0, whole.size() - cut));
+        std::string why;
+        auto journal = RecordJournal::Open(Path(), &why);
+        ASSERT_NE(journal, nullptr) << why;
+        EXPECT_EQ(journal->Found().rows, 2u);
+        EXPECT_EQ(journal->Found().droppedBytes, rowSize - cut);
+        RecordTable table(kLocale);
+        TrendSeries series(kLocale);
+        journal->Restore(table, series);
+        ASSERT_EQ(table.RowCount(), 2);
+        journal->Attach(table, series);
+        table.AppendRecord(Stamp(9), 0, 0, "9", "V", false, "", "", "");
+        journal.reset();
+        EXPECT_EQ(RecordJournal::Open(Path(), &why)->Found().rows, 3u);
+    }
+}
+
+// Damage anywhere stops the reading there: the rows before it come back,
+// nothing after it, and no damaged bytes become a row.
+TEST_F(RecordJournalTest, CorruptOrForeignBytesNeverBecomeRows) {
+    {
+        auto journal = Attached();
+        for (int i = 0; i < 10; ++i)
+            table_.AppendRecord(Stamp(i), 0, 1, "1", "V", false, "", "", "");
+    }
+    const std::string good = ReadFile(Path());
+    // The axis entry comes first, then ten rows of equal size.
+    std::string axis;
+    journal::AppendAxis(axis, {-10, 10, false});
+    const size_t first = journal::kMagic.size() + axis.size();
+    const size_t rowSize = (good.size() - first) / 10;
+    std::mt19937 random(14);
+    std::string noise(1 << 20, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool headerOk;
+        uint64_t rows;
+    };
+    auto flipped = [&](size_t at) {
+        std::string bytes = good;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x40);
+        return bytes;
+    };
+    std::string hugeSize = good.substr(0, first + 4 * rowSize) + "\xFF\xFF\x01" + noise;
+    const std::vector<Case> cases = {
+        {"flipped payload byte of row 5", flipped(first + 4 * rowSize + 10), true, 4},
+        {"flipped checksum of row 1", flipped(first + rowSize - 1), true, 0},
+        {"unknown entry type", flipped(first + 2 * rowSize + 2), true, 2},
+        {"size beyond any entry, then a megabyte of noise", hugeSize, true, 4},
+        {"noise after the rows", good + noise, true, 10},
+        {"empty file", "", false, 0},
+        {"foreign file", "PK\x03\x04" + noise, false, 0},
+        {"header only", std::string(journal::kMagic), true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(Path(), c.bytes);
+        std::string why;
+        auto journal = RecordJournal::Open(Path(), &why);
+        ASSERT_NE(journal, nullptr) << why;
+        EXPECT_EQ(journal->Found().headerOk, c.headerOk);
+        EXPECT_EQ(journal->Found().rows, c.rows);
+        RecordTable table(kLocale);
+        TrendSeries series(kLocale);
+        journal->Restore(table, series);
+        ASSERT_EQ(table.RowCount(), static_cast<qsizetype>(c.rows));
+        for (qsizetype row = 0; row < table.RowCount(); ++row) {
+            EXPECT_EQ(table.Integer(row, ColumnOf(RecordField::No)), row + 1);
+            EXPECT_EQ(table.Utf8(row, ColumnOf(RecordField::mainValue)), "1");
+        }
+        journal.reset();
+        // The damaged tail is gone from the file as well.
+        EXPECT_EQ(fs::file_size(Path()), RecordJournal::Open(Path(), &why)->Found().validBytes);
+    }
+}
+
+TEST_F(RecordJournalTest, AHugeJournalComesBackWhole) {
+    constexpr int kRows = 50'000;
+    {
+        auto journal = Attached();
+        for (int i = 0; i < kRows; ++i) {
+            const int32_t no = table_.AppendRecord(Stamp(i), -60, 60, std::to_string(i), "mVDC",
+                                                   false, "", "", "");
+            series_.AddTrendPoint(no, i, "00:00:00\r\n70/01/01", true);
+        }
+    }
+    std::string why;
+    auto journal = RecordJournal::Open(Path(), &why);
+    ASSERT_NE(journal, nullptr) << why;
+    RecordTable table(kLocale);
+    TrendSeries series(kLocale);
+    journal->Restore(table, series);
+    EXPECT_EQ(Take(table, series), Take(table_, series_));
+}
+
+TEST_F(RecordJournalTest, ASecondConsoleRunsWithoutAJournalAndSaysSo) {
+    auto first = Attached();
+    std::string why;
+    EXPECT_EQ(RecordJournal::Open(Path(), &why), nullptr);
+    EXPECT_NE(why.find("another console"), std::string::npos) << why;
+    RecordTable table(kLocale);
+    TrendSeries series(kLocale);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RecordJournal::Start(Path(), table, series, {}), nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("another console"), std::string::npos) << said;
+    EXPECT_NE(said.find(Path()), std::string::npos) << said;
+    // The first console's journal is untouched by the second.
+    table_.AppendRecord(Stamp(1), 0, 0, "1", "V", false, "", "", "");
+    first.reset();
+    EXPECT_EQ(RecordJournal::Open(Path(), &why)->Found().rows, 1u);
+}
+
+// Rows wait in memory and reach the file within a second without anyone
+// flushing by hand; a crash then loses at most that second.
+TEST_F(RecordJournalTest, GatheredRowsReachTheFileOnTheTimer) {
+    auto journal = Attached();
+    journal->Flush();
+    const auto emptySize = fs::file_size(Path());
+    table_.AppendRecord(Stamp(1), 0, 0, "1", "V", false, "", "", "");
+    EXPECT_GT(journal->Pending(), 0u);
+    EXPECT_EQ(fs::file_size(Path()), emptySize);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (journal->Pending() > 0 && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(journal->Pending(), 0u);
+    EXPECT_GT(fs::file_size(Path()), emptySize);
+    const int fd = ::open(Path().c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(ScanJournal(fd).rows, 1u);
+    ::close(fd);
+}
+
+TEST(RecordJournalPath, FollowsXdgStateHomeAndFallsBackToTheHomeFolder) {
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", "/home/someone", 1);
+    setenv("XDG_STATE_HOME", "/var/state", 1);
+    EXPECT_EQ(RecordJournal::DefaultPath(), "/var/state/ohmwise/records.journal");
+    setenv("XDG_STATE_HOME", "relative/state", 1);
+    EXPECT_EQ(RecordJournal::DefaultPath(), "/home/someone/.local/state/ohmwise/records.journal");
+    unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(RecordJournal::DefaultPath(), "/home/someone/.local/state/ohmwise/records.journal");
+    setenv("HOME", savedHome.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace ohmwise::records
