@@ -5,7 +5,6 @@
 
 #include <QMainWindow>
 #include <QTimer>
-#include <array>
 #include <memory>
 
 #include "control/MeterCommands.h"
@@ -19,7 +18,6 @@
 #include "records/uDM.h"
 #include "transport/uDeviceSelector.h"
 
-class QLabel;
 
 namespace ohmwise::control::ui {
 class MainToolBar;
@@ -55,7 +53,7 @@ public:
     ohmwise::transport::TDeviceSelector& DeviceSelector1() { return DeviceSelector1_; }
     ohmwise::control::MeterCommands& Commands() { return commands_; }
     QString StatusText(int panel) const;
-    bool FrameTimerActive() const { return tmr1.isActive(); }
+    bool FrameTimerActive() const { return frameTimerEnabled_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -65,12 +63,12 @@ private:
     void FormShow();
     void FormDestroy();
     void tmr1Timer();
+    void EnableFrameTimer(bool on);
     void CP21101Connect(QObject* Sender);
     void CP21101Disconnect(QObject* Sender);
     void DeviceSelector1ReadyRead(const uint8_t* Data, int32_t Length);
 
     void BuildWidgets();
-    QWidget* BuildStatusBar();
     void WireSelector();
     void RouteItem(const QString& name);
     void ApplyPages();
@@ -96,6 +94,7 @@ private:
     ohmwise::records::ui::RecordGridArea* pnlGrid_ = nullptr;
     ohmwise::records::ui::TrendChartArea* chartArea_ = nullptr;
     QWidget* StatusBar1 = nullptr;
-    std::array<QLabel*, ohmwise::link::StatusPanels::kCount> statusPanels_{};
+    ohmwise::link::Subscription pagesSubscription_;
     bool shown_ = false;
+    bool frameTimerEnabled_ = false;
 };
