@@ -5,6 +5,9 @@
 // resident memory, bytes per row and the longest main-thread stall.
 // Not a test: run it by hand (under Xvfb, or with QT_QPA_PLATFORM=offscreen).
 //   ohmwise_soak [READINGS] [STREAM_PERIOD_MS]
+// The frame timer takes one frame per 10 ms tick and the receive queue
+// refuses chunks beyond 100 bytes, and a 9600-baud line carries about 45
+// live frames a second: periods under about 25 ms lose readings by design.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -169,6 +172,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         auto lastReport = began;
+        auto lastProgress = began;
+        qsizetype rowsSeen = 0;
         // Done once every reading the meter sent has become a row and the
         // queue has run dry.
         while (meter->Sent() < readings || window.DM().cdsRecords.RowCount() < meter->Sent() ||
@@ -180,7 +185,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "soak: %lld sent, %lld rows\n", static_cast<long long>(meter->Sent()),
                              static_cast<long long>(window.DM().cdsRecords.RowCount()));
             }
-            if (now - began > std::chrono::hours(3)) break;
+            if (window.DM().cdsRecords.RowCount() != rowsSeen) {
+                rowsSeen = window.DM().cdsRecords.RowCount();
+                lastProgress = now;
+            }
+            // Readings that were lost never come: stop waiting for them.
+            if (now - lastProgress > std::chrono::seconds(10)) break;
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
         // Anything still on its way would show as an extra row.
