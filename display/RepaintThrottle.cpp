@@ -16,7 +16,8 @@ RepaintThrottle::RepaintThrottle(QWidget* window, std::chrono::milliseconds inte
 
 bool RepaintThrottle::eventFilter(QObject* watched, QEvent* event) {
     if (watched != window_ || event->type() != QEvent::UpdateRequest) return false;
-    const auto elapsed = std::chrono::milliseconds(sinceLastPaint_.isValid() ? sinceLastPaint_.elapsed() : interval_.count());
+    const auto elapsed = std::chrono::milliseconds(
+        sinceLastPaint_.isValid() ? sinceLastPaint_.elapsed() : interval_.count());
     if (elapsed >= interval_) {
         sinceLastPaint_.start();
         ++painted_;

@@ -24,7 +24,8 @@ public:
     static constexpr std::chrono::milliseconds kDefaultInterval{33};
 
     // Watches `window` (a top-level widget) and is its child.
-    explicit RepaintThrottle(QWidget* window, std::chrono::milliseconds interval = kDefaultInterval);
+    explicit RepaintThrottle(QWidget* window,
+                             std::chrono::milliseconds interval = kDefaultInterval);
 
     // Paints let through and requests held so far.
     int Painted() const { return painted_; }

@@ -129,7 +129,8 @@ Outcome Check(TMainFrm& window) {
     for (qsizetype row = 0; row < table.RowCount(); ++row) {
         const auto no = table.Integer(row, noColumn);
         const bool rowOk = no && *no == row + 1;
-        const bool pointOk = row < series.Count() && series.Point(row).x == static_cast<double>(row + 1);
+        const bool pointOk =
+            row < series.Count() && series.Point(row).x == static_cast<double>(row + 1);
         if (!rowOk || !pointOk) {
             outcome.firstBadRow = row;
             break;
@@ -150,7 +151,8 @@ int main(int argc, char** argv) {
     auto previousBus = platform::hid::InstallBus(bus);
     sim::StandInMeterOptions meterOptions;
     meterOptions.streamPeriod = std::chrono::milliseconds(periodMs);
-    auto meter = std::make_shared<CountedMeter>(std::make_shared<sim::StandInMeter>(meterOptions), readings);
+    auto meter =
+        std::make_shared<CountedMeter>(std::make_shared<sim::StandInMeter>(meterOptions), readings);
     sim::chips::VirtualCp2110::Options chipOptions;
     chipOptions.path = "vhid:soak";
     chipOptions.pumpInterval = std::chrono::milliseconds(1);
@@ -182,7 +184,8 @@ int main(int argc, char** argv) {
             const auto now = Clock::now();
             if (now - lastReport > std::chrono::seconds(10)) {
                 lastReport = now;
-                std::fprintf(stderr, "soak: %lld sent, %lld rows\n", static_cast<long long>(meter->Sent()),
+                std::fprintf(stderr, "soak: %lld sent, %lld rows\n",
+                             static_cast<long long>(meter->Sent()),
                              static_cast<long long>(window.DM().cdsRecords.RowCount()));
             }
             if (window.DM().cdsRecords.RowCount() != rowsSeen) {
@@ -205,15 +208,21 @@ int main(int argc, char** argv) {
         std::printf("rows / chart points:  %lld / %lld\n", static_cast<long long>(outcome.rows),
                     static_cast<long long>(outcome.points));
         std::printf("order and No:         %s\n",
-                    outcome.firstBadRow < 0 ? "1..n without a gap"
-                                            : ("broken at row " + std::to_string(outcome.firstBadRow)).c_str());
-        std::printf("readings/s:           %.0f (%.1f s)\n", static_cast<double>(outcome.rows) / seconds, seconds);
+                    outcome.firstBadRow < 0
+                        ? "1..n without a gap"
+                        : ("broken at row " + std::to_string(outcome.firstBadRow)).c_str());
+        std::printf("readings/s:           %.0f (%.1f s)\n",
+                    static_cast<double>(outcome.rows) / seconds, seconds);
         std::printf("RSS before/after:     %.1f / %.1f MiB (peak %.1f MiB)\n", rssBefore / 1024.0,
                     rssAfter / 1024.0, StatusKib("VmHWM:") / 1024.0);
         std::printf("RSS growth per row:   %.0f bytes\n",
-                    outcome.rows ? (rssAfter - rssBefore) * 1024.0 / static_cast<double>(outcome.rows) : 0.0);
-        std::printf("longest main-thread stall: %lld ms\n", static_cast<long long>(stalls.LongestMs()));
-        const bool whole = outcome.rows == sent && outcome.points == sent && outcome.firstBadRow < 0;
+                    outcome.rows
+                        ? (rssAfter - rssBefore) * 1024.0 / static_cast<double>(outcome.rows)
+                        : 0.0);
+        std::printf("longest main-thread stall: %lld ms\n",
+                    static_cast<long long>(stalls.LongestMs()));
+        const bool whole =
+            outcome.rows == sent && outcome.points == sent && outcome.firstBadRow < 0;
         std::printf("%s\n", whole ? "nothing lost" : "READINGS LOST OR OUT OF ORDER");
         result = whole ? 0 : 1;
         window.actDisConnExecute();

@@ -18,8 +18,10 @@ using ohmwise::link::Subscription;
 TEST(Notifier, CallsLiveListenersInOrderWithTheArguments) {
     Notifier<int, const std::string&> notifier;
     std::vector<std::string> calls;
-    auto first = notifier.Subscribe([&](int n, const std::string& s) { calls.push_back("a" + std::to_string(n) + s); });
-    auto second = notifier.Subscribe([&](int n, const std::string& s) { calls.push_back("b" + std::to_string(n) + s); });
+    auto first = notifier.Subscribe(
+        [&](int n, const std::string& s) { calls.push_back("a" + std::to_string(n) + s); });
+    auto second = notifier.Subscribe(
+        [&](int n, const std::string& s) { calls.push_back("b" + std::to_string(n) + s); });
     notifier.Notify(1, "x");
     first.Reset();
     notifier.Notify(2, "y");
