@@ -68,7 +68,15 @@ TMainFrm::TMainFrm(QWidget* parent)
     });
 }
 
-TMainFrm::~TMainFrm() { FormDestroy(); }
+TMainFrm::~TMainFrm() {
+    FormDestroy();
+    // The LCD panel, the status bar and the ribbon end their subscriptions by
+    // themselves; the grids and the chart still read the record table and the
+    // trend series (members of this window) while they are hidden and
+    // destroyed, so they must go before those, not in the base destructor.
+    delete takeCentralWidget();
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 void TMainFrm::BuildWidgets() {
     dxToolBar_ = new control::ui::MainToolBar(this);
