@@ -125,6 +125,8 @@ std::unique_ptr<VirtualDevices> VirtualDevices::Install(const LaunchOptions& opt
         sim::chips::VirtualCp2110::Options chip;
         chip.path = "vhid:demo-cp2110";
         chip.serialNumber = "DEMO0001";
+        // Ten readings a second need no 5 ms turns of the demo meter's line.
+        chip.pumpInterval = std::chrono::milliseconds(20);
         devices->demoCable_ = std::make_unique<sim::chips::VirtualCp2110>(
             std::make_shared<sim::StandInMeter>(), chip);
         devices->demoCable_->Plug(*devices->bus_);

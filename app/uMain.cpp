@@ -1,9 +1,6 @@
 #include "app/uMain.h"
 
 #include <QApplication>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLocale>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -13,6 +10,8 @@
 #include "control/ui/RibbonBar.h"
 #include "display/LcdPages.h"
 #include "display/LcdPanel.h"
+#include "display/RepaintThrottle.h"
+#include "display/StatusBar.h"
 #include "platform/dialogs/Dialogs.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RecordGridArea.h"
@@ -23,7 +22,6 @@ namespace {
 
 using namespace ohmwise;
 
-constexpr int kStatusPanelWidth = 150;
 constexpr int kFrameTimerMs = 10;
 
 // The first character between two letters of a date or time format: the
@@ -79,41 +77,12 @@ TMainFrm::TMainFrm(QWidget* parent, app::WindowOptions options)
 
 TMainFrm::~TMainFrm() {
     FormDestroy();
-    // The widgets render models that are members of this window; they must
-    // go while those still exist, not in the base destructor after them.
-    core_.StatusBar1.OnChanged = nullptr;
-    lcd_.Changes().OnChanged = nullptr;
-    ribbonModel_.Changes().OnChanged = nullptr;
+    // The LCD panel, the status bar and the ribbon end their subscriptions by
+    // themselves; the grids and the chart still read the record table and the
+    // trend series (members of this window) while they are hidden and
+    // destroyed, so they must go before those, not in the base destructor.
     delete takeCentralWidget();
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
-}
-
-QWidget* TMainFrm::BuildStatusBar() {
-    auto* bar = new QFrame;
-    bar->setObjectName("StatusBar1");
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(2, 1, 2, 1);
-    static const char* const kPanelNames[] = {"Connection state", "Meter answer", "Read progress"};
-    for (int i = 0; i < link::StatusPanels::kCount; ++i) {
-        auto* panel = new QLabel(bar);
-        panel->setFixedWidth(kStatusPanelWidth);
-        panel->setAlignment(Qt::AlignCenter);
-        panel->setFrameShape(QFrame::Panel);
-        panel->setFrameShadow(QFrame::Sunken);
-        QFont font = panel->font();
-        font.setBold(i < 2);
-        panel->setFont(font);
-        panel->setAccessibleName(kPanelNames[i]);
-        statusPanels_[static_cast<size_t>(i)] = panel;
-        row->addWidget(panel);
-    }
-    row->addStretch();
-    core_.StatusBar1.OnChanged = [this](int panel, const std::string& text) {
-        auto* label = statusPanels_.at(static_cast<size_t>(panel));
-        label->setText(QString::fromStdString(text));
-        label->setAccessibleDescription(label->text());
-    };
-    return bar;
 }
 
 void TMainFrm::BuildWidgets() {
@@ -130,7 +99,7 @@ void TMainFrm::BuildWidgets() {
     connect(dxRibbon1_, &control::ui::RibbonBar::ItemClicked, this, &TMainFrm::RouteItem);
     column->addWidget(dxRibbon1_);
 
-    StatusBar1 = BuildStatusBar();
+    StatusBar1 = new display::StatusBar(core_.StatusBar1, central);
     column->addWidget(StatusBar1);
 
     auto* split = new QSplitter(Qt::Horizontal, central);
@@ -150,10 +119,12 @@ void TMainFrm::BuildWidgets() {
     column->addWidget(split, 1);
     setCentralWidget(central);
     resize(1280, 860);
+    // Readings may come faster than a person can see: paint at most ~30 times a second.
+    new display::RepaintThrottle(this);
 
-    // Every decoded frame moves the models at most once; the widgets follow.
-    lcd_.Changes().OnChanged = [this] { cxPageControl1_->Panel().Refresh(); };
-    ribbonModel_.Changes().OnChanged = [this] { ApplyPages(); };
+    // Every decoded frame moves the models at most once; the LCD panel, the
+    // status bar and the ribbon follow by themselves, the pages from here.
+    pagesSubscription_ = ribbonModel_.Changes().Subscribe([this] { ApplyPages(); });
     dxRibbon1_->Bind(ribbonModel_);
 }
 
@@ -188,7 +159,6 @@ void TMainFrm::FormCreate() {
     lcd_.ResetLcd();
     lcd_.Series1.SetGreenBand(0, 100);
     lcd_.Series1.SetRedBand(0, 0.5);
-    cxPageControl1_->Panel().Refresh();
 
     series2_.SetLeftAxisLimits(-10, 10);
     series2_.SetLeftAxisAutomatic(false);
@@ -207,13 +177,7 @@ void TMainFrm::FormCreate() {
 
     tmr1.setInterval(kFrameTimerMs);
     connect(&tmr1, &QTimer::timeout, this, &TMainFrm::tmr1Timer);
-    core_.SetFrameTimerEnabled = [this](bool on) {
-        if (on) {
-            tmr1.start();
-        } else {
-            tmr1.stop();
-        }
-    };
+    core_.SetFrameTimerEnabled = [this](bool on) { EnableFrameTimer(on); };
     if (core_.FIsDebug) CreateDebugInfo();
 }
 
@@ -258,7 +222,22 @@ QString TMainFrm::StatusText(int panel) const {
     return QString::fromStdString(core_.StatusBar1.Text(panel));
 }
 
-void TMainFrm::tmr1Timer() { core_.tmr1Timer(); }
+// An enabled frame timer ticks only while bytes wait in the receive queue: a
+// tick of an empty queue does nothing, and a hundred idle wake-ups a second
+// would cost more than the readings themselves.
+void TMainFrm::EnableFrameTimer(bool on) {
+    frameTimerEnabled_ = on;
+    if (on && !core_.FReciveSL.Empty()) {
+        tmr1.start();
+    } else {
+        tmr1.stop();
+    }
+}
+
+void TMainFrm::tmr1Timer() {
+    core_.tmr1Timer();
+    if (core_.FReciveSL.Empty()) tmr1.stop();
+}
 
 void TMainFrm::SyncDateTime() { meterControl_->SyncDateTime(); }
 
@@ -280,7 +259,7 @@ void TMainFrm::actConnExecute() {
         return;
     }
     commands_.btnContinDataClick();
-    tmr1.start();
+    EnableFrameTimer(true);
 }
 
 void TMainFrm::actDisConnExecute() {
@@ -294,6 +273,7 @@ void TMainFrm::CP21101Disconnect(QObject*) { core_.StatusBar1.SetText(0, "DisCon
 
 void TMainFrm::DeviceSelector1ReadyRead(const uint8_t* Data, int32_t Length) {
     core_.CP21101ReceiveData(Data, Length);
+    if (frameTimerEnabled_ && !tmr1.isActive() && !core_.FReciveSL.Empty()) tmr1.start();
 }
 
 void TMainFrm::RouteItem(const QString& name) {

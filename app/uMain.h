@@ -5,7 +5,6 @@
 
 #include <QMainWindow>
 #include <QTimer>
-#include <array>
 #include <memory>
 
 #include "app/WindowOptions.h"
@@ -21,7 +20,6 @@
 #include "records/uDM.h"
 #include "transport/uDeviceSelector.h"
 
-class QLabel;
 
 namespace ohmwise::auxiliary {
 class TDebugInfoFrm;
@@ -67,7 +65,7 @@ public:
     void DoReadIndex(int32_t aValue);
     bool ReadAllState() const { return core_.FReadAllState; }
     ohmwise::control::ui::MeterControl& Control() { return *meterControl_; }
-    bool FrameTimerActive() const { return tmr1.isActive(); }
+    bool FrameTimerActive() const { return frameTimerEnabled_; }
 
     // Help, close and about; the debug window; the folders in use.
     void btnHelpClick();
@@ -85,12 +83,12 @@ private:
     void FormShow();
     void FormDestroy();
     void tmr1Timer();
+    void EnableFrameTimer(bool on);
     void CP21101Connect(QObject* Sender);
     void CP21101Disconnect(QObject* Sender);
     void DeviceSelector1ReadyRead(const uint8_t* Data, int32_t Length);
 
     void BuildWidgets();
-    QWidget* BuildStatusBar();
     void WireSelector();
     void RouteItem(const QString& name);
     void ApplyPages();
@@ -127,6 +125,7 @@ private:
     ohmwise::records::ui::RecordGridArea* pnlGrid_ = nullptr;
     ohmwise::records::ui::TrendChartArea* chartArea_ = nullptr;
     QWidget* StatusBar1 = nullptr;
-    std::array<QLabel*, ohmwise::link::StatusPanels::kCount> statusPanels_{};
+    ohmwise::link::Subscription pagesSubscription_;
     bool shown_ = false;
+    bool frameTimerEnabled_ = false;
 };

@@ -1,11 +1,13 @@
 #pragma once
 // Change notification of the display models. The version counter lets a view
-// that repaints from a timer see whether anything changed; the optional
-// callback fires once per update batch (one decoded frame), and costs one
-// branch when nothing is connected.
+// that repaints from a timer see whether anything changed; the subscribers
+// are called once per update batch (one decoded frame), which costs one
+// branch when nobody listens.
 
 #include <cstdint>
 #include <functional>
+
+#include "link/Notifier.h"
 
 namespace ohmwise::decode {
 
@@ -13,9 +15,12 @@ class ChangeNotifier {
 public:
     uint64_t Version() const { return version_; }
 
-    // Called after a change outside a batch, or once at the end of a batch
-    // that changed something. Must not throw.
-    std::function<void()> OnChanged;
+    // `listener` is called after a change outside a batch, or once at the
+    // end of a batch that changed something, while the subscription lives.
+    // Must not throw.
+    [[nodiscard]] link::Subscription Subscribe(std::function<void()> listener) const {
+        return changed_.Subscribe(std::move(listener));
+    }
 
     void Touch() {
         ++version_;
@@ -29,10 +34,9 @@ public:
     }
 
 private:
-    void Notify() {
-        if (OnChanged) OnChanged();
-    }
+    void Notify() { changed_.Notify(); }
 
+    link::Notifier<> changed_;
     uint64_t version_ = 0;
     uint64_t versionAtBegin_ = 0;
     int depth_ = 0;

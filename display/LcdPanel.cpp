@@ -179,6 +179,7 @@ LcdPanel::LcdPanel(const decode::LcdModel& model, QWidget* parent)
         bindings_.push_back({&(model_.*design.member), child, label, autoSize, {}});
     }
     Refresh();
+    subscription_ = model_.Changes().Subscribe([this] { Refresh(); });
 }
 
 QWidget* LcdPanel::CreateChild(const LcdElementDesign& design) {
@@ -205,6 +206,8 @@ QWidget* LcdPanel::CreateChild(const LcdElementDesign& design) {
 }
 
 bool LcdPanel::Refresh() {
+    // Before the subscription exists the constructor renders the model once.
+    if (renderedVersion_ && !subscription_.Active()) return false;
     const uint64_t version = model_.Changes().Version();
     if (renderedVersion_ == version) return false;
     renderedVersion_ = version;

@@ -3,9 +3,10 @@
 // named after its component, at its design place, in its design face. The
 // panel renders the model and nothing else; the decoders write the model.
 //
-// Wiring: construct it on a model that outlives it, then call Refresh()
-// whenever the model may have changed (from the model's change callback or
-// a display timer). Refresh does nothing while the model's version stands.
+// The panel subscribes to the model's changes itself and refreshes after
+// each update batch while it lives; the model may outlive it or go first
+// (after that the panel keeps what it last showed and must not be refreshed).
+// Refresh does nothing while the model's version stands.
 
 #include <QWidget>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "decode/LcdModel.h"
+#include "link/Notifier.h"
 
 class QLabel;
 
@@ -58,6 +60,7 @@ private:
     std::vector<Binding> bindings_;
     LinearGaugeView* gauge_ = nullptr;
     std::optional<uint64_t> renderedVersion_;
+    link::Subscription subscription_;
 };
 
 }  // namespace ohmwise::display

@@ -41,7 +41,7 @@ void StatusPanels::SetText(int panel, std::string text) {
     auto& slot = texts_.at(static_cast<size_t>(panel));
     if (slot == text) return;
     slot = std::move(text);
-    if (OnChanged) OnChanged(panel, slot);
+    changed_.Notify(panel, slot);
 }
 
 MainCore::MainCore() { handlers_[1] = [this] { HandleAck(); }; }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "link/ByteTextList.h"
+#include "link/Notifier.h"
 
 namespace ohmwise::link {
 
@@ -35,9 +36,13 @@ public:
     static constexpr int kCount = 3;
     const std::string& Text(int panel) const { return texts_.at(static_cast<size_t>(panel)); }
     void SetText(int panel, std::string text);
-    std::function<void(int panel, const std::string& text)> OnChanged;
+    // `listener(panel, text)` after a panel's text changed.
+    [[nodiscard]] Subscription Subscribe(std::function<void(int, const std::string&)> listener) const {
+        return changed_.Subscribe(std::move(listener));
+    }
 
 private:
+    Notifier<int, const std::string&> changed_;
     std::array<std::string, kCount> texts_;
 };
 

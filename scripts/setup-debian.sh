@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev libqt6charts6-dev libgl-dev libudev-dev
     fonts-dseg fonts-wine
-    xvfb xauth imagemagick poppler-utils
+    xvfb xauth imagemagick poppler-utils xdotool
     dpkg-dev desktop-file-utils appstream
 )
 

@@ -6,7 +6,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -143,17 +142,13 @@ void RibbonBar::Bind(decode::RibbonModel& model) {
     for (const decode::FunctionButton& button : model.FunctionButtons()) {
         functionButtons_.emplace_back(&button, Button(ToQString(button.Name())));
     }
-    auto previous = model.Changes().OnChanged;
-    model.Changes().OnChanged = [previous, ribbon = QPointer<RibbonBar>(this)] {
-        if (previous) previous();
-        if (ribbon) ribbon->Render();
-    };
+    modelChanges_ = model.Changes().Subscribe([this] { Render(); });
     ReportActiveTab();
     Render();
 }
 
 void RibbonBar::Render() {
-    if (model_ == nullptr) return;
+    if (model_ == nullptr || !modelChanges_.Active()) return;
     const uint64_t version = model_->Changes().Version();
     if (rendered_ && version == renderedVersion_) return;
     RenderFunctionButtons();
@@ -185,7 +180,7 @@ void RibbonBar::RenderTexts() {
 }
 
 void RibbonBar::ReportActiveTab() {
-    if (model_ != nullptr) model_->tabFunction.SetActive(CurrentTabName() == kFunctionTab);
+    if (model_ != nullptr && modelChanges_.Active()) model_->tabFunction.SetActive(CurrentTabName() == kFunctionTab);
 }
 
 QAbstractButton* RibbonBar::Button(const QString& name) const {

@@ -13,6 +13,7 @@
 #include "control/BarLayout.h"
 #include "control/ui/BarItems.h"
 #include "decode/RibbonModel.h"
+#include "link/Notifier.h"
 
 class QAbstractButton;
 class QAction;
@@ -68,6 +69,8 @@ private:
     QStackedWidget* pages_;
     std::vector<RibbonTab*> tabObjects_;
     decode::RibbonModel* model_ = nullptr;
+    // Ends with the ribbon; inactive once the model has gone.
+    link::Subscription modelChanges_;
     uint64_t renderedVersion_ = 0;
     bool rendered_ = false;
     std::vector<std::pair<const decode::FunctionButton*, QAbstractButton*>> functionButtons_;

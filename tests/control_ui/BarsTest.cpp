@@ -266,7 +266,7 @@ TEST_F(BarsTest, TheActiveTabIsReportedToTheModel) {
 
 TEST_F(BarsTest, BindingKeepsAnEarlierListenerOfTheModel) {
     int notified = 0;
-    model_.Changes().OnChanged = [&notified] { ++notified; };
+    const auto subscription = model_.Changes().Subscribe([&notified] { ++notified; });
     ribbon_->Bind(model_);
     notified = 0;
     model_.EnableDialGroup(5);
@@ -277,7 +277,7 @@ TEST_F(BarsTest, BindingKeepsAnEarlierListenerOfTheModel) {
 TEST(RibbonLifetime, TheRibbonMayGoBeforeTheModel) {
     decode::RibbonModel model;
     int notified = 0;
-    model.Changes().OnChanged = [&notified] { ++notified; };
+    const auto subscription = model.Changes().Subscribe([&notified] { ++notified; });
     auto ribbon = std::make_unique<RibbonBar>();
     ribbon->Bind(model);
     ribbon.reset();

@@ -84,7 +84,7 @@ TEST(LcdModel, RelativeTimeText) {
 TEST(ChangeNotifier, OneNotificationPerBatchAndNoneWithoutChange) {
     LcdModel lcd;
     int notified = 0;
-    lcd.Changes().OnChanged = [&] { ++notified; };
+    const auto subscription = lcd.Changes().Subscribe([&] { ++notified; });
 
     lcd.lblAuto.SetVisible(false);
     EXPECT_EQ(notified, 1);  // outside a batch: at once

@@ -506,8 +506,8 @@ TEST_F(Live, ChangingTheDialPositionClearsTheTrendOnly) {
 TEST_F(Live, SteadyReadingsLeaveTheModelsUnchanged) {
     int lcdChanges = 0;
     int ribbonChanges = 0;
-    lcd.Changes().OnChanged = [&] { ++lcdChanges; };
-    ribbon.Changes().OnChanged = [&] { ++ribbonChanges; };
+    const auto lcdSubscription = lcd.Changes().Subscribe([&] { ++lcdChanges; });
+    const auto ribbonSubscription = ribbon.Changes().Subscribe([&] { ++ribbonChanges; });
     ribbon.tabFunction.SetActive(true);
     ribbonChanges = 0;
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -141,12 +142,12 @@ void PrintTo(const RefreshCase& c, std::ostream* os) {
 
 class PanelRefresh : public Panel, public ::testing::WithParamInterface<RefreshCase> {};
 
+// The panel follows the model by itself: no Refresh call from outside.
 TEST_P(PanelRefresh, CopiesTheChangeIntoTheChildren) {
     model.ResetLcd();
-    panel.Refresh();
     GetParam().change(model);
-    EXPECT_TRUE(panel.Refresh());
     GetParam().check(*this);
+    EXPECT_FALSE(panel.Refresh());  // nothing left to copy
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,11 +208,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Panel, RefreshesOnlyWhenTheModelChanged) {
     EXPECT_FALSE(panel.Refresh());  // the constructor rendered it
-    model.lblPeak.SetVisible(false);
-    EXPECT_TRUE(panel.Refresh());
+    model.lblPeak.SetVisible(true);
+    EXPECT_FALSE(Child("lblPeak")->isHidden());  // followed at once
     EXPECT_FALSE(panel.Refresh());
-    model.lblPeak.SetVisible(false);  // no change, no new version
+    model.lblPeak.SetVisible(true);  // no change, no new version
     EXPECT_FALSE(panel.Refresh());
+}
+
+TEST(PanelLifetime, ThePanelMayGoBeforeTheModel) {
+    LcdModel model;
+    auto panel = std::make_unique<LcdPanel>(model);
+    panel.reset();
+    model.ResetLcd();
+    model.lblMainValue.SetCaption("1.2345");  // reaches no panel
+    EXPECT_EQ(model.lblMainValue.Caption(), "1.2345");
+}
+
+TEST(PanelLifetime, TheModelMayGoBeforeThePanel) {
+    auto model = std::make_unique<LcdModel>();
+    LcdPanel panel(*model);
+    model->lblMainValue.SetCaption("7.0000");
+    model.reset();
+    EXPECT_FALSE(panel.Refresh());  // touches no freed model
+    auto* shown = panel.findChild<QLabel*>("lblMainValue");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), "7.0000");  // keeps what it last showed
 }
 
 TEST_F(Panel, ResetShowsTheDashesAndTheBarGraphOnly) {

@@ -1,0 +1,233 @@
+// Day-long logging in minutes: streams live readings from the stand-in meter
+// through the virtual CP2110 cable and the real main window as fast as the
+// meter may send them, then checks that every reading became exactly one
+// row and one chart point, in order, with no gap in `No`. Prints readings/s,
+// resident memory, bytes per row and the longest main-thread stall.
+// Not a test: run it by hand (under Xvfb, or with QT_QPA_PLATFORM=offscreen).
+//   ohmwise_soak [READINGS] [STREAM_PERIOD_MS]
+// The frame timer takes one frame per 10 ms tick and the receive queue
+// refuses chunks beyond 100 bytes, and a 9600-baud line carries about 45
+// live frames a second: periods under about 25 ms lose readings by design.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/uMain.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/hid/HidBus.h"
+#include "platform/hid/VirtualHidBus.h"
+#include "records/RecordTable.h"
+#include "sim/StandInMeter.h"
+#include "sim/chips/VirtualCp2110.h"
+
+namespace {
+
+using namespace ohmwise;
+using Clock = std::chrono::steady_clock;
+
+// The stand-in meter, letting through exactly `limit` live readings (code
+// 02) and everything else it sends. Transmit hands out whole frames:
+//   AB CD, length (2 bytes LE, payload + checksum), payload (code first),
+//   checksum (2 bytes LE).
+class CountedMeter : public sim::MeterLink {
+public:
+    CountedMeter(std::shared_ptr<sim::StandInMeter> meter, int64_t limit)
+        : meter_(std::move(meter)), limit_(limit) {}
+
+    uint32_t BaudRate() const override { return meter_->BaudRate(); }
+    void Receive(std::span<const uint8_t> bytes) override { meter_->Receive(bytes); }
+
+    std::vector<uint8_t> Transmit(sim::SimClock::time_point now) override {
+        const std::vector<uint8_t> bytes = meter_->Transmit(now);
+        std::vector<uint8_t> out;
+        size_t at = 0;
+        while (at + 5 <= bytes.size() && bytes[at] == 0xAB && bytes[at + 1] == 0xCD) {
+            const size_t size = 4 + (bytes[at + 2] | (bytes[at + 3] << 8));
+            if (at + size > bytes.size()) break;
+            const bool live = bytes[at + 4] == 0x02;
+            std::lock_guard lock(mutex_);
+            if (!live || sent_ < limit_) {
+                out.insert(out.end(), bytes.begin() + static_cast<long>(at),
+                           bytes.begin() + static_cast<long>(at + size));
+                if (live) ++sent_;
+            }
+            at += size;
+        }
+        // Anything that is no whole frame passes unchanged.
+        out.insert(out.end(), bytes.begin() + static_cast<long>(at), bytes.end());
+        return out;
+    }
+
+    int64_t Sent() const {
+        std::lock_guard lock(mutex_);
+        return sent_;
+    }
+
+private:
+    std::shared_ptr<sim::StandInMeter> meter_;
+    const int64_t limit_;
+    mutable std::mutex mutex_;
+    int64_t sent_ = 0;
+};
+
+long StatusKib(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == key) {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+    }
+    return 0;
+}
+
+// The longest time the main thread did not come back to its event loop,
+// seen by a timer that wants to run every few milliseconds.
+class StallWatch {
+public:
+    StallWatch() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 gap = since_.restart();
+            longestMs_ = std::max(longestMs_, gap - kTickMs);
+        });
+        since_.start();
+        timer_.start(kTickMs);
+    }
+    qint64 LongestMs() const { return longestMs_; }
+
+private:
+    static constexpr qint64 kTickMs = 5;
+    QTimer timer_;
+    QElapsedTimer since_;
+    qint64 longestMs_ = 0;
+};
+
+struct Outcome {
+    int64_t rows = 0;
+    int64_t points = 0;
+    int64_t firstBadRow = -1;
+};
+
+// Rows numbered 1, 2, 3, ... and the point of row i at x = its `No`.
+Outcome Check(TMainFrm& window) {
+    Outcome outcome;
+    auto& table = window.DM().cdsRecords;
+    auto& series = window.Series2();
+    outcome.rows = table.RowCount();
+    outcome.points = series.Count();
+    const int noColumn = records::RecordTable::FieldIndex("No");
+    for (qsizetype row = 0; row < table.RowCount(); ++row) {
+        const auto no = table.Integer(row, noColumn);
+        const bool rowOk = no && *no == row + 1;
+        const bool pointOk =
+            row < series.Count() && series.Point(row).x == static_cast<double>(row + 1);
+        if (!rowOk || !pointOk) {
+            outcome.firstBadRow = row;
+            break;
+        }
+    }
+    return outcome;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int64_t readings = argc > 1 ? std::atoll(argv[1]) : 1'000'000;
+    const int periodMs = argc > 2 ? std::atoi(argv[2]) : 1;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Orvel DM");
+
+    auto bus = std::make_shared<platform::hid::VirtualHidBus>();
+    auto previousBus = platform::hid::InstallBus(bus);
+    sim::StandInMeterOptions meterOptions;
+    meterOptions.streamPeriod = std::chrono::milliseconds(periodMs);
+    auto meter =
+        std::make_shared<CountedMeter>(std::make_shared<sim::StandInMeter>(meterOptions), readings);
+    sim::chips::VirtualCp2110::Options chipOptions;
+    chipOptions.path = "vhid:soak";
+    chipOptions.pumpInterval = std::chrono::milliseconds(1);
+    sim::chips::VirtualCp2110 cable(meter, chipOptions);
+    cable.Plug(*bus);
+    platform::dialogs::ScriptedDialogs dialogs;
+
+    int result = 0;
+    {
+        TMainFrm window;
+        window.show();
+        QApplication::processEvents();
+        const long rssBefore = StatusKib("VmRSS:");
+        StallWatch stalls;
+        const auto began = Clock::now();
+        window.actConnExecute();
+        if (!window.DeviceSelector1().Actived()) {
+            std::fprintf(stderr, "soak: the cable did not open\n");
+            return 1;
+        }
+        auto lastReport = began;
+        auto lastProgress = began;
+        qsizetype rowsSeen = 0;
+        // Done once every reading the meter sent has become a row and the
+        // queue has run dry.
+        while (meter->Sent() < readings || window.DM().cdsRecords.RowCount() < meter->Sent() ||
+               !window.Core().FReciveSL.Empty()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+            const auto now = Clock::now();
+            if (now - lastReport > std::chrono::seconds(10)) {
+                lastReport = now;
+                std::fprintf(stderr, "soak: %lld sent, %lld rows\n",
+                             static_cast<long long>(meter->Sent()),
+                             static_cast<long long>(window.DM().cdsRecords.RowCount()));
+            }
+            if (window.DM().cdsRecords.RowCount() != rowsSeen) {
+                rowsSeen = window.DM().cdsRecords.RowCount();
+                lastProgress = now;
+            }
+            // Readings that were lost never come: stop waiting for them.
+            if (now - lastProgress > std::chrono::seconds(10)) break;
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+        // Anything still on its way would show as an extra row.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+        const long rssAfter = StatusKib("VmRSS:");
+        const Outcome outcome = Check(window);
+        const int64_t sent = meter->Sent();
+
+        std::printf("readings sent:        %lld\n", static_cast<long long>(sent));
+        std::printf("rows / chart points:  %lld / %lld\n", static_cast<long long>(outcome.rows),
+                    static_cast<long long>(outcome.points));
+        std::printf("order and No:         %s\n",
+                    outcome.firstBadRow < 0
+                        ? "1..n without a gap"
+                        : ("broken at row " + std::to_string(outcome.firstBadRow)).c_str());
+        std::printf("readings/s:           %.0f (%.1f s)\n",
+                    static_cast<double>(outcome.rows) / seconds, seconds);
+        std::printf("RSS before/after:     %.1f / %.1f MiB (peak %.1f MiB)\n", rssBefore / 1024.0,
+                    rssAfter / 1024.0, StatusKib("VmHWM:") / 1024.0);
+        std::printf("RSS growth per row:   %.0f bytes\n",
+                    outcome.rows
+                        ? (rssAfter - rssBefore) * 1024.0 / static_cast<double>(outcome.rows)
+                        : 0.0);
+        std::printf("longest main-thread stall: %lld ms\n",
+                    static_cast<long long>(stalls.LongestMs()));
+        const bool whole =
+            outcome.rows == sent && outcome.points == sent && outcome.firstBadRow < 0;
+        std::printf("%s\n", whole ? "nothing lost" : "READINGS LOST OR OUT OF ORDER");
+        result = whole ? 0 : 1;
+        window.actDisConnExecute();
+    }
+    cable.Unplug();
+    platform::hid::InstallBus(previousBus);
+    return result;
+}

@@ -1,0 +1,35 @@
+#include "display/RepaintThrottle.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+
+namespace ohmwise::display {
+
+RepaintThrottle::RepaintThrottle(QWidget* window, std::chrono::milliseconds interval)
+    : QObject(window), window_(window), interval_(interval) {
+    release_.setSingleShot(true);
+    release_.setTimerType(Qt::PreciseTimer);
+    connect(&release_, &QTimer::timeout, this, &RepaintThrottle::Release);
+    window_->installEventFilter(this);
+}
+
+bool RepaintThrottle::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != window_ || event->type() != QEvent::UpdateRequest) return false;
+    const auto elapsed = std::chrono::milliseconds(
+        sinceLastPaint_.isValid() ? sinceLastPaint_.elapsed() : interval_.count());
+    if (elapsed >= interval_) {
+        sinceLastPaint_.start();
+        ++painted_;
+        return false;
+    }
+    ++held_;
+    if (!release_.isActive()) release_.start(interval_ - elapsed);
+    return true;
+}
+
+void RepaintThrottle::Release() {
+    QCoreApplication::postEvent(window_, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+}
+
+}  // namespace ohmwise::display

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# What the console costs while it streams: starts the Release console with
+# the demo meter connected (10 readings per second) under Xvfb, lets it warm
+# up, then reports the CPU share of one core that the process used over a
+# fixed time and its peak resident memory. Repeats and prints the medians.
+#   scripts/measure-idle.sh [SECONDS] [RUNS] [WARMUP_SECONDS]
+# OHMWISE_BIN=path/to/ohmwise measures another build; OHMWISE_NO_BUILD=1
+# skips the build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-30}"
+runs="${2:-5}"
+warmup="${3:-5}"
+binary="${OHMWISE_BIN:-$PWD/build/release/app/ohmwise}"
+if [ -z "${OHMWISE_NO_BUILD:-}" ] && [ -z "${OHMWISE_BIN:-}" ]; then
+    scripts/setup-debian.sh
+    cmake --preset release >/dev/null
+    cmake --build build/release --target ohmwise >/dev/null
+fi
+
+runner=$(mktemp)
+results=$(mktemp)
+trap 'rm -f "$runner" "$results"' EXIT
+cat >"$runner" <<'SCRIPT'
+#!/usr/bin/env bash
+# Inside Xvfb: one run; prints "cpu_percent peak_rss_kib".
+set -euo pipefail
+binary="$1" seconds="$2" warmup="$3"
+"$binary" --demo --connect >/dev/null 2>&1 &
+pid=$!
+ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+sleep "$warmup"
+start=$(ticks)
+began=$(date +%s.%N)
+sleep "$seconds"
+end=$(ticks)
+ended=$(date +%s.%N)
+peak=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+hz=$(getconf CLK_TCK)
+awk -v t="$((end - start))" -v hz="$hz" -v a="$began" -v b="$ended" -v rss="$peak" \
+    'BEGIN { printf "%.2f %d\n", 100 * t / hz / (b - a), rss }'
+SCRIPT
+chmod +x "$runner"
+
+for ((i = 1; i <= runs; i++)); do
+    line=$(xvfb-run -a -s "-screen 0 1600x1000x24" "$runner" "$binary" "$seconds" "$warmup")
+    read -r cpu rss <<<"$line"
+    awk -v i="$i" -v c="$cpu" -v r="$rss" 'BEGIN { printf "run %d: CPU %s %% of a core, peak RSS %.1f MiB\n", i, c, r / 1024 }'
+    echo "$line" >>"$results"
+done
+median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+cpu=$(cut -d' ' -f1 "$results" | median)
+rss=$(cut -d' ' -f2 "$results" | median)
+awk -v n="$runs" -v s="$seconds" -v c="$cpu" -v r="$rss" \
+    'BEGIN { printf "median of %d runs over %s s: CPU %s %% of a core, peak RSS %.1f MiB\n", n, s, c, r / 1024 }'
