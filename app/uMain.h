@@ -29,6 +29,7 @@ namespace ohmwise::display {
 class LcdPages;
 }
 namespace ohmwise::records::ui {
+class RecordFileCommands;
 class RecordGridArea;
 class TrendChartArea;
 }  // namespace ohmwise::records::ui
@@ -95,6 +96,7 @@ private:
     ohmwise::display::LcdPages* cxPageControl1_ = nullptr;
     ohmwise::records::ui::RecordGridArea* pnlGrid_ = nullptr;
     ohmwise::records::ui::TrendChartArea* chartArea_ = nullptr;
+    ohmwise::records::ui::RecordFileCommands* recordFiles_ = nullptr;  // Save, Import, Print, BMP
     QWidget* StatusBar1 = nullptr;
     std::array<QLabel*, ohmwise::link::StatusPanels::kCount> statusPanels_{};
     bool shown_ = false;

@@ -42,4 +42,14 @@ QString RecordDateTimeFormat(const QLocale& locale) {
            WithoutTimeZone(locale.timeFormat(QLocale::LongFormat));
 }
 
+QString TimeSeparator(const QLocale& locale) {
+    const QString format = locale.timeFormat(QLocale::ShortFormat);
+    for (qsizetype i = 1; i + 1 < format.size(); ++i) {
+        if (format[i - 1].isLetter() && !format[i].isLetter() && format[i] != u' ') {
+            return QString(format[i]);
+        }
+    }
+    return QStringLiteral(":");
+}
+
 }  // namespace ohmwise::records

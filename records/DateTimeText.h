@@ -19,4 +19,8 @@ QString WithoutTimeZone(const QString& format);
 // The locale's short date form, a blank, and its long time form without zone.
 QString RecordDateTimeFormat(const QLocale& locale);
 
+// The character the locale puts between hours and minutes (":" when its
+// short time form has none).
+QString TimeSeparator(const QLocale& locale);
+
 }  // namespace ohmwise::records
