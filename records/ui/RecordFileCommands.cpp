@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -33,7 +34,21 @@ void PaintWidgetFitted(QWidget& widget, QPrinter& printer) {
     const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
     const double scale = std::min(page.width() / widget.width(), page.height() / widget.height());
     painter.scale(scale, scale);
-    widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    auto* view = qobject_cast<QGraphicsView*>(&widget);
+    if (view == nullptr) {
+        widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        return;
+    }
+    // A view rendered as a widget comes out as one picture; its scene drawn
+    // onto the printer keeps lines and texts, so the page prints sharp. The
+    // widgets laid over the scene (the page-number tool) follow.
+    view->render(&painter, QRectF(0, 0, widget.width(), widget.height()), widget.rect());
+    for (QWidget* overlay :
+         view->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!overlay->isVisible()) continue;
+        overlay->render(&painter, view->viewport()->mapTo(view, overlay->pos()), QRegion(),
+                        QWidget::DrawChildren);
+    }
 }
 
 }  // namespace
@@ -77,7 +92,7 @@ void RecordFileCommands::ExportRecords(const QString& fileName) {
     }
     QString message = deps_.translate(QStringLiteral("Message4"));
     if (!outcome.error.isEmpty())
-        message += u'\n' + outcome.target.fileName + u": " + outcome.error;
+        message += u'\n' + outcome.target.fileName + QStringLiteral(": ") + outcome.error;
     AppDialogs().ShowInformation(window_, message);
 }
 
