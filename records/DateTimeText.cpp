@@ -52,4 +52,15 @@ QString TimeSeparator(const QLocale& locale) {
     return QStringLiteral(":");
 }
 
+QDateTime LocalClock::At(int64_t msSinceEpoch) {
+    constexpr int64_t kMinute = 60'000;
+    const int64_t minute =
+        msSinceEpoch >= 0 ? msSinceEpoch / kMinute : (msSinceEpoch - kMinute + 1) / kMinute;
+    if (minute != minute_) {
+        minute_ = minute;
+        offsetSeconds_ = QDateTime::fromMSecsSinceEpoch(minute * kMinute).offsetFromUtc();
+    }
+    return QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::OffsetFromUTC, offsetSeconds_);
+}
+
 }  // namespace ohmwise::records

@@ -91,13 +91,13 @@ public:
         const int64_t second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
         if (second != lastSecond_) {
             lastSecond_ = second;
-            lastPrefix_ = QDateTime::fromMSecsSinceEpoch(second * 1000)
-                              .toString(QStringLiteral("yyyyMMdd'T'HH:mm:ss"));
+            lastPrefix_ = clock_.At(second * 1000).toString(QStringLiteral("yyyyMMdd'T'HH:mm:ss"));
         }
         return lastPrefix_ + QStringLiteral("%1").arg(ms - second * 1000, 3, 10, QChar(u'0'));
     }
 
 private:
+    LocalClock clock_;
     int64_t lastSecond_ = INT64_MIN;
     QString lastPrefix_;
 };
@@ -162,7 +162,9 @@ void TextLayoutWriter::AppendDateTime(qsizetype row, std::string& out) {
         std::chrono::floor<std::chrono::seconds>(stamp->time_since_epoch()).count();
     if (second != lastSecond_) {
         lastSecond_ = second;
-        lastText_ = table_.DateTimeText(*stamp).toStdString();
+        const int64_t ms =
+            std::chrono::floor<std::chrono::milliseconds>(stamp->time_since_epoch()).count();
+        lastText_ = table_.Locale().toString(clock_.At(ms), table_.DateTimeFormat()).toStdString();
     }
     out.append(lastText_);
 }

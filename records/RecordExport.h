@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <string>
 
+#include "records/DateTimeText.h"
 #include "records/RecordTable.h"
 
 namespace ohmwise::records {
@@ -54,6 +55,7 @@ private:
     void AppendDateTime(qsizetype row, std::string& out);
 
     const RecordTable& table_;
+    LocalClock clock_;
     int64_t lastSecond_ = INT64_MIN;
     std::string lastText_;
 };

@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "records/DateTimeText.h"
 #include "records/Utf8Text.h"
@@ -115,6 +116,112 @@ size_t RecordLineSplitter::QuotedToken(std::string_view line, size_t pos) {
     return pos;
 }
 
+// --- plain time forms ---------------------------------------------------------------
+
+class TimeForm {
+public:
+    // Null for a form with anything but h, H, m, s, AP/ap/A/a and literal
+    // characters (quotes, fractions, zones): Qt reads those.
+    static std::shared_ptr<const TimeForm> Compile(const QString& format, const QLocale& locale);
+
+    struct Time {
+        int hour, minute, second;
+    };
+    std::optional<Time> Read(std::string_view text) const;
+
+private:
+    enum class Kind { Hour, Minute, Second, AmPm, Literal };
+    struct Piece {
+        Kind kind;
+        int width;  // 2: exactly two digits; 1: one or two
+        std::string literal;
+    };
+
+    std::vector<Piece> pieces_;
+    bool twelveHours_ = false;
+    std::string am_;
+    std::string pm_;
+};
+
+std::shared_ptr<const TimeForm> TimeForm::Compile(const QString& format, const QLocale& locale) {
+    auto form = std::make_shared<TimeForm>();
+    form->am_ = locale.amText().toStdString();
+    form->pm_ = locale.pmText().toStdString();
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run] == c) ++run;
+        const char16_t u = c.unicode();
+        if (u == u'h' || u == u'H' || u == u'm' || u == u's') {
+            if (run > 2) return nullptr;
+            const Kind kind = u == u'm' ? Kind::Minute : (u == u's' ? Kind::Second : Kind::Hour);
+            form->pieces_.push_back({kind, static_cast<int>(run), {}});
+            i += run;
+        } else if (u == u'A' || u == u'a') {
+            const bool pair =
+                i + 1 < format.size() && (format[i + 1] == u'P' || format[i + 1] == u'p');
+            form->pieces_.push_back({Kind::AmPm, 0, {}});
+            form->twelveHours_ = true;
+            i += pair ? 2 : 1;
+        } else if (c.isLetter() || u == u'\'') {
+            return nullptr;
+        } else {
+            const std::string literal = QString(c).toStdString();
+            if (!form->pieces_.empty() && form->pieces_.back().kind == Kind::Literal) {
+                form->pieces_.back().literal += literal;
+            } else {
+                form->pieces_.push_back({Kind::Literal, 0, literal});
+            }
+            ++i;
+        }
+    }
+    return form;
+}
+
+std::optional<TimeForm::Time> TimeForm::Read(std::string_view text) const {
+    Time time{-1, -1, -1};
+    bool pm = false;
+    bool am = false;
+    size_t pos = 0;
+    for (const Piece& piece : pieces_) {
+        if (piece.kind == Kind::Literal) {
+            if (text.substr(pos, piece.literal.size()) != piece.literal) return std::nullopt;
+            pos += piece.literal.size();
+            continue;
+        }
+        if (piece.kind == Kind::AmPm) {
+            if (!am_.empty() && text.substr(pos, am_.size()) == am_) {
+                am = true;
+                pos += am_.size();
+            } else if (!pm_.empty() && text.substr(pos, pm_.size()) == pm_) {
+                pm = true;
+                pos += pm_.size();
+            } else {
+                return std::nullopt;
+            }
+            continue;
+        }
+        int value = 0;
+        int digits = 0;
+        while (digits < 2 && pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+            value = value * 10 + (text[pos++] - '0');
+            ++digits;
+        }
+        if (digits == 0 || (piece.width == 2 && digits != 2)) return std::nullopt;
+        (piece.kind == Kind::Hour     ? time.hour
+         : piece.kind == Kind::Minute ? time.minute
+                                      : time.second) = value;
+    }
+    if (pos != text.size() || time.hour < 0 || time.minute < 0 || time.second < 0)
+        return std::nullopt;
+    if (twelveHours_) {
+        if ((!am && !pm) || time.hour < 1 || time.hour > 12) return std::nullopt;
+        time.hour = time.hour % 12 + (pm ? 12 : 0);
+    }
+    if (time.hour > 23 || time.minute > 59 || time.second > 59) return std::nullopt;
+    return time;
+}
+
 // --- converting ------------------------------------------------------------------
 
 RecordLineConverter::RecordLineConverter(const QLocale& locale)
@@ -124,6 +231,9 @@ RecordLineConverter::RecordLineConverter(const QLocale& locale)
         dateFormat.contains(QStringLiteral("yy")) && !dateFormat.contains(QStringLiteral("yyyy"));
     centuryYears_ = QDate::currentDate().year() / 100 * 100 - 1900;
     timeSeparator_ = TimeSeparator(locale_);
+    const QString timeFormat = WithoutTimeZone(locale_.timeFormat(QLocale::LongFormat));
+    timeForm_ = TimeForm::Compile(timeFormat, locale_);
+    timeBlanks_ = static_cast<int>(timeFormat.count(u' '));
     decimalText_ = locale_.decimalPoint();
     decimalPoint_ = (decimalText_.size() == 1 && decimalText_[0].unicode() < 128)
                         ? static_cast<char>(decimalText_[0].unicode())
@@ -191,6 +301,10 @@ std::optional<LineFault> RecordLineConverter::ReadInteger(std::string_view text,
 
 std::optional<LineFault> RecordLineConverter::ReadDateTime(std::string_view text) {
     if (!lastText_.empty() && text == lastText_) return std::nullopt;
+    if (ReadDateTimeQuickly(text)) {
+        lastText_.assign(text);
+        return std::nullopt;
+    }
     const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     QDateTime moment = locale_.toDateTime(shown, format_);
     if (!moment.isValid()) {
@@ -199,15 +313,57 @@ std::optional<LineFault> RecordLineConverter::ReadDateTime(std::string_view text
     }
     if (twoDigitYear_) moment = moment.addYears(centuryYears_);
     const QTime time = moment.time();
-    const QDate date = moment.date();
-    const QString label = QString::asprintf("%02d", time.hour()) + timeSeparator_ +
-                          QString::asprintf("%02d", time.minute()) + timeSeparator_ +
-                          QString::asprintf("%02d\r\n%04d-%02d-%02d", time.second(), date.year(),
-                                            date.month(), date.day());
-    stamp_.ms = moment.toMSecsSinceEpoch();
-    stamp_.label = label.toStdString();
+    SetStamp(moment.date(), time.hour(), time.minute(), time.second(), moment.toMSecsSinceEpoch());
     lastText_.assign(text);
     return std::nullopt;
+}
+
+bool RecordLineConverter::ReadDateTimeQuickly(std::string_view text) {
+    if (!timeForm_) return false;
+    // The time is the last timeBlanks_ + 1 blank-separated pieces.
+    size_t split = text.size();
+    for (int blanks = 0; blanks <= timeBlanks_; ++blanks) {
+        split = split == 0 ? std::string_view::npos : text.rfind(' ', split - 1);
+        if (split == std::string_view::npos) return false;
+    }
+    const std::string_view dateText = text.substr(0, split);
+    const auto time = timeForm_->Read(text.substr(split + 1));
+    if (!time) return false;
+    if (dateText != lastDateText_ || !lastDate_.isValid()) {
+        QDate date = locale_.toDate(
+            QString::fromUtf8(dateText.data(), static_cast<qsizetype>(dateText.size())),
+            locale_.dateFormat(QLocale::ShortFormat));
+        if (!date.isValid()) return false;
+        if (twoDigitYear_) date = date.addYears(centuryYears_);
+        lastDate_ = date;
+        lastDateText_.assign(dateText);
+        lastMinuteKey_ = INT64_MIN;
+    }
+    // Local to UTC once per minute: offsets change on whole minutes only.
+    const int64_t minuteKey = time->hour * 60 + time->minute;
+    if (minuteKey != lastMinuteKey_) {
+        const QDateTime start(lastDate_, QTime(time->hour, time->minute));
+        if (!start.isValid() || start.time() != QTime(time->hour, time->minute)) return false;
+        lastMinuteKey_ = minuteKey;
+        lastMinuteMs_ = start.toMSecsSinceEpoch();
+    }
+    SetStamp(lastDate_, time->hour, time->minute, time->second,
+             lastMinuteMs_ + int64_t{time->second} * 1000);
+    return true;
+}
+
+void RecordLineConverter::SetStamp(const QDate& date, int hour, int minute, int second,
+                                   int64_t ms) {
+    const std::string separator = timeSeparator_.toStdString();
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%02d", hour);
+    stamp_.label.assign(digits).append(separator);
+    std::snprintf(digits, sizeof digits, "%02d", minute);
+    stamp_.label.append(digits).append(separator);
+    std::snprintf(digits, sizeof digits, "%02d\r\n%04d-%02d-%02d", second, date.year(),
+                  date.month(), date.day());
+    stamp_.label.append(digits);
+    stamp_.ms = ms;
 }
 
 std::optional<double> RecordLineConverter::ReadNumber(std::string_view text) const {

@@ -13,9 +13,11 @@
 //   where runs of blanks count as one separator, two commas enclose an empty
 //   value and a value in double quotes may hold separators ("" is one quote).
 
+#include <QDate>
 #include <QLocale>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -68,6 +70,10 @@ struct ConvertedLine {
     std::string_view label;
 };
 
+// A plain time form (hours, minutes, seconds, AM/PM, separators), read
+// without Qt's general parser; defined with the converter.
+class TimeForm;
+
 // Reads values in the forms the export writes them for `locale`: integers in
 // plain digits, the date and time in the record table's format (a two-digit
 // year lands in the current century), numbers with the locale's decimal
@@ -87,6 +93,10 @@ private:
     std::optional<LineFault> ReadInteger(std::string_view text,
                                          std::optional<int32_t>& field) const;
     std::optional<LineFault> ReadDateTime(std::string_view text);
+    // The export's own forms without Qt's general parser: false when the
+    // text does not split into a date and a time of the compiled form.
+    bool ReadDateTimeQuickly(std::string_view text);
+    void SetStamp(const QDate& date, int hour, int minute, int second, int64_t ms);
     std::optional<double> ReadNumber(std::string_view text) const;
 
     QLocale locale_;
@@ -97,6 +107,12 @@ private:
     char decimalPoint_;  // 0 when the locale's separator is not one ASCII byte
     QString decimalText_;
     RecordLineSplitter splitter_;
+    std::shared_ptr<const TimeForm> timeForm_;  // null: the time form is not a plain one
+    int timeBlanks_ = 0;                        // blanks inside a time text
+    std::string lastDateText_;
+    QDate lastDate_;
+    int64_t lastMinuteKey_ = INT64_MIN;
+    int64_t lastMinuteMs_ = 0;
     std::string joined_;  // date and time of a comma/blank line
     // Consecutive rows mostly share their date-time text; parsing it is the
     // costly step.

@@ -18,22 +18,14 @@
 #include "platform/hid/HidBus.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "sim/chips/VirtualCp2110.h"
+#include "tests/app/EventLoop.h"
 
 namespace {
 
 using namespace ohmwise;
 using platform::dialogs::ScriptedDialogs;
 
-bool ProcessUntil(const std::function<bool()>& done,
-                  std::chrono::milliseconds limit = std::chrono::seconds(15)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using ohmwise::test_support::ProcessUntil;
 
 QString LcdText(TMainFrm& window, const char* name) {
     return QString::fromStdString(window.Lcd().Find(name).Caption());

@@ -29,6 +29,7 @@
 #include "sim/StandInMeter.h"
 #include "sim/brisk/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
+#include "tests/app/EventLoop.h"
 
 namespace {
 
@@ -37,16 +38,7 @@ using platform::dialogs::ScriptedDialogs;
 using records::RecordField;
 using records::WallClock;
 
-bool ProcessUntil(const std::function<bool()>& done,
-                  std::chrono::milliseconds limit = std::chrono::seconds(15)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using ohmwise::test_support::ProcessUntil;
 
 void Wait(std::chrono::milliseconds time) {
     ProcessUntil([] { return false; }, time);
