@@ -13,6 +13,7 @@
 #include "display/RepaintThrottle.h"
 #include "display/StatusBar.h"
 #include "platform/dialogs/Dialogs.h"
+#include "records/ui/RecordFileCommands.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RecordGridArea.h"
 #include "records/ui/TrendChartArea.h"
@@ -112,6 +113,11 @@ void TMainFrm::BuildWidgets() {
     pnlGrid_ = new records::ui::RecordGridArea(DMFrm_->cdsRecords, series2_, left);
     leftColumn->addWidget(pnlGrid_, 1);
     chartArea_ = new records::ui::TrendChartArea(series2_, split);
+    recordFiles_ = new records::ui::RecordFileCommands(
+        {DMFrm_->cdsRecords, series2_, *pnlGrid_, *chartArea_,
+         [this](const QString& key) { return Translate(key); },
+         [this] { commands_.btnCurentDataClick(); }, [this] { commands_.btnContinDataClick(); }},
+        this);
     split->addWidget(left);
     split->addWidget(chartArea_);
     split->setStretchFactor(0, 0);

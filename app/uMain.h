@@ -33,6 +33,7 @@ namespace ohmwise::display {
 class LcdPages;
 }
 namespace ohmwise::records::ui {
+class RecordFileCommands;
 class RecordGridArea;
 class TrendChartArea;
 }  // namespace ohmwise::records::ui
@@ -124,6 +125,7 @@ private:
     ohmwise::display::LcdPages* cxPageControl1_ = nullptr;
     ohmwise::records::ui::RecordGridArea* pnlGrid_ = nullptr;
     ohmwise::records::ui::TrendChartArea* chartArea_ = nullptr;
+    ohmwise::records::ui::RecordFileCommands* recordFiles_ = nullptr;  // Save, Import, Print, BMP
     QWidget* StatusBar1 = nullptr;
     ohmwise::link::Subscription pagesSubscription_;
     bool shown_ = false;

@@ -42,4 +42,25 @@ QString RecordDateTimeFormat(const QLocale& locale) {
            WithoutTimeZone(locale.timeFormat(QLocale::LongFormat));
 }
 
+QString TimeSeparator(const QLocale& locale) {
+    const QString format = locale.timeFormat(QLocale::ShortFormat);
+    for (qsizetype i = 1; i + 1 < format.size(); ++i) {
+        if (format[i - 1].isLetter() && !format[i].isLetter() && format[i] != u' ') {
+            return QString(format[i]);
+        }
+    }
+    return QStringLiteral(":");
+}
+
+QDateTime LocalClock::At(int64_t msSinceEpoch) {
+    constexpr int64_t kMinute = 60'000;
+    const int64_t minute =
+        msSinceEpoch >= 0 ? msSinceEpoch / kMinute : (msSinceEpoch - kMinute + 1) / kMinute;
+    if (minute != minute_) {
+        minute_ = minute;
+        offsetSeconds_ = QDateTime::fromMSecsSinceEpoch(minute * kMinute).offsetFromUtc();
+    }
+    return QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::OffsetFromUTC, offsetSeconds_);
+}
+
 }  // namespace ohmwise::records

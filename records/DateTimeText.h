@@ -5,8 +5,10 @@
 // a reader of the exported text would take for one more value; the zone is
 // dropped here.
 
+#include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <cstdint>
 
 namespace ohmwise::records {
 
@@ -18,5 +20,21 @@ QString WithoutTimeZone(const QString& format);
 
 // The locale's short date form, a blank, and its long time form without zone.
 QString RecordDateTimeFormat(const QLocale& locale);
+
+// The character the locale puts between hours and minutes (":" when its
+// short time form has none).
+QString TimeSeparator(const QLocale& locale);
+
+// Instants to local date and time, for a million rows in a row: the C
+// library checks the zone file on every conversion, so the local offset is
+// asked once per minute (offsets change on whole minutes only).
+class LocalClock {
+public:
+    QDateTime At(int64_t msSinceEpoch);
+
+private:
+    int64_t minute_ = INT64_MIN;
+    int offsetSeconds_ = 0;
+};
 
 }  // namespace ohmwise::records

@@ -20,4 +20,10 @@ std::string_view CutUtf8(std::string_view text, size_t maxCharacters, std::strin
 // 0 when it does not start with one (or is empty).
 size_t Utf8SequenceLength(std::string_view text);
 
+// Whether all of `text` is well-formed UTF-8.
+bool IsValidUtf8(std::string_view text);
+
+// `text` read as Latin-1 (each byte one code point), in UTF-8.
+std::string Latin1ToUtf8(std::string_view text);
+
 }  // namespace ohmwise::records

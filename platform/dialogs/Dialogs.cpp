@@ -66,16 +66,18 @@ int ScriptedDialogs::RunModal(QDialog& dialog) {
     return result;
 }
 
-QString ScriptedDialogs::AskSaveFileName(QWidget*, const QString& proposed, const QString&,
+QString ScriptedDialogs::AskSaveFileName(QWidget*, const QString& proposed, const QString& filter,
                                          const QString&) {
     proposedFileNames.push_back(proposed);
+    fileFilters.push_back(filter);
     if (fileNames.empty()) return {};
     QString name = fileNames.front();
     fileNames.pop_front();
     return name;
 }
 
-QString ScriptedDialogs::AskOpenFileName(QWidget*, const QString&) {
+QString ScriptedDialogs::AskOpenFileName(QWidget*, const QString& filter) {
+    fileFilters.push_back(filter);
     if (fileNames.empty()) return {};
     QString name = fileNames.front();
     fileNames.pop_front();

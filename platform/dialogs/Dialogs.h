@@ -70,6 +70,7 @@ public:
     std::vector<QString> informations;
     std::vector<QString> modalTitles;
     std::vector<QString> proposedFileNames;
+    std::vector<QString> fileFilters;  // of every file dialog, in order
     std::vector<QString> questions;
 
 private:

@@ -30,6 +30,7 @@
 #include "sim/FrameRecorder.h"
 #include "sim/StandInMeter.h"
 #include "sim/chips/VirtualCp2110.h"
+#include "tests/app/AppTestSupport.h"
 
 namespace ohmwise::app::testing {
 
@@ -43,16 +44,6 @@ inline Bytes Hex(std::string_view text) {
     return bytes;
 }
 
-inline bool ProcessUntil(const std::function<bool()>& done,
-                         std::chrono::milliseconds limit = std::chrono::seconds(15)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 inline void ProcessFor(std::chrono::milliseconds time) {
     ProcessUntil([] { return false; }, time);

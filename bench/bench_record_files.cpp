@@ -1,0 +1,114 @@
+// A million recorded rows to a file and back: the text layout, the XML layout
+// and the import into the table and the chart.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "records/RecordExport.h"
+#include "records/RecordImport.h"
+#include "records/RecordTable.h"
+#include "records/TrendSeries.h"
+
+namespace {
+
+using namespace ohmwise::records;
+using WallClock = ohmwise::decode::WallClock;
+
+constexpr int kRows = 1'000'000;
+
+// A recording session: ten readings a second, half of them with a frequency,
+// every hundredth read back from the meter, some in overload.
+std::unique_ptr<RecordTable> Session() {
+    auto table = std::make_unique<RecordTable>(QLocale::system());
+    std::vector<std::string> mains;
+    for (int i = 0; i < 1000; ++i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.4f", std::sin(i) * 5);
+        mains.emplace_back(text);
+    }
+    const auto start = WallClock::now();
+    for (int i = 0; i < kRows; ++i) {
+        const auto stamp = start + std::chrono::milliseconds(100LL * i);
+        const bool stored = i % 100 == 0;
+        const std::string_view main =
+            i % 997 == 0 ? std::string_view("OL") : std::string_view(mains[i % 1000]);
+        table->AppendRecord(stamp, -6, 6, main, "VDC", (i & 1) != 0, "50.00", "Hz",
+                            stored ? "*" : "");
+    }
+    return table;
+}
+
+const RecordTable& SharedSession() {
+    static const std::unique_ptr<RecordTable> table = Session();
+    return *table;
+}
+
+QString TempPath(const char* name) {
+    static QTemporaryDir dir;
+    return dir.filePath(QString::fromLatin1(name));
+}
+
+void Export(benchmark::State& state, const char* name) {
+    const RecordTable& table = SharedSession();
+    const QString path = TempPath(name);
+    for (auto _ : state) {
+        const ExportOutcome outcome = ExportRecords(table, path);
+        if (!outcome.written) state.SkipWithError(outcome.error.toStdString().c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * table.RowCount());
+    state.counters["file_MB"] = static_cast<double>(QFile(path).size()) / 1e6;
+}
+
+void BM_ExportText(benchmark::State& state) {
+    Export(state, "records.txt");
+}
+BENCHMARK(BM_ExportText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ExportXml(benchmark::State& state) {
+    Export(state, "records.xml");
+}
+BENCHMARK(BM_ExportXml)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+long PeakResidentKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Into an empty table and chart each time; the table and series bytes and
+// the process's peak resident size afterwards are reported (run this
+// benchmark alone for the import's own peak).
+void BM_ImportText(benchmark::State& state) {
+    const QString path = TempPath("import.txt");
+    {
+        const ExportOutcome outcome = ExportRecords(SharedSession(), path);
+        if (!outcome.written) state.SkipWithError("export failed");
+    }
+    size_t modelBytes = 0;
+    for (auto _ : state) {
+        RecordTable table(QLocale::system());
+        TrendSeries series(QLocale::system());
+        const ImportOutcome outcome = ImportRecords(path, table, series);
+        if (outcome.failure || outcome.rows != kRows) {
+            state.SkipWithError(outcome.failure
+                                    ? DescribeImportFailure(*outcome.failure).toStdString().c_str()
+                                    : "rows missing");
+        }
+        modelBytes = table.MemoryBytes() + series.MemoryBytes();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+    state.counters["model_MB"] = static_cast<double>(modelBytes) / 1e6;
+    state.counters["peak_RSS_MB"] = static_cast<double>(PeakResidentKb()) / 1e3;
+}
+BENCHMARK(BM_ImportText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

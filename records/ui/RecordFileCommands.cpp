@@ -1,0 +1,201 @@
+#include "records/ui/RecordFileCommands.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QGraphicsView>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QTime>
+#include <QToolButton>
+#include <algorithm>
+
+#include "platform/dialogs/Dialogs.h"
+#include "records/RecordExport.h"
+#include "records/ui/GridPrinter.h"
+#include "records/ui/RecordGrid.h"
+#include "records/ui/RecordGridArea.h"
+#include "records/ui/TrendChartArea.h"
+#include "records/ui/TrendChartView.h"
+
+namespace ohmwise::records::ui {
+namespace {
+
+using platform::dialogs::AppDialogs;
+
+constexpr const char* kChartFilePrefix = "Vantor_Chart";
+
+void PaintWidgetFitted(QWidget& widget, QPrinter& printer) {
+    QPainter painter(&printer);
+    if (!painter.isActive() || widget.width() <= 0 || widget.height() <= 0) return;
+    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const double scale = std::min(page.width() / widget.width(), page.height() / widget.height());
+    painter.scale(scale, scale);
+    auto* view = qobject_cast<QGraphicsView*>(&widget);
+    if (view == nullptr) {
+        widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        return;
+    }
+    // A view rendered as a widget comes out as one picture; its scene drawn
+    // onto the printer keeps lines and texts, so the page prints sharp. The
+    // widgets laid over the scene (the page-number tool) follow.
+    view->render(&painter, QRectF(0, 0, widget.width(), widget.height()), widget.rect());
+    for (QWidget* overlay :
+         view->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!overlay->isVisible()) continue;
+        overlay->render(&painter, view->viewport()->mapTo(view, overlay->pos()), QRegion(),
+                        QWidget::DrawChildren);
+    }
+}
+
+}  // namespace
+
+RecordFileCommands::RecordFileCommands(RecordFileDeps deps, QWidget* window)
+    : QObject(window), deps_(std::move(deps)), window_(window) {
+    setObjectName(QStringLiteral("recordFileCommands"));
+    connect(&deps_.grids, &RecordGridArea::SaveClicked, this, &RecordFileCommands::sbBtnSaveClick);
+    connect(&deps_.grids, &RecordGridArea::ImportClicked, this,
+            &RecordFileCommands::spBtnImportClick);
+    connect(&deps_.grids, &RecordGridArea::PrintClicked, this,
+            &RecordFileCommands::spBtnPrintClick);
+    connect(&deps_.chart, &TrendChartArea::SaveBmpClicked, this,
+            &RecordFileCommands::spBtnSaveBmpClick);
+    connect(&deps_.chart, &TrendChartArea::ViewBmpClicked, this,
+            &RecordFileCommands::spBtnViewBmpClick);
+}
+
+QString RecordFileCommands::Text(const char* key, const char* fallback) const {
+    const QString text = deps_.translate ? deps_.translate(QString::fromLatin1(key)) : QString();
+    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+}
+
+// --- the table to a file and back --------------------------------------------------
+
+void RecordFileCommands::sbBtnSaveClick() {
+    deps_.pauseStream();
+    const QString name = AppDialogs().AskSaveFileName(
+        window_, QString(), Text("dlgSave1.Filter", kSaveFilter), QStringLiteral("txt"));
+    if (!name.isEmpty()) ExportRecords(name);
+    QCoreApplication::processEvents();
+    deps_.startStream();
+}
+
+void RecordFileCommands::ExportRecords(const QString& fileName) {
+    const ExportOutcome outcome = records::ExportRecords(deps_.table, fileName);
+    SelectLastRow();
+    if (outcome.written) {
+        AppDialogs().ShowInformation(window_, deps_.translate(QStringLiteral("Message3")));
+        return;
+    }
+    QString message = deps_.translate(QStringLiteral("Message4"));
+    if (!outcome.error.isEmpty())
+        message += u'\n' + outcome.target.fileName + QStringLiteral(": ") + outcome.error;
+    AppDialogs().ShowInformation(window_, message);
+}
+
+void RecordFileCommands::SelectLastRow() {
+    const auto last = static_cast<int>(deps_.table.RowCount() - 1);
+    if (last < 0) return;
+    for (RecordGrid* grid : {deps_.grids.DBGridEh1, deps_.grids.DBGridEh2}) {
+        grid->SetCurrentCell(last, std::max(grid->CurrentField(), 0));
+        grid->ScrollToRow(last);
+    }
+}
+
+void RecordFileCommands::spBtnImportClick() {
+    const QString name =
+        AppDialogs().AskOpenFileName(window_, Text("dlgOpen1.Filter", kOpenFilter));
+    if (name.isEmpty()) return;
+    deps_.pauseStream();
+    const ImportOutcome outcome = ImportRecords(name, deps_.table, deps_.series);
+    if (outcome.failure) ShowImportFailure(*outcome.failure);
+}
+
+void RecordFileCommands::ShowImportFailure(const ImportFailure& failure) {
+    const ImportMessage message = MessageFor(failure);
+    AppDialogs().ShowInformation(
+        window_,
+        Text("ImportStopped", "The import stopped; the rows before that line were added.") + u'\n' +
+            FormatImportFailure(failure, Text(message.key, message.english)));
+}
+
+// --- printing the table ------------------------------------------------------------
+
+void RecordFileCommands::spBtnPrintClick() {
+    deps_.pauseStream();
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        GridPrinter::SetUpPrinter(printer);
+        const QString printedAt = deps_.table.DateTimeText(WallClock::now());
+        const GridPrinter grid(deps_.table, GridPrinter::ColumnsOf(*deps_.grids.ShownGrid()),
+                               printedAt);
+        QPrintPreviewDialog dialog(&printer, window_);
+        dialog.setWindowTitle(Text("PrintPreviewCaption", kGridPreviewCaption));
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                [&grid](QPrinter* target) { grid.Print(*target); });
+        AppDialogs().RunModal(dialog);
+    }
+    QCoreApplication::processEvents();
+    deps_.startStream();
+}
+
+// --- the chart -----------------------------------------------------------------------
+
+void RecordFileCommands::spBtnSaveBmpClick() {
+    const QString proposed =
+        QString::fromLatin1(kChartFilePrefix) + QTime::currentTime().toString(QStringLiteral("ss"));
+    // No default suffix: the name rule below decides, and "mybmp" stays as it is.
+    const QString chosen =
+        AppDialogs().AskSaveFileName(window_, proposed, Text("dlgSave1.BmpFilter", kBmpFilter), {});
+    if (chosen.trimmed().isEmpty()) return;
+    const QString name = BitmapFileName(chosen);
+    const bool saved = SaveBitmap(*deps_.chart.cht2, name);
+    deps_.chart.cht2->Refresh();
+    if (!saved) {
+        AppDialogs().ShowInformation(window_,
+                                     deps_.translate(QStringLiteral("Message4")) + u'\n' + name);
+    }
+}
+
+QString RecordFileCommands::BitmapFileName(const QString& chosen) {
+    QString name = chosen.trimmed();
+    if (name.right(3).toUpper() != QLatin1String("BMP")) name += QStringLiteral(".bmp");
+    return name;
+}
+
+bool RecordFileCommands::SaveBitmap(QWidget& widget, const QString& fileName) {
+    QImage image = widget.grab().toImage();
+    // A high-density screen grabs more pixels than the widget has on screen.
+    if (image.size() != widget.size()) {
+        image = image.scaled(widget.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!image.save(&file, "BMP")) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void RecordFileCommands::spBtnViewBmpClick() {
+    ShowChartPreview(window_, deps_.chart.cht2, Text("ChartPrintCaption", kChartPreviewCaption));
+}
+
+int RecordFileCommands::ShowChartPreview(QWidget* owner, QWidget* chart, const QString& caption) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    GridPrinter::SetUpPrinter(printer);
+    QPrintPreviewDialog dialog(&printer, owner);
+    if (!caption.isEmpty()) dialog.setWindowTitle(caption);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+            [chart](QPrinter* target) { PaintWidgetFitted(*chart, *target); });
+    const int result = AppDialogs().RunModal(dialog);
+    chart->update();
+    return result;
+}
+
+}  // namespace ohmwise::records::ui

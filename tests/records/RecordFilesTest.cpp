@@ -1,0 +1,459 @@
+// Writing the record table to files and reading text files back: the bytes
+// of both layouts, the name rules, files that must survive a failed export,
+// and every kind of bad input an import may meet.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <string>
+#include <vector>
+
+#include "records/RecordExport.h"
+#include "records/RecordImport.h"
+
+namespace ohmwise::records {
+namespace {
+
+using namespace std::string_literals;
+
+const QLocale kC = QLocale::c();
+
+WallClock::time_point LocalStamp(QDate date, QTime time) {
+    return WallClock::time_point(
+        std::chrono::milliseconds(QDateTime(date, time).toMSecsSinceEpoch()));
+}
+
+// Computed when used: another suite of this program changes the time zone.
+WallClock::time_point Stamp() {
+    return LocalStamp(QDate(2026, 12, 16), QTime(13, 45, 30, 250));
+}
+
+std::string Text(const RecordTable& table) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(WriteTextLayout(table, buffer));
+    return buffer.data().toStdString();
+}
+
+std::string ReadAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+    return file.readAll().toStdString();
+}
+
+void WriteFile(const QString& path, const std::string& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())),
+              static_cast<qint64>(bytes.size()));
+}
+
+constexpr const char* kHeader =
+    "No\tDateTime\tRangMin\tRangMax\tmainValue\tmainUnit\tauxValue\tauxUnit\tremark\r\n";
+
+// --- the text layout -----------------------------------------------------------------
+
+TEST(TextLayout, AnEmptyTableGivesTheHeaderAlone) {
+    RecordTable table(kC);
+    EXPECT_EQ(Text(table), kHeader);
+}
+
+TEST(TextLayout, RowsOfEveryKindAsTheConsoleRecordsThem) {
+    RecordTable table(kC);
+    table.AppendRecord(Stamp(), 0, 6, "1.234", "VDC", false, "", "", "");         // live
+    table.AppendRecord(Stamp(), -6, 6, " 2.5 ", "VAC", true, "50.00", "Hz", "");  // live, aux
+    table.AppendRecord(Stamp(), 0, 60, "OL", "MΩ", false, "", "", "*");           // stored overload
+    table.AppendRecord(LocalStamp(QDate(2026, 12, 17), QTime(0, 0)), 0, 6, "-0.001", "°C", false,
+                       "", "", "*");
+    EXPECT_EQ(Text(table), std::string(kHeader) +
+                               "1\t16 Dec 2026 13:45:30\t0\t6\t1.234\tVDC\t\t\t\r\n"
+                               "2\t16 Dec 2026 13:45:30\t-6\t6\t2.5\tVAC\t50.00\tHz\t\r\n"
+                               "3\t16 Dec 2026 13:45:30\t0\t60\tOL\tMΩ\t\t\t*\r\n"
+                               // midnight keeps its time
+                               "4\t17 Dec 2026 00:00:00\t0\t6\t-0.001\t°C\t\t\t*\r\n");
+}
+
+TEST(TextLayout, NullFieldsOfAnImportedRowAreEmptyValues) {
+    RecordTable table(kC);
+    RecordValues values;
+    values.No = 9;
+    values.DateTime = Stamp();
+    values.mainValue = "1";
+    values.remark = "Load";
+    table.AppendRow(values);
+    EXPECT_EQ(Text(table), std::string(kHeader) + "9\t16 Dec 2026 13:45:30\t\t\t1\t\t\t\tLoad\r\n");
+}
+
+// --- names and layouts ----------------------------------------------------------------
+
+struct NameCase {
+    const char* chosen;
+    const char* written;
+    RecordFileLayout layout;
+};
+
+class ExportNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ExportNames, FollowTheExtensionRules) {
+    const ExportTarget target = ChooseExportTarget(QString::fromUtf8(GetParam().chosen));
+    EXPECT_EQ(target.fileName, QString::fromUtf8(GetParam().written));
+    EXPECT_EQ(target.layout, GetParam().layout);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ExportNames,
+    ::testing::Values(NameCase{"/d/a.csv", "/d/a.csv.xls", RecordFileLayout::Text},
+                      NameCase{"/d/a.XML", "/d/a.XML", RecordFileLayout::Xml},
+                      NameCase{"/d/a.xMl", "/d/a.xMl", RecordFileLayout::Xml},
+                      NameCase{"/d/a.Txt", "/d/a.Txt", RecordFileLayout::Text},
+                      NameCase{"/d/a.xls", "/d/a.xls", RecordFileLayout::Text},
+                      NameCase{"/d/a", "/d/a.xls", RecordFileLayout::Text},
+                      // the point of a folder name is no extension
+                      NameCase{"/d.xml/a", "/d.xml/a.xls", RecordFileLayout::Text}));
+
+// --- the XML layout --------------------------------------------------------------------
+
+TEST(XmlLayout, IsTheDataPacketAndEscapesEveryText) {
+    RecordTable table(kC);
+    table.AppendRecord(Stamp(), -6, 6, "<1&\"2'>", "kΩ", false, "", "", "");
+    table.AppendRecord(Stamp(), 0, 6, "a\x01z", "V", true, "5", "Hz", "*");
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(WriteXmlLayout(table, buffer));
+    const QByteArray bytes = buffer.data();
+    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" standalone=\"yes\"?>"))
+        << bytes.left(60).toStdString();
+
+    QXmlStreamReader xml(bytes);
+    std::vector<QXmlStreamAttributes> fields;
+    std::vector<QXmlStreamAttributes> rows;
+    QStringList elements;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        elements << xml.name().toString();
+        if (xml.name() == u"FIELD") fields.push_back(xml.attributes());
+        if (xml.name() == u"ROW") rows.push_back(xml.attributes());
+        if (xml.name() == u"DATAPACKET") {
+            EXPECT_EQ(xml.attributes().value("Version"), u"2.0");
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(elements.mid(0, 3), QStringList({"DATAPACKET", "METADATA", "FIELDS"}));
+    EXPECT_EQ(elements.mid(12, 2), QStringList({"PARAMS", "ROWDATA"}));
+
+    ASSERT_EQ(fields.size(), 9u);
+    const char* const types[] = {"i4",     "dateTime", "i4",     "i4",    "string",
+                                 "string", "string",   "string", "string"};
+    for (int i = 0; i < 9; ++i) {
+        const std::string_view name = RecordTable::FieldName(i);
+        EXPECT_EQ(fields[i].value("attrname").toString().toStdString(), name);
+        EXPECT_EQ(fields[i].value("fieldtype").toString(), QString::fromLatin1(types[i]));
+        EXPECT_EQ(fields[i].value("WIDTH").toString(), i >= 4 ? "20" : "") << name;
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].value("No"), u"1");
+    EXPECT_EQ(rows[0].value("DateTime"), u"20261216T13:45:30250");
+    EXPECT_EQ(rows[0].value("RangMin"), u"-6");
+    EXPECT_EQ(rows[0].value("mainValue"), u"<1&\"2'>");
+    EXPECT_EQ(rows[0].value("mainUnit"), u"kΩ");
+    EXPECT_FALSE(rows[0].hasAttribute("auxValue"));  // null fields are left out
+    EXPECT_FALSE(rows[0].hasAttribute("remark"));
+    EXPECT_EQ(rows[1].value("mainValue"), u"a\uFFFDz");
+    EXPECT_EQ(rows[1].value("auxUnit"), u"Hz");
+    EXPECT_EQ(rows[1].value("remark"), u"*");
+}
+
+// --- writing files ------------------------------------------------------------------
+
+class ExportFiles : public ::testing::Test {
+protected:
+    ExportFiles() {
+        for (int i = 0; i < 2000; ++i)
+            table_.AppendRecord(Stamp(), 0, 6, "1.234", "VDC", false, "", "", "");
+    }
+    QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    QStringList Entries() const {
+        return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    QTemporaryDir dir_;
+    RecordTable table_{kC};
+};
+
+TEST_F(ExportFiles, ReplacesAnOldFileWhole) {
+    WriteFile(Path("r.txt"), "old");
+    const ExportOutcome outcome = ExportRecords(table_, Path("r.txt"));
+    EXPECT_TRUE(outcome.written) << outcome.error.toStdString();
+    EXPECT_EQ(ReadAll(Path("r.txt")), Text(table_));
+    EXPECT_EQ(Entries(), QStringList({"r.txt"}));
+}
+
+TEST_F(ExportFiles, AFileSizeLimitLeavesTheOldFileAndNoTemporaryFile) {
+    for (const char* name : {"r.txt", "r.xml"}) {
+        WriteFile(Path(name), "old");
+        // A full disk, as the writer sees it: writes fail with EFBIG.
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const auto previous = signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 4096;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const ExportOutcome outcome = ExportRecords(table_, Path(name));
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, previous);
+        EXPECT_FALSE(outcome.written) << name;
+        EXPECT_FALSE(outcome.error.isEmpty()) << name;
+        EXPECT_EQ(ReadAll(Path(name)), "old") << name;
+    }
+    EXPECT_EQ(Entries(), QStringList({"r.txt", "r.xml"}));
+}
+
+TEST_F(ExportFiles, ANameThatIsAFolderOrAFolderWithoutWritesFails) {
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.txt"));
+    EXPECT_FALSE(ExportRecords(table_, Path("folder.txt")).written);
+    EXPECT_TRUE(QFileInfo(Path("folder.txt")).isDir());
+    // /proc takes no new files, not even from root.
+    EXPECT_FALSE(ExportRecords(table_, "/proc/ohmwise-records.txt").written);
+    if (geteuid() != 0) {
+        WriteFile(Path("locked/r.txt"), "");  // fails harmlessly when the folder is missing
+        ASSERT_TRUE(QDir(dir_.path()).mkdir("locked"));
+        WriteFile(Path("locked/r.txt"), "old");
+        QFile::setPermissions(Path("locked"), QFile::ReadOwner | QFile::ExeOwner);
+        EXPECT_FALSE(ExportRecords(table_, Path("locked/r.txt")).written);
+        EXPECT_EQ(ReadAll(Path("locked/r.txt")), "old");
+        QFile::setPermissions(Path("locked"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
+// --- reading text back ---------------------------------------------------------------
+
+class ImportTest : public ::testing::Test {
+protected:
+    ImportOutcome Import(const std::string& bytes) {
+        QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        return ImportRecords(buffer, table_, series_);
+    }
+    QString Field(qsizetype row, RecordField field) const {
+        return table_.Text(row, ColumnOf(field));
+    }
+
+    RecordTable table_{kC};
+    TrendSeries series_{kC};
+};
+
+const std::string kRow1 = "1\t16 Dec 2026 13:45:30\t0\t6\t1.234\tVDC\t\t\t";
+const std::string kRow2 = "2\t16 Dec 2026 13:45:31\t-6\t6\tOL\tMΩ\t50.00\tHz\t*";
+
+std::string Utf16(const std::string& utf8, bool bigEndian) {
+    const QString text = QString::fromStdString(utf8);
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const char hi = static_cast<char>(u >> 8);
+        const char lo = static_cast<char>(u & 0xFF);
+        out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
+}
+
+TEST_F(ImportTest, EveryEncodingAndLineEndGivesTheSameRows) {
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"CRLF", "h\r\n" + kRow1 + "\r\n" + kRow2 + "\r\n"},
+        {"LF", "h\n" + kRow1 + "\n" + kRow2 + "\n"},
+        {"CR", "h\r" + kRow1 + "\r" + kRow2 + "\r"},
+        {"no final break", "h\r\n" + kRow1 + "\r\n" + kRow2},
+        {"UTF-8 mark", "\xEF\xBB\xBFh\r\n" + kRow1 + "\r\n" + kRow2 + "\r\n"},
+        {"UTF-16LE", Utf16("h\r\n" + kRow1 + "\r\n" + kRow2 + "\r\n", false)},
+        {"UTF-16BE", Utf16("h\r\n" + kRow1 + "\r\n" + kRow2 + "\r\n", true)},
+        {"UTF-16LE no final break", Utf16("h\r\n" + kRow1 + "\r\n" + kRow2, false)},
+    };
+    for (const auto& [name, bytes] : files) {
+        table_.Clear();
+        series_.ClearSeries();
+        const ImportOutcome outcome = Import(bytes);
+        ASSERT_FALSE(outcome.failure)
+            << name << ": " << DescribeImportFailure(*outcome.failure).toStdString();
+        ASSERT_EQ(table_.RowCount(), 2) << name;
+        EXPECT_EQ(Field(0, RecordField::mainValue), "1.234") << name;
+        EXPECT_TRUE(table_.IsNull(0, ColumnOf(RecordField::auxValue))) << name;
+        EXPECT_EQ(Field(1, RecordField::mainUnit), "MΩ") << name;
+        EXPECT_EQ(Field(1, RecordField::auxValue), "50.00") << name;
+        EXPECT_EQ(Field(1, RecordField::remark), "Load") << name;
+        EXPECT_EQ(outcome.points, 1) << name;  // "OL" has no point
+    }
+}
+
+TEST_F(ImportTest, BytesThatAreNotUtf8AreReadAsLatin1) {
+    const ImportOutcome outcome = Import("h\r\n1\t16 Dec 2026 13:45:30\t0\t6\t1\t\xB5V\r\n");
+    ASSERT_FALSE(outcome.failure);
+    EXPECT_EQ(Field(0, RecordField::mainUnit), "µV");
+}
+
+TEST_F(ImportTest, PointsGoInNumberOrderWithTheirLabelsAndLargeValuesFreeTheAxis) {
+    table_.AppendRecord(Stamp(), 0, 6, "1", "V", false, "", "", "");
+    series_.AddTrendPoint(5, 1, "x", false);
+    const ImportOutcome outcome = Import(
+        "h\n"
+        "3\t16 Dec 2026 13:45:30\t0\t6\t6\tV\n"
+        "9\t16 Dec 2026 13:45:31\t0\t6\t-6\tV\n");
+    ASSERT_FALSE(outcome.failure);
+    EXPECT_EQ(table_.RowCount(), 3);
+    ASSERT_EQ(series_.Count(), 3);
+    EXPECT_EQ(series_.Point(0).x, 3);
+    EXPECT_EQ(series_.Point(1).x, 5);
+    EXPECT_EQ(series_.Point(2).x, 9);
+    EXPECT_EQ(series_.Label(0), "13:45:30\r\n2026-12-16");
+    EXPECT_FALSE(series_.LeftAxisAutomatic());  // 6 and -6 stay inside
+    EXPECT_EQ(series_.LeftAxisLimits(), TrendSeries::kStartLimits);
+    ASSERT_FALSE(Import("h\n4\t16 Dec 2026 13:45:30\t0\t6\t7.5\tV\n").failure);
+    EXPECT_TRUE(series_.LeftAxisAutomatic());
+}
+
+TEST_F(ImportTest, TheGridsHearOfTheRowsOnceAlsoWhenTheImportStops) {
+    QSignalSpy inserted(&table_, &QAbstractItemModel::rowsInserted);
+    const ImportOutcome outcome =
+        Import("h\n" + kRow1 + "\n" + kRow1 + "\n" + kRow1 + "\nbad\n" + kRow1);
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_EQ(table_.RowCount(), 3);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(table_.rowCount(), 3);
+}
+
+struct BadFile {
+    const char* name;
+    std::string bytes;
+    int64_t line;
+    ImportProblem problem;
+    qsizetype rowsBefore;
+};
+
+std::string Blob() {
+    std::string blob;
+    for (int i = 0; i < 5000; ++i) blob.push_back(static_cast<char>((i * 7919) % 256));
+    return blob;
+}
+
+class BadFiles : public ImportTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadFiles, StopAtTheLineAndKeepTheRowsBefore) {
+    const ImportOutcome outcome = Import(GetParam().bytes);
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_EQ(outcome.failure->line, GetParam().line);
+    EXPECT_EQ(outcome.failure->problem, GetParam().problem);
+    EXPECT_EQ(table_.RowCount(), GetParam().rowsBefore);
+    const QString text = DescribeImportFailure(*outcome.failure);
+    EXPECT_TRUE(text.contains(QString::number(GetParam().line))) << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadFiles,
+    ::testing::Values(
+        BadFile{"Blob", "h\n" + kRow1 + "\n" + Blob(), 3, ImportProblem::Line, 1},
+        BadFile{"MegabyteLine", "h\n" + kRow1 + "\n" + std::string(1 << 20, 'x') + "\n", 3,
+                ImportProblem::LineTooLong, 1},
+        BadFile{"MegabyteWithoutBreak", "h\n" + std::string(1 << 20, '7'), 2,
+                ImportProblem::LineTooLong, 0},
+        BadFile{"BlankLineInside", "h\n" + kRow1 + "\n\n" + kRow1 + "\n", 3, ImportProblem::Line,
+                1},
+        BadFile{"February31", "h\n" + kRow1 + "\n2\t31 Feb 2026 10:00:00\t0\t6\t1\tV\n", 3,
+                ImportProblem::Line, 1},
+        BadFile{"OutOfRange", "h\n" + kRow1 + "\n99999999999\t16 Dec 2026 13:45:30\t0\t6\t1\tV\n",
+                3, ImportProblem::Line, 1},
+        BadFile{"Utf16WithoutMark", Utf16("h\n" + kRow1 + "\n", false).substr(2), 2,
+                ImportProblem::Line, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImportTest, TenMillionShortLinesStopAtTheFirstWithoutReadingOn) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("many.txt");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray block = QByteArray("1\n").repeated(1'000'000);
+        for (int i = 0; i < 10; ++i) ASSERT_EQ(file.write(block), block.size());
+    }
+    const ImportOutcome outcome = ImportRecords(path, table_, series_);
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_EQ(outcome.failure->line, 2);
+    EXPECT_EQ(outcome.failure->fault->problem, LineProblem::MissingDateTime);
+    EXPECT_EQ(table_.RowCount(), 0);
+}
+
+TEST_F(ImportTest, AMissingFileIsUnreadable) {
+    const ImportOutcome outcome = ImportRecords("/nonexistent/records.txt", table_, series_);
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_EQ(outcome.failure->problem, ImportProblem::Unreadable);
+    EXPECT_FALSE(outcome.failure->detail.isEmpty());
+}
+
+// --- export, then import, in the locales users have ---------------------------------------
+
+class RoundTrip : public ::testing::TestWithParam<QLocale> {};
+
+TEST_P(RoundTrip, GivesBackEveryFieldToTheSecond) {
+    const QLocale locale = GetParam();
+    RecordTable table(locale);
+    const QString decimal = locale.decimalPoint();
+    const std::string value = ("1" + decimal + "234").toStdString();
+    table.AppendRecord(Stamp(), 0, 6, value, "VDC", false, "", "", "");
+    table.AppendRecord(Stamp() + std::chrono::seconds(1), -60, 60, "-" + value, "mVAC", true,
+                       "50" + decimal.toStdString() + "00", "Hz", "");
+    table.AppendRecord(LocalStamp(QDate(2026, 1, 2), QTime(0, 0)), 0, 600, "OL", "MΩ", false, "",
+                       "", "*");
+    table.AppendRecord(LocalStamp(QDate(2025, 6, 30), QTime(23, 59, 59)), 0, 6, "-.----", "°C",
+                       false, "", "", "*");
+    RecordValues imported;
+    imported.No = 1;
+    imported.DateTime = LocalStamp(QDate(2024, 3, 15), QTime(13, 5, 9));
+    imported.mainValue = "7";
+    imported.auxValue = "*";
+    imported.remark = "Load";
+    table.AppendRow(imported);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("round.txt");
+    ASSERT_TRUE(ExportRecords(table, path).written);
+    RecordTable back(locale);
+    TrendSeries series(locale);
+    const ImportOutcome outcome = ImportRecords(path, back, series);
+    ASSERT_FALSE(outcome.failure) << DescribeImportFailure(*outcome.failure).toStdString() << "\n"
+                                  << ReadAll(path);
+    ASSERT_EQ(back.RowCount(), table.RowCount());
+    for (qsizetype row = 0; row < table.RowCount(); ++row) {
+        for (int column = 0; column < RecordTable::kFieldCount; ++column) {
+            if (column == ColumnOf(RecordField::remark)) continue;  // always "Load"
+            EXPECT_EQ(back.IsNull(row, column), table.IsNull(row, column)) << row << "," << column;
+            EXPECT_EQ(back.Text(row, column), table.Text(row, column)) << row << "," << column;
+        }
+        const auto seconds = [](WallClock::time_point t) {
+            return std::chrono::floor<std::chrono::seconds>(t.time_since_epoch());
+        };
+        EXPECT_EQ(seconds(*back.DateTime(row)), seconds(*table.DateTime(row))) << row;
+        EXPECT_EQ(back.Text(row, ColumnOf(RecordField::remark)), "Load");
+    }
+    EXPECT_EQ(outcome.points, 3);  // the two state texts have none
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, RoundTrip,
+                         ::testing::Values(QLocale::c(),
+                                           QLocale(QLocale::English, QLocale::UnitedStates),
+                                           QLocale(QLocale::German, QLocale::Germany),
+                                           QLocale(QLocale::Russian, QLocale::Russia)),
+                         [](const auto& info) {
+                             const QString name = info.param.name();
+                             return name == "C" ? std::string("C") : name.toStdString();
+                         });
+
+}  // namespace
+}  // namespace ohmwise::records
