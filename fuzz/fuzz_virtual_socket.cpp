@@ -2,17 +2,16 @@
 // through the socket protocol the virtual bus speaks: the reader must never
 // hand out a message longer than the limit or go on after a bad length, and
 // every message the bus understands must survive decoding, encoding and
-// decoding again unchanged. A Hello the bus accepts is plugged into a real
-// virtual bus, descriptor and all, and unplugged again.
+// decoding again unchanged. (The descriptor a Hello carries has its own
+// target, fuzz_report_descriptor; plugging into a bus here would cost a
+// notice thread's wake-up per input and slow the run a hundredfold.)
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <span>
 
 #include "platform/hid/SocketProtocol.h"
-#include "platform/hid/VirtualHidBus.h"
 
 namespace {
 
@@ -30,22 +29,11 @@ bool SameSpec(const VirtualDeviceSpec& a, const VirtualDeviceSpec& b) {
            a.exclusive == b.exclusive;
 }
 
-VirtualHidBus& Bus() {
-    static auto* bus = new VirtualHidBus();  // lives for the whole run
-    return *bus;
-}
-
 void CheckHello(std::span<const uint8_t> body) {
     const auto spec = DecodeHello(body);
     if (!spec) return;
     const auto again = DecodeHello(EncodeHello(*spec));
     Require(again && SameSpec(*spec, *again));
-    if (auto device = Bus().Plug(*spec, nullptr)) {
-        const DeviceInfo& info = device->Info();
-        Require(info.vendorId == spec->vendorId && info.productId == spec->productId);
-        device->QueueInput(body);
-        device->Unplug();
-    }
 }
 
 void CheckReply(std::span<const uint8_t> body) {

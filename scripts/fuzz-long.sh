@@ -41,7 +41,7 @@ for name in "${targets[@]}"; do
         -artifact_prefix="$out/crashes/$name/" "$corpus" "$out/seeds/$name" >"$log" 2>&1
     code=$?
     seconds=$(( $(date +%s) - start ))
-    executed=$(grep -o 'stat::number_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -n 1)
+    executed=$(sed -n "s/^stat::number_of_executed_units: *\([0-9]*\).*/\1/p" "$log" | tail -n 1)
     last=$(grep -E '^#[0-9]+' "$log" | tail -n 1)
     cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
     ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
