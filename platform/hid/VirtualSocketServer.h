@@ -34,7 +34,7 @@ public:
         // Devices plugged in at once; a Hello beyond them is refused (busy).
         size_t maxDevices = 64;
         // Connections still waiting for their Hello; more are closed at once.
-        size_t maxPending = 64;
+        size_t maxPending = 128;
         // How long the server stops accepting when it runs out of descriptors.
         std::chrono::milliseconds acceptBackoff{100};
         // Empty: std::thread.

@@ -136,6 +136,8 @@ TEST_F(SocketTransportTest, ClientDeviceAppearsAnswersAndLeavesOnDisconnect) {
     ASSERT_EQ(blocked.wait_for(kGuard), std::future_status::ready);
     EXPECT_EQ(blocked.get(), HidError::Gone);
     EXPECT_TRUE(WaitForDevices(0));
+    // The server counts the device out once its removal notice is posted.
+    for (int i = 0; i < 2000 && server_->DeviceCount() != 0; ++i) std::this_thread::sleep_for(5ms);
     bus_->DrainNotices();
     std::lock_guard lock(mutex);
     ASSERT_EQ(notices.size(), 2u);
