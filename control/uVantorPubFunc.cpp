@@ -86,7 +86,9 @@ void TPubShareInfo::SaveSettings() {
     std::error_code ignored;
     std::filesystem::create_directories(FIniFilePath, ignored);
     IniFile ini(FSysIniFileName);
+    ini.BeginWrites();  // one atomic rewrite for all the keys
     WriteSettings(&ini);
+    ini.CommitWrites();
 }
 
 void TPubShareInfo::WriteSettings(IniFile* ini) {

@@ -73,6 +73,7 @@ public:
         return data;
     }
     bool failed() const { return failed_; }
+    bool AtEnd() const { return pos_ == bytes_.size(); }
 
 private:
     bool Have(size_t n) {
@@ -170,6 +171,7 @@ std::vector<uint8_t> EncodeWelcome(const WireWelcome& welcome) {
     ByteWriter out;
     out.U8(StatusByte(welcome.status));
     out.Str(welcome.path);
+    if (!welcome.message.empty()) out.Str(welcome.message);
     return out.Take();
 }
 
@@ -178,6 +180,8 @@ std::optional<WireWelcome> DecodeWelcome(std::span<const uint8_t> body) {
     WireWelcome welcome;
     welcome.status = StatusFromByte(in.U8());
     welcome.path = in.Str();
+    if (in.failed()) return std::nullopt;
+    if (!in.AtEnd()) welcome.message = in.Str();
     if (in.failed()) return std::nullopt;
     return welcome;
 }

@@ -28,7 +28,7 @@ enum class WireType : uint8_t {
     Input = 0x03,  // the input report (byte 0 = report ID)
     Reply = 0x20,  // u32 seq, u8 status, data (for Get requests: the report)
     // bus -> client
-    Welcome = 0x02,          // u8 status, str path
+    Welcome = 0x02,          // u8 status, str path[, str message]
     Output = 0x10,           // u32 seq, report (interrupt OUT)
     SetOutputReport = 0x11,  // u32 seq, report (control path)
     SetFeature = 0x12,       // u32 seq, report
@@ -67,6 +67,8 @@ std::optional<VirtualDeviceSpec> DecodeHello(std::span<const uint8_t> body);
 struct WireWelcome {
     HidError status = HidError::None;
     std::string path;
+    // Why a device was refused, for people; sent only when not empty.
+    std::string message{};
 };
 std::vector<uint8_t> EncodeWelcome(const WireWelcome& welcome);
 std::optional<WireWelcome> DecodeWelcome(std::span<const uint8_t> body);

@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -12,7 +13,9 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <optional>
+#include <system_error>
 
 #include "platform/hid/SocketProtocol.h"
 
@@ -39,7 +42,7 @@ public:
     bool Send(WireType type, std::span<const uint8_t> body) {
         const auto message = EncodeWireMessage(type, body);
         std::lock_guard lock(sendMutex_);
-        return SendAll(fd_, message);
+        return !sendClosed_ && SendAll(fd_, message);
     }
 
     WireReply Call(WireRequest request, std::chrono::milliseconds timeout) {
@@ -65,7 +68,14 @@ public:
         arrived_.notify_all();
     }
 
+    // Once this returns no send is under way or can start, so the owner may
+    // close the descriptor. Shut the socket down first: that ends a send
+    // blocked on a client that does not read.
     void Close() {
+        {
+            std::lock_guard lock(sendMutex_);
+            sendClosed_ = true;
+        }
         std::lock_guard lock(mutex_);
         closed_ = true;
         arrived_.notify_all();
@@ -74,6 +84,7 @@ public:
 private:
     const int fd_;
     std::mutex sendMutex_;
+    bool sendClosed_ = false;  // guarded by sendMutex_
     std::mutex mutex_;
     std::condition_variable arrived_;
     bool closed_ = false;
@@ -129,96 +140,239 @@ private:
     const std::chrono::milliseconds timeout_;
 };
 
+using Clock = std::chrono::steady_clock;
+
+// One client connection, owned by the server's loop.
+struct Client {
+    Client(int socket, Clock::time_point deadline)
+        : fd(socket), channel(std::make_shared<Channel>(socket)), helloDeadline(deadline) {}
+
+    const int fd;
+    WireReader reader;
+    const std::shared_ptr<Channel> channel;
+    std::shared_ptr<VirtualDevice> device;  // set by the Hello
+    const Clock::time_point helloDeadline;
+};
+
+bool OutOfDescriptors(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
+// Milliseconds until `when`, rounded up so a wake-up is never early.
+int MillisecondsUntil(Clock::time_point when, Clock::time_point now) {
+    if (when <= now) return 0;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(when - now).count();
+    return int(std::min<int64_t>(wait, 60'000));
+}
+
+// What is at `path`: nothing (or a socket nobody answers on, which is
+// removed), or the reason it must be left alone.
+std::optional<std::string> ClearStaleSocket(const std::string& path, const sockaddr_un& address) {
+    struct stat existing {};
+    if (::lstat(path.c_str(), &existing) != 0) return std::nullopt;
+    if (!S_ISSOCK(existing.st_mode)) return path + " exists and is not a socket";
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) return std::string("socket: ") + std::strerror(errno);
+    const int answered =
+        ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int why = errno;
+    ::close(probe);
+    if (answered == 0) return "another process is serving virtual devices on " + path;
+    if (why == ENOENT) return std::nullopt;
+    if (why != ECONNREFUSED) return "cannot check the socket " + path + ": " + std::strerror(why);
+    ::unlink(path.c_str());
+    return std::nullopt;
+}
+
+std::string PlainError(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
 }  // namespace
 
-class VirtualSocketServer::Connection {
+class VirtualSocketServer::Loop {
 public:
-    Connection(int fd, int stopFd, std::shared_ptr<VirtualHidBus> bus,
-               std::chrono::milliseconds timeout)
-        : fd_(fd),
+    Loop(std::shared_ptr<VirtualHidBus> bus, Options options, int listenFd, int stopFd,
+         std::atomic<size_t>& devices, std::atomic<size_t>& connections)
+        : bus_(std::move(bus)),
+          options_(std::move(options)),
+          listenFd_(listenFd),
           stopFd_(stopFd),
-          bus_(std::move(bus)),
-          timeout_(timeout),
-          channel_(std::make_shared<Channel>(fd)),
-          thread_([this] { Run(); }) {}
+          devices_(devices),
+          connections_(connections) {}
 
-    ~Connection() {
-        if (thread_.joinable()) thread_.join();
-        ::close(fd_);
-    }
+    ~Loop() { DropAll(); }
 
-    bool finished() const { return finished_.load(); }
-    bool plugged() const { return plugged_.load(); }
-
-private:
     void Run() {
-        WireReader reader;
-        uint8_t buffer[4096];
-        bool open = true;
-        while (open) {
-            pollfd fds[2] = {{fd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0) {
+        std::vector<pollfd> fds;
+        for (;;) {
+            const auto now = Clock::now();
+            DropLateClients(now);
+            const bool accepting = now >= acceptPausedUntil_;
+            fds.clear();
+            fds.push_back({stopFd_, POLLIN, 0});
+            fds.push_back({accepting ? listenFd_ : -1, POLLIN, 0});  // poll skips fd -1
+            for (const auto& client : clients_) fds.push_back({client->fd, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), PollTimeout(now, accepting)) < 0) {
                 if (errno == EINTR) continue;
                 break;
             }
-            if (fds[1].revents) break;
-            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            reader.Feed(std::span(buffer, size_t(got)));
-            while (open) {
-                auto message = reader.Next();
-                if (!message) break;
-                open = Handle(*message);
-            }
-            if (reader.broken()) break;
+            if (fds[0].revents) break;
+            // Clients first: a connection that ended gives its descriptor
+            // back before the next accept needs one.
+            ServeReadyClients(std::span(fds).subspan(2));
+            if (fds[1].revents) AcceptWaiting();
         }
-        channel_->Close();
-        ::shutdown(fd_, SHUT_RDWR);  // the client hears at once, not at the next accept
-        if (device_) device_->Unplug();
-        plugged_ = false;
-        finished_ = true;
+        DropAll();
+    }
+
+private:
+    // Bounds one wake-up's work per client and listener, so a busy client
+    // cannot keep the others waiting.
+    static constexpr size_t kAcceptsPerWakeUp = 16;
+
+    int PollTimeout(Clock::time_point now, bool accepting) const {
+        std::optional<Clock::time_point> next;
+        if (!accepting) next = acceptPausedUntil_;
+        for (const auto& client : clients_) {
+            if (!client->device && (!next || client->helloDeadline < *next)) {
+                next = client->helloDeadline;
+            }
+        }
+        return next ? MillisecondsUntil(*next, now) : -1;
+    }
+
+    void ServeReadyClients(std::span<const pollfd> ready) {
+        // New clients are only appended after this, so indices still match.
+        std::vector<std::unique_ptr<Client>> kept;
+        kept.reserve(clients_.size());
+        for (size_t i = 0; i < clients_.size(); ++i) {
+            if (ready[i].revents == 0 || Serve(*clients_[i])) {
+                kept.push_back(std::move(clients_[i]));
+            } else {
+                Drop(*clients_[i]);
+            }
+        }
+        clients_.swap(kept);
+    }
+
+    void DropLateClients(Clock::time_point now) {
+        std::erase_if(clients_, [&](const auto& client) {
+            if (client->device || client->helloDeadline > now) return false;
+            Drop(*client);
+            return true;
+        });
+    }
+
+    void DropAll() {
+        for (const auto& client : clients_) Drop(*client);
+        clients_.clear();
+    }
+
+    void AcceptWaiting() {
+        for (size_t n = 0; n < kAcceptsPerWakeUp; ++n) {
+            const int socket = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (socket < 0) {
+                // Out of descriptors the connection stays queued and poll
+                // would report it at once: wait instead of spinning.
+                if (OutOfDescriptors(errno))
+                    acceptPausedUntil_ = Clock::now() + options_.acceptBackoff;
+                return;
+            }
+            Admit(socket);
+        }
+    }
+
+    void Admit(int socket) {
+        const auto pending = size_t(std::count_if(clients_.begin(), clients_.end(),
+                                                  [](const auto& c) { return !c->device; }));
+        if (pending >= options_.maxPending) {
+            ::close(socket);  // the client hears the end at once
+            return;
+        }
+        // A client that stops reading must not hold a bus call forever.
+        const timeval sendLimit{long(options_.requestTimeout.count() / 1000),
+                                long(options_.requestTimeout.count() % 1000) * 1000};
+        ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
+        clients_.push_back(std::make_unique<Client>(socket, Clock::now() + options_.helloTimeout));
+        ++connections_;
     }
 
     // False ends the connection.
-    bool Handle(const WireMessage& message) {
+    bool Serve(Client& client) {
+        uint8_t buffer[4096];
+        const ssize_t got = ::recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
+        if (got == 0) return false;
+        client.reader.Feed(std::span(buffer, size_t(got)));
+        while (auto message = client.reader.Next()) {
+            if (!Handle(client, *message)) return false;
+        }
+        return !client.reader.broken();
+    }
+
+    bool Handle(Client& client, const WireMessage& message) {
         switch (message.type) {
             case WireType::Hello:
-                return device_ ? false : PlugIn(message.body);
+                return client.device ? false : PlugIn(client, message.body);
             case WireType::Input:
-                return device_ && device_->QueueInput(message.body);
+                return client.device && client.device->QueueInput(message.body);
             case WireType::Reply:
-                if (auto reply = DecodeReply(message.body)) channel_->Deliver(std::move(*reply));
+                if (auto reply = DecodeReply(message.body))
+                    client.channel->Deliver(std::move(*reply));
                 return true;
             default:
                 return true;  // unknown messages are skipped
         }
     }
 
-    bool PlugIn(std::span<const uint8_t> body) {
+    bool PlugIn(Client& client, std::span<const uint8_t> body) {
         auto spec = DecodeHello(body);
         if (!spec) {
-            channel_->Send(WireType::Welcome, EncodeWelcome({HidError::InvalidArgument, ""}));
+            Refuse(client, {HidError::InvalidArgument, "", "unreadable Hello or another version"});
             return false;
         }
-        device_ = bus_->Plug(*spec, std::make_shared<SocketBehaviour>(channel_, timeout_));
-        if (!device_) {
-            channel_->Send(WireType::Welcome, EncodeWelcome({HidError::Busy, spec->path}));
+        if (devices_.load() >= options_.maxDevices) {
+            Refuse(client,
+                   {HidError::Busy, "",
+                    "the bus serves at most " + std::to_string(options_.maxDevices) + " devices"});
             return false;
         }
-        plugged_ = true;
-        return channel_->Send(WireType::Welcome, EncodeWelcome({HidError::None, device_->Path()}));
+        client.device = bus_->Plug(
+            *spec, std::make_shared<SocketBehaviour>(client.channel, options_.requestTimeout));
+        if (!client.device) {
+            Refuse(client, {HidError::Busy, spec->path, "a device with this path is plugged in"});
+            return false;
+        }
+        // Counted before the client hears it is plugged in.
+        ++devices_;
+        return client.channel->Send(WireType::Welcome,
+                                    EncodeWelcome({HidError::None, client.device->Path(), ""}));
     }
 
-    const int fd_;
-    const int stopFd_;
+    static void Refuse(Client& client, const WireWelcome& welcome) {
+        client.channel->Send(WireType::Welcome, EncodeWelcome(welcome));
+    }
+
+    void Drop(Client& client) {
+        ::shutdown(client.fd, SHUT_RDWR);  // ends a send blocked in a bus call
+        client.channel->Close();
+        if (client.device) {
+            client.device->Unplug();
+            --devices_;
+        }
+        ::close(client.fd);
+        --connections_;
+    }
+
     const std::shared_ptr<VirtualHidBus> bus_;
-    const std::chrono::milliseconds timeout_;
-    const std::shared_ptr<Channel> channel_;
-    std::shared_ptr<VirtualDevice> device_;  // used by the connection thread only
-    std::atomic<bool> plugged_{false};
-    std::atomic<bool> finished_{false};
-    std::thread thread_;
+    const Options options_;
+    const int listenFd_;
+    const int stopFd_;
+    std::atomic<size_t>& devices_;
+    std::atomic<size_t>& connections_;
+    std::vector<std::unique_ptr<Client>> clients_;
+    Clock::time_point acceptPausedUntil_{};
 };
 
 std::unique_ptr<VirtualSocketServer> VirtualSocketServer::Listen(std::shared_ptr<VirtualHidBus> bus,
@@ -242,92 +396,55 @@ std::unique_ptr<VirtualSocketServer> VirtualSocketServer::Listen(std::shared_ptr
         return fail("socket path empty or too long: " + socketPath);
     }
     std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-    struct stat existing {};
-    if (::lstat(socketPath.c_str(), &existing) == 0) {
-        if (!S_ISSOCK(existing.st_mode)) return fail(socketPath + " exists and is not a socket");
-        ::unlink(socketPath.c_str());
-    }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return fail(std::string("socket: ") + std::strerror(errno));
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0 ||
-        ::listen(fd, 8) < 0) {
-        const std::string why = std::strerror(errno);
+    if (auto refusal = ClearStaleSocket(socketPath, address)) return fail(*refusal);
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return fail(PlainError("socket"));
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
+        const std::string why = PlainError("cannot listen on " + socketPath);
         ::close(fd);
-        return fail("cannot listen on " + socketPath + ": " + why);
+        return fail(why);
+    }
+    // Nobody can connect before listen(), so the mode is right before the
+    // first client, whatever the umask was.
+    if (::chmod(socketPath.c_str(), S_IRUSR | S_IWUSR) < 0 || ::listen(fd, SOMAXCONN) < 0) {
+        const std::string why = PlainError("cannot listen on " + socketPath);
+        ::close(fd);
+        ::unlink(socketPath.c_str());
+        return fail(why);
     }
     const int stopFd = ::eventfd(0, EFD_CLOEXEC);
     if (stopFd < 0) {
+        const std::string why = PlainError("eventfd");
         ::close(fd);
         ::unlink(socketPath.c_str());
-        return fail("eventfd failed");
+        return fail(why);
     }
-    return std::unique_ptr<VirtualSocketServer>(
-        new VirtualSocketServer(std::move(bus), socketPath, options, fd, stopFd));
+    std::unique_ptr<VirtualSocketServer> server(new VirtualSocketServer(socketPath, fd, stopFd));
+    server->loop_ = std::make_unique<Loop>(std::move(bus), options, fd, stopFd, server->devices_,
+                                           server->connections_);
+    const ThreadStarter start =
+        options.startThread ? options.startThread
+                            : [](std::function<void()> run) { return std::thread(std::move(run)); };
+    try {
+        server->thread_ = start([loop = server->loop_.get()] { loop->Run(); });
+    } catch (const std::system_error& failure) {
+        return fail(std::string("cannot start the server's thread: ") + failure.what());
+    }
+    return server;
 }
 
-VirtualSocketServer::VirtualSocketServer(std::shared_ptr<VirtualHidBus> bus, std::string socketPath,
-                                         Options options, int listenFd, int stopFd)
-    : bus_(std::move(bus)),
-      socketPath_(std::move(socketPath)),
-      options_(options),
-      listenFd_(listenFd),
-      stopFd_(stopFd),
-      acceptThread_([this] { AcceptLoop(); }) {}
+VirtualSocketServer::VirtualSocketServer(std::string socketPath, int listenFd, int stopFd)
+    : socketPath_(std::move(socketPath)), listenFd_(listenFd), stopFd_(stopFd) {}
 
 VirtualSocketServer::~VirtualSocketServer() {
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(stopFd_, &one, sizeof one);
-    acceptThread_.join();
-    std::vector<std::shared_ptr<Connection>> connections;
-    {
-        std::lock_guard lock(mutex_);
-        connections.swap(connections_);
-    }
-    connections.clear();  // joins each connection's thread, which unplugs its device
+    if (thread_.joinable()) thread_.join();
+    loop_.reset();  // disconnects what the thread left, unplugging the devices
     ::close(listenFd_);
     ::unlink(socketPath_.c_str());
     ::close(stopFd_);
-}
-
-void VirtualSocketServer::AcceptLoop() {
-    for (;;) {
-        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (fds[1].revents) return;
-        const int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) continue;
-        // A client that stops reading must not hold a bus call forever.
-        const timeval sendLimit{long(options_.requestTimeout.count() / 1000),
-                                long(options_.requestTimeout.count() % 1000) * 1000};
-        ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
-        ReapFinished();
-        // Listed before its thread can answer the client, so a client that
-        // has been welcomed is always counted.
-        std::lock_guard lock(mutex_);
-        connections_.push_back(
-            std::make_shared<Connection>(client, stopFd_, bus_, options_.requestTimeout));
-    }
-}
-
-void VirtualSocketServer::ReapFinished() {
-    std::vector<std::shared_ptr<Connection>> finished;
-    {
-        std::lock_guard lock(mutex_);
-        auto split = std::stable_partition(connections_.begin(), connections_.end(),
-                                           [](const auto& c) { return !c->finished(); });
-        finished.assign(split, connections_.end());
-        connections_.erase(split, connections_.end());
-    }
-    // Joined outside the lock.
-}
-
-size_t VirtualSocketServer::DeviceCount() const {
-    std::lock_guard lock(mutex_);
-    return size_t(std::count_if(connections_.begin(), connections_.end(),
-                                [](const auto& c) { return c->plugged(); }));
 }
 
 }  // namespace ohmwise::platform::hid

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace ohmwise::platform::ini {
 namespace {
@@ -74,6 +75,22 @@ void AddName(std::vector<std::string>& names, std::string_view name) {
     const bool known = std::any_of(names.begin(), names.end(),
                                    [&](const std::string& n) { return SameName(n, name); });
     if (!name.empty() && !known) names.push_back(SanitizeUtf8(name));
+}
+
+// The form in which two names that SameName takes for the same are equal.
+std::string FoldName(std::string_view name) {
+    std::string folded = SanitizeUtf8(Trim(name));
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    }
+    return folded;
+}
+
+std::string IndexKey(std::string_view foldedSection, std::string_view foldedKey) {
+    std::string joined(foldedSection);
+    joined += '\n';  // no name read from a line holds a line feed
+    joined += foldedKey;
+    return joined;
 }
 
 }  // namespace
@@ -215,6 +232,36 @@ std::string IniContent::ToBytes() const {
         if (line.end == LineEnd::Lf) text += '\n';
     }
     return EncodeFileText(text, encoding_);
+}
+
+IniIndex::IniIndex(const IniContent& content) {
+    // Only the first section of a name counts, and in it the first line of a key.
+    std::unordered_set<std::string> seenSections;
+    std::string section;
+    bool counts = false;
+    for (const IniContent::Line& l : content.lines_) {
+        const ParsedLine line = ParseLine(l.text);
+        if (line.kind == LineKind::Section) {
+            section = FoldName(line.name);
+            counts = !section.empty() && seenSections.insert(section).second;
+        } else if (line.kind == LineKind::Entry && counts) {
+            const std::string key = FoldName(line.name);
+            if (key.empty()) continue;
+            const std::string joined = IndexKey(section, key);
+            if (values_.contains(joined)) continue;
+            values_.emplace(joined, CleanValue(std::string_view(l.text).substr(line.valueStart)));
+        }
+    }
+}
+
+std::optional<std::string> IniIndex::Find(std::string_view section, std::string_view key) const {
+    // A name with a line feed matches nothing, but could forge a joined key.
+    if (section.find('\n') != std::string_view::npos || key.find('\n') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto found = values_.find(IndexKey(FoldName(section), FoldName(key)));
+    if (found == values_.end()) return std::nullopt;
+    return found->second;
 }
 
 }  // namespace ohmwise::platform::ini

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ini/IniText.h"
@@ -70,6 +71,8 @@ public:
     std::string ToBytes() const;
 
 private:
+    friend class IniIndex;
+
     enum class LineEnd { None, Lf, CrLf };
     struct Line {
         std::string text;
@@ -88,6 +91,20 @@ private:
 
     std::vector<Line> lines_;
     TextEncoding encoding_ = TextEncoding::Utf8;
+};
+
+// Every value that Find gives for a content, by name, so that a large file
+// is not scanned once per look-up. Built from a content that does not change
+// afterwards; Find follows IniContent::Find exactly.
+class IniIndex {
+public:
+    IniIndex() = default;
+    explicit IniIndex(const IniContent& content);
+
+    std::optional<std::string> Find(std::string_view section, std::string_view key) const;
+
+private:
+    std::unordered_map<std::string, std::string> values_;  // "section\nkey", names folded
 };
 
 }  // namespace ohmwise::platform::ini

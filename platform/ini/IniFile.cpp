@@ -4,18 +4,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 namespace ohmwise::platform::ini {
 namespace fs = std::filesystem;
 namespace {
 
+std::atomic<uint64_t> readCount{0};
+std::atomic<uint64_t> parseCount{0};
+std::atomic<uint64_t> writeCount{0};
+
 // The empty text for a missing file; nullopt for something at `path` that
 // cannot be read as a file (devices and pipes could block or never end).
 std::optional<std::string> ReadFileBytes(const fs::path& path) {
+    ++readCount;
     std::error_code error;
     const fs::file_type type = fs::status(path, error).type();
     if (type == fs::file_type::not_found) return std::string();
@@ -39,6 +47,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 // Writes, flushes and closes `fd`; true only when all three succeed.
 bool FinishFile(int fd, std::string_view bytes) {
+    ++writeCount;
     const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     return (::close(fd) == 0) && written;
 }
@@ -103,7 +112,98 @@ bool WriteFileBytes(const fs::path& path, std::string_view bytes) {
     return RewriteInPlace(target, bytes);
 }
 
+// What tells that a file may have changed since it was read.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    mode_t type = 0;
+    int64_t modified = 0;  // nanoseconds
+    int64_t changed = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+int64_t Nanoseconds(const timespec& t) {
+    return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+FileIdentity IdentityOf(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return {};
+    return {true,
+            info.st_dev,
+            info.st_ino,
+            info.st_size,
+            mode_t(info.st_mode & S_IFMT),
+            Nanoseconds(info.st_mtim),
+            Nanoseconds(info.st_ctim)};
+}
+
+// File times move with a clock that may tick only every few milliseconds
+// (seconds on some file systems), so a file changed within this window may
+// change again without its identity showing it.
+constexpr int64_t kTrustAfterNs = 2'000'000'000;
+
+bool RecentlyChanged(const FileIdentity& id) {
+    if (!id.exists) return false;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    // The modification time alone: setting it back by hand also moves the
+    // change time, which the identity compares.
+    return Nanoseconds(now) - id.modified < kTrustAfterNs;
+}
+
 }  // namespace
+
+// The parsed file as last read, and a batch of writes under way.
+struct IniFile::Cache {
+    struct Snapshot {
+        FileIdentity identity;
+        bool recent = false;  // read again at each look-up, see kTrustAfterNs
+        std::optional<std::string> bytes;
+        IniContent content;
+        IniIndex index;
+    };
+
+    // The snapshot of the file as it is now; reads and parses only what changed.
+    std::shared_ptr<const Snapshot> Fresh(const fs::path& path) {
+        std::lock_guard lock(mutex);
+        const FileIdentity identity = IdentityOf(path);
+        if (snapshot && !snapshot->recent && snapshot->identity == identity) return snapshot;
+        std::optional<std::string> bytes = ReadFileBytes(path);
+        auto next = std::make_shared<Snapshot>();
+        next->identity = identity;
+        next->recent = RecentlyChanged(identity);
+        if (snapshot && snapshot->bytes == bytes) {
+            next->content = snapshot->content;  // cheaper than parsing again
+            next->index = snapshot->index;
+        } else {
+            ++parseCount;
+            next->content = IniContent::FromBytes(bytes.value_or(std::string()));
+            next->index = IniIndex(next->content);
+        }
+        next->bytes = std::move(bytes);
+        snapshot = std::move(next);
+        return snapshot;
+    }
+
+    void Forget() {
+        std::lock_guard lock(mutex);
+        snapshot.reset();
+    }
+
+    std::mutex mutex;
+    std::shared_ptr<const Snapshot> snapshot;
+    // A batch of writes: the content to write, and whether the file could be read.
+    std::optional<IniContent> batch;
+    bool batchReadable = true;
+};
+
+IniFileCounters CurrentIniFileCounters() {
+    return {readCount.load(), parseCount.load(), writeCount.load()};
+}
 
 IniWriteError::IniWriteError(const fs::path& fileName)
     : std::runtime_error("Unable to write to " + fileName.string()), fileName_(fileName) {}
@@ -118,20 +218,32 @@ std::optional<int32_t> ParseInteger(std::string_view text) {
     return value;
 }
 
-IniFile::IniFile(fs::path fileName) : fileName_(std::move(fileName)) {}
+IniFile::IniFile(fs::path fileName)
+    : fileName_(std::move(fileName)), cache_(std::make_unique<Cache>()) {}
+
+IniFile::~IniFile() = default;
+
+// A copy reads the file for itself and starts without a batch.
+IniFile::IniFile(const IniFile& other) : IniFile(other.fileName_) {}
 
 IniContent IniFile::Load() const {
-    return IniContent::FromBytes(ReadFileBytes(fileName_).value_or(std::string()));
+    if (cache_->batch) return *cache_->batch;
+    return cache_->Fresh(fileName_)->content;
+}
+
+std::optional<std::string> IniFile::Find(std::string_view section, std::string_view key) const {
+    if (cache_->batch) return cache_->batch->Find(section, key);
+    return cache_->Fresh(fileName_)->index.Find(section, key);
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
-    return Load().Find(section, key).value_or(std::string(defaultValue));
+    return Find(section, key).value_or(std::string(defaultValue));
 }
 
 int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
                              int32_t defaultValue) const {
-    const std::optional<std::string> text = Load().Find(section, key);
+    const std::optional<std::string> text = Find(section, key);
     if (!text) return defaultValue;
     return ParseInteger(*text).value_or(defaultValue);
 }
@@ -141,13 +253,18 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defa
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    // A file that exists but cannot be read must not be rewritten from
-    // nothing: everything else in it would be lost.
-    const std::optional<std::string> bytes = ReadFileBytes(fileName_);
-    IniContent content = IniContent::FromBytes(bytes.value_or(std::string()));
-    content.Set(section, key, value);
-    if (!bytes) throw IniWriteError(fileName_);
-    if (!WriteFileBytes(fileName_, content.ToBytes())) throw IniWriteError(fileName_);
+    if (cache_->batch) {
+        cache_->batch->Set(section, key, value);
+        return;
+    }
+    BeginWrites();
+    try {
+        cache_->batch->Set(section, key, value);
+    } catch (...) {
+        cache_->batch.reset();
+        throw;
+    }
+    CommitWrites();
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
@@ -156,6 +273,26 @@ void IniFile::WriteInteger(std::string_view section, std::string_view key, int32
 
 void IniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
     WriteString(section, key, value ? "1" : "0");
+}
+
+void IniFile::BeginWrites() {
+    if (cache_->batch) return;
+    // Read afresh: what is written must start from the file as it is now.
+    const std::optional<std::string> bytes = ReadFileBytes(fileName_);
+    ++parseCount;
+    cache_->batch = IniContent::FromBytes(bytes.value_or(std::string()));
+    cache_->batchReadable = bytes.has_value();
+}
+
+void IniFile::CommitWrites() {
+    if (!cache_->batch) return;
+    const IniContent content = std::move(*cache_->batch);
+    cache_->batch.reset();
+    cache_->Forget();
+    // A file that exists but cannot be read must not be rewritten from
+    // nothing: everything else in it would be lost.
+    if (!cache_->batchReadable) throw IniWriteError(fileName_);
+    if (!WriteFileBytes(fileName_, content.ToBytes())) throw IniWriteError(fileName_);
 }
 
 }  // namespace ohmwise::platform::ini

@@ -1,7 +1,13 @@
 #pragma once
-// An INI file bound to a path. Nothing is cached: every read opens and parses
-// the file again, and every write reads, changes and rewrites it, so what is
-// read is always what is on disk (the translator relies on that).
+// An INI file bound to a path. The file is parsed once and kept; a read looks
+// at the file's identity (device, inode, size, modification and change
+// times) and reads it again only when that has changed, so what is read is
+// always what is on disk (the translator relies on that) without parsing a
+// large language file for every caption. A file changed so recently that the
+// clock may not have moved yet is read again on every look-up (but parsed
+// again only when its bytes differ) until it is old enough to trust. Every
+// write reads, changes and rewrites the file; BeginWrites/CommitWrites turn
+// several writes into one.
 //
 // A missing or unreadable file, or a path that is not a regular file, reads
 // as empty. A write that cannot be completed throws IniWriteError and leaves
@@ -13,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -35,13 +42,25 @@ private:
 // An optional sign and decimal digits, nothing else, within 32 bits.
 std::optional<int32_t> ParseInteger(std::string_view text);
 
+// How often INI files were read from disk, parsed and written since the
+// process started (all files together); tests and benchmarks watch them.
+struct IniFileCounters {
+    uint64_t reads = 0;
+    uint64_t parses = 0;
+    uint64_t writes = 0;
+};
+IniFileCounters CurrentIniFileCounters();
+
 class IniFile {
 public:
     explicit IniFile(std::filesystem::path fileName);
+    ~IniFile();
+    IniFile(const IniFile& other);
+    IniFile& operator=(const IniFile&) = delete;
 
     const std::filesystem::path& FileName() const { return fileName_; }
 
-    // The file as it is now.
+    // The file as it is now (with the writes of a batch under way).
     IniContent Load() const;
 
     // `defaultValue` when the key is missing; a key with an empty value
@@ -59,8 +78,20 @@ public:
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);
     void WriteBool(std::string_view section, std::string_view key, bool value);
 
+    // Until CommitWrites, writes only change the content held here (reads
+    // see them); CommitWrites then writes the file once, atomically. Throws
+    // IniWriteError when it cannot, as a single write would; a batch that is
+    // never committed is dropped. One thread at a time while a batch is open.
+    void BeginWrites();
+    void CommitWrites();
+
+    struct Cache;
+
 private:
+    std::optional<std::string> Find(std::string_view section, std::string_view key) const;
+
     std::filesystem::path fileName_;
+    std::unique_ptr<Cache> cache_;
 };
 
 }  // namespace ohmwise::platform::ini

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -223,6 +224,26 @@ TEST_F(SettingsTest, NoIniObjectMeansNothingToDo) {
     info.WriteSettings(nullptr);
     EXPECT_EQ(info.FInterVal_Second, 33);
     EXPECT_FALSE(fs::exists(SettingsFile()));
+}
+
+// "sys.ini" was opened once per key at start and rewritten, with an fsync,
+// once per key at the end.
+TEST_F(SettingsTest, StartReadsTheFileOnceAndTheEndWritesItOnce) {
+    WriteSettingsFile("[sys]\nISskipRepeat=1\nInterVal_Second=5\nDuration_Minute=7\n");
+    testfiles::AgeFile(SettingsFile());
+    const auto start = platform::ini::CurrentIniFileCounters();
+    auto info = std::make_unique<TPubShareInfo>(Folder());
+    const auto loaded = platform::ini::CurrentIniFileCounters();
+    EXPECT_EQ(loaded.reads - start.reads, 1u);
+    EXPECT_EQ(loaded.parses - start.parses, 1u);
+    EXPECT_EQ(info->FInterVal_Second, 5);
+    info->FDuration_Minute = 9;
+    info.reset();
+    const auto saved = platform::ini::CurrentIniFileCounters();
+    EXPECT_EQ(saved.writes - loaded.writes, 1u);
+    EXPECT_EQ(saved.reads - loaded.reads, 1u);
+    EXPECT_NE(ReadBytes(SettingsFile()).find("Duration_Minute=9"), std::string::npos);
+    EXPECT_TRUE(TPubShareInfo(Folder()).FiSskipRepeat);
 }
 
 }  // namespace

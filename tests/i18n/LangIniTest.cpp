@@ -20,6 +20,7 @@ namespace ohmwise::i18n {
 namespace {
 
 namespace fs = std::filesystem;
+using testfiles::AgeFile;
 using testfiles::TempDir;
 using testfiles::WriteBytes;
 
@@ -317,6 +318,32 @@ TEST(TranslateForm, NoWindowOrNoFileChangesNothing) {
     TranslateForm(&window, translator);
     EXPECT_EQ(button->text_, "Conn");
     EXPECT_EQ(button->toolTip_, "");
+}
+
+// A window of many components used to open and parse the language file once
+// per component; a large file then kept the main window from appearing.
+TEST_F(LangIniTest, AWindowIsTranslatedFromOneReadOfTheFile) {
+    constexpr int kComponents = 213;
+    std::string file = "[Big]\n";
+    QObject window;
+    window.setObjectName("Big");
+    for (int i = 0; i < kComponents; ++i) {
+        auto* component = new CaptionedComponent(&window);
+        component->setObjectName(QString("c%1").arg(i));
+        file += "c" + std::to_string(i) + "=text " + std::to_string(i) + "\n";
+    }
+    WriteLanguageFile(file);
+    AgeFile(dir_ / "ru_RU.ini");
+    const TLangIniObj translator(FileName());
+    const auto before = platform::ini::CurrentIniFileCounters();
+    TranslateForm(&window, translator);
+    TranslateForm(&window, translator);
+    const auto after = platform::ini::CurrentIniFileCounters();
+    EXPECT_EQ(after.reads - before.reads, 1u);
+    EXPECT_EQ(after.parses - before.parses, 1u);
+    const auto* last = window.findChild<CaptionedComponent*>("c212");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->text_, "text 212");
 }
 
 }  // namespace

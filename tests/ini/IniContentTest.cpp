@@ -273,5 +273,61 @@ TEST(IniContentSet, Utf8MarkIsKept) {
     EXPECT_EQ(SetIn("\xEF\xBB\xBF[s]\nk=1\n", "s", "k", "2"), "\xEF\xBB\xBF[s]\nk=2\n");
 }
 
+// The index that the file cache looks values up in must answer exactly as
+// the content does, for every rule of the reader.
+TEST(IniIndex, AnswersExactlyAsTheContent) {
+    const std::string file =
+        "orphan=before any section\n"
+        "[]\nempty=section\n"
+        "[ Text ]\n"
+        "  Message1 =  \"quoted value\"  \n"
+        "message1=second line of the key\n"
+        "Quote='single'\n"
+        "Half=\"open\n"
+        "; comment=never\n"
+        "[no close bracket=still in Text\n"
+        "Eq=a=b=c\n"
+        "Blank=\t\n"
+        "Bad\xFF"
+        "Name=invalid\n"
+        "Long=" +
+        std::string(3000, 'x') +
+        "\n"
+        "[TEXT]\nMessage1=second section of the name\nOnlyHere=unreachable\n"
+        "[Other]\r\nKey=crlf\r\n"
+        "[a]b]\nk=last bracket\n";
+    const IniContent content = IniContent::FromBytes(file);
+    const IniIndex index(content);
+    const Strings sections = {"Text",  "text", " TEXT ", "",        "[]",
+                              "Other", "a]b",  "a",      "Missing", "Text\nMessage1"};
+    const Strings keys = {"Message1",
+                          "MESSAGE1",
+                          "Quote",
+                          "Half",
+                          "; comment",
+                          "Eq",
+                          "Blank",
+                          "Bad\xEF\xBF\xBDName",
+                          "Bad\xFFName",
+                          "Long",
+                          "OnlyHere",
+                          "Key",
+                          "k",
+                          "orphan",
+                          "empty",
+                          "",
+                          "[no close bracket"};
+    for (const std::string& section : sections) {
+        for (const std::string& key : keys) {
+            EXPECT_EQ(index.Find(section, key), content.Find(section, key))
+                << "[" << section << "] " << key;
+        }
+    }
+    EXPECT_EQ(index.Find("Text", "Message1"), "quoted value");
+    EXPECT_EQ(index.Find("text", "bad\xFFname"), "invalid");
+    EXPECT_EQ(index.Find("Text", "Long")->size(), kMaxValueLength);
+    EXPECT_EQ(index.Find("Text", "OnlyHere"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace ohmwise::platform::ini

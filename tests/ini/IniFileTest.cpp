@@ -3,7 +3,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/ini/IniFile.h"
 #include "tests/ini/IniTestFiles.h"
@@ -12,6 +15,7 @@ namespace ohmwise::platform::ini {
 namespace {
 
 namespace fs = std::filesystem;
+using ohmwise::testfiles::AgeFile;
 using ohmwise::testfiles::ReadBytes;
 using ohmwise::testfiles::TempDir;
 using ohmwise::testfiles::WriteBytes;
@@ -83,7 +87,7 @@ TEST_F(IniFileTest, ReadsNumbersAndFallsBackOnText) {
     EXPECT_TRUE(ini.ReadBool("sys", "Duration_Minute", true));
 }
 
-TEST_F(IniFileTest, EveryLookUpReadsTheFileAgain) {
+TEST_F(IniFileTest, LookUpsSeeTheFileAsItIsNow) {
     const IniFile ini(File());
     EXPECT_EQ(ini.ReadString("Text", "Message1"), "");
     WriteBytes(File(), "[Text]\nMessage1=one\n");
@@ -184,6 +188,118 @@ TEST_F(IniFileTest, RefusedArgumentsLeaveTheFileAlone) {
     IniFile ini(File());
     EXPECT_THROW(ini.WriteString("sys", "k", "1\n[evil]\nx=y"), std::invalid_argument);
     EXPECT_EQ(ReadBytes(File()), "[sys]\nk=1\n");
+}
+
+// What a series of look-ups or writes cost in reads, parses and writes.
+struct Cost {
+    uint64_t reads, parses, writes;
+    bool operator==(const Cost&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Cost& c) {
+    return out << c.reads << " reads, " << c.parses << " parses, " << c.writes << " writes";
+}
+template <typename Work>
+Cost CostOf(Work work) {
+    const IniFileCounters before = CurrentIniFileCounters();
+    work();
+    const IniFileCounters after = CurrentIniFileCounters();
+    return {after.reads - before.reads, after.parses - before.parses, after.writes - before.writes};
+}
+
+TEST_F(IniFileTest, AnUnchangedFileIsReadAndParsedOnce) {
+    WriteBytes(File(), "[Text]\nMessage1=one\nMessage2=two\n");
+    AgeFile(File());
+    const IniFile ini(File());
+    const Cost cost = CostOf([&] {
+        for (int i = 0; i < 200; ++i) {
+            EXPECT_EQ(ini.ReadString("Text", "Message1"), "one");
+            EXPECT_EQ(ini.ReadInteger("Text", "Message2", 7), 7);
+        }
+    });
+    EXPECT_EQ(cost, (Cost{1, 1, 0}));
+}
+
+// Each change that the file's identity shows is read again, once.
+TEST_F(IniFileTest, AChangedFileIsReadAgain) {
+    WriteBytes(File(), "[Text]\nMessage1=one\n");
+    AgeFile(File());
+    const IniFile ini(File());
+    EXPECT_EQ(ini.ReadString("Text", "Message1"), "one");
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        const char* expected;
+    };
+    const fs::path other = dir_ / "other.ini";
+    const std::vector<Change> changes = {
+        {"LongerInPlace", [&] { WriteBytes(File(), "[Text]\nMessage1=three\n"); }, "three"},
+        {"SameSizeInPlace", [&] { WriteBytes(File(), "[Text]\nMessage1=tree!\n"); }, "tree!"},
+        {"ReplacedByRename",
+         [&] {
+             WriteBytes(other, "[Text]\nMessage1=other\n");
+             fs::rename(other, File());
+         },
+         "other"},
+        {"Removed", [&] { fs::remove(File()); }, ""},
+        {"Created", [&] { WriteBytes(File(), "[Text]\nMessage1=back\n"); }, "back"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply();
+        if (fs::exists(File())) AgeFile(File());
+        const Cost cost = CostOf([&] {
+            EXPECT_EQ(ini.ReadString("Text", "Message1"), change.expected);
+            EXPECT_EQ(ini.ReadString("Text", "Message1"), change.expected);
+        });
+        EXPECT_EQ(cost.reads, 1u);
+        EXPECT_EQ(cost.parses, 1u);
+    }
+}
+
+// A file written a moment ago may change again within one tick of the file
+// clock: it is read at each look-up, but parsed only when its bytes differ.
+TEST_F(IniFileTest, AFreshlyWrittenFileIsCheckedEachTimeButParsedOnce) {
+    WriteBytes(File(), "[Text]\nMessage1=one\n");
+    const IniFile ini(File());
+    const Cost cost = CostOf([&] {
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(ini.ReadString("Text", "Message1"), "one");
+    });
+    EXPECT_EQ(cost, (Cost{5, 1, 0}));
+}
+
+TEST_F(IniFileTest, ABatchOfWritesIsOneReadAndOneAtomicWrite) {
+    WriteBytes(File(), "; settings\n[sys]\nkeep=me\n");
+    IniFile ini(File());
+    const Cost cost = CostOf([&] {
+        ini.BeginWrites();
+        ini.WriteInteger("sys", "InterVal_Second", 10);
+        ini.WriteBool("sys", "ISskipRepeat", true);
+        ini.WriteString("sys", "Name", "  padded  ");
+        // Reads inside the batch see it; the file does not change yet.
+        EXPECT_EQ(ini.ReadInteger("sys", "InterVal_Second", 0), 10);
+        EXPECT_EQ(ReadBytes(File()), "; settings\n[sys]\nkeep=me\n");
+        ini.CommitWrites();
+    });
+    EXPECT_EQ(cost, (Cost{1, 1, 1}));
+    EXPECT_EQ(ReadBytes(File()),
+              "; settings\n[sys]\nkeep=me\nInterVal_Second=10\nISskipRepeat=1\n"
+              "Name=\"  padded  \"\n");
+    EXPECT_EQ(IniFile(File()).ReadString("sys", "Name"), "  padded  ");
+    // The reader sees what was written, at once.
+    EXPECT_EQ(ini.ReadBool("sys", "ISskipRepeat", false), true);
+}
+
+TEST_F(IniFileTest, ABatchThatCannotBeWrittenLeavesTheFileAsItWas) {
+    fs::create_directory(File());  // something that is not a file
+    IniFile ini(File());
+    ini.BeginWrites();
+    ini.WriteInteger("sys", "InterVal_Second", 10);
+    EXPECT_THROW(ini.CommitWrites(), IniWriteError);
+    EXPECT_TRUE(fs::is_directory(File()));
+    // A refused argument inside a batch throws at once and keeps the batch.
+    ini.BeginWrites();
+    EXPECT_THROW(ini.WriteString("sys", "a=b", "x"), std::invalid_argument);
+    EXPECT_THROW(ini.CommitWrites(), IniWriteError);
 }
 
 }  // namespace

@@ -15,94 +15,17 @@
 
 #include "platform/hid/SocketProtocol.h"
 #include "platform/hid/VirtualSocketServer.h"
+#include "tests/platform/hid/SocketTestClient.h"
 
 namespace ohmwise::platform::hid {
 namespace {
 
 using namespace std::chrono_literals;
-using Bytes = std::vector<uint8_t>;
+using namespace socket_test;
 namespace fs = std::filesystem;
 
 constexpr auto kForever = std::chrono::hours(1);
 constexpr auto kGuard = std::chrono::seconds(20);
-
-// A device process, played by the test: it speaks the protocol on a raw socket.
-class TestClient {
-public:
-    explicit TestClient(const std::string& socketPath) {
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~TestClient() { Disconnect(); }
-
-    bool connected() const { return connected_; }
-
-    void SendRaw(const Bytes& bytes) {
-        ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
-    }
-    void Send(WireType type, const Bytes& body) { SendRaw(EncodeWireMessage(type, body)); }
-
-    // The next message from the bus; nullopt when the bus closed the
-    // connection or nothing came for a long time.
-    std::optional<WireMessage> Receive() {
-        for (;;) {
-            if (auto message = reader_.Next()) return message;
-            pollfd pfd{fd_, POLLIN, 0};
-            if (::poll(&pfd, 1, 10000) <= 0) return std::nullopt;
-            uint8_t buffer[1024];
-            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (got <= 0) return std::nullopt;
-            reader_.Feed(std::span(buffer, size_t(got)));
-        }
-    }
-
-    std::optional<WireWelcome> Hello(const VirtualDeviceSpec& spec) {
-        Send(WireType::Hello, EncodeHello(spec));
-        auto message = Receive();
-        if (!message || message->type != WireType::Welcome) return std::nullopt;
-        return DecodeWelcome(message->body);
-    }
-
-    // Answers the next request with `status` and `data`; returns the request.
-    std::optional<WireRequest> Answer(HidError status, Bytes data = {}) {
-        auto message = Receive();
-        if (!message) return std::nullopt;
-        auto request = DecodeRequest(message->type, message->body);
-        if (!request) return std::nullopt;
-        Send(WireType::Reply, EncodeReply({request->seq, status, std::move(data)}));
-        return request;
-    }
-
-    void Disconnect() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-    bool connected_ = false;
-    WireReader reader_;
-};
-
-VirtualDeviceSpec MeterSpec() {
-    VirtualDeviceSpec spec;
-    spec.vendorId = 0x1A86;
-    spec.productId = 0xE008;
-    spec.version = 0x0100;
-    spec.manufacturer = "Far Away";
-    spec.product = "Socket Meter";
-    spec.serialNumber = "S-1";
-    spec.indexedString1 = "Far Away";
-    spec.physName = "socket";
-    // No report IDs: 64-byte input, output and feature reports.
-    spec.reportDescriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75,
-                             0x08, 0x95, 0x40, 0x09, 0x01, 0x81, 0x02, 0x09,
-                             0x02, 0x91, 0x02, 0x09, 0x03, 0xB1, 0x02, 0xC0};
-    return spec;
-}
 
 class SocketTransportTest : public testing::Test {
 protected:
@@ -213,6 +136,8 @@ TEST_F(SocketTransportTest, ClientDeviceAppearsAnswersAndLeavesOnDisconnect) {
     ASSERT_EQ(blocked.wait_for(kGuard), std::future_status::ready);
     EXPECT_EQ(blocked.get(), HidError::Gone);
     EXPECT_TRUE(WaitForDevices(0));
+    // The server counts the device out once its removal notice is posted.
+    for (int i = 0; i < 2000 && server_->DeviceCount() != 0; ++i) std::this_thread::sleep_for(5ms);
     bus_->DrainNotices();
     std::lock_guard lock(mutex);
     ASSERT_EQ(notices.size(), 2u);

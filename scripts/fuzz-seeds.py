@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""Writes a seed corpus for every libFuzzer target (fuzz/fuzz_*.cpp) into
+OUTDIR/<target>/, from the frames, descriptors and files the tests and docs
+use. A target this script knows nothing about gets an empty folder (libFuzzer
+then starts from nothing) and a note on stderr.
+
+    scripts/fuzz-seeds.py build/fuzz/seeds
+"""
+import hashlib
+import pathlib
+import re
+import struct
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+HEX_TEXT = re.compile(r'"((?:[0-9A-Fa-f]{2} )+[0-9A-Fa-f]{2})"')
+BRACE_LIST = re.compile(r"\{((?:\s*0x[0-9A-Fa-f]{1,2}\s*,)+\s*0x[0-9A-Fa-f]{1,2}\s*)\}")
+
+
+def sources(*folders):
+    for folder in folders:
+        for path in sorted((ROOT / folder).rglob("*")):
+            if path.suffix in (".cpp", ".h"):
+                # Comments inside a byte list would hide it from BRACE_LIST.
+                yield re.sub(r"//[^\n]*", "", path.read_text(errors="replace"))
+
+
+def link_frames():
+    """Every hex text starting with the link header AB CD in the tests."""
+    frames = set()
+    for text in sources("tests"):
+        for match in HEX_TEXT.finditer(text):
+            data = bytes.fromhex(match.group(1))
+            if data[:2] == b"\xab\xcd":
+                frames.add(data)
+    return sorted(frames)
+
+
+def descriptors():
+    """Brace lists of byte values that look like report descriptors."""
+    found = set()
+    for text in sources("tests/platform/hid", "sim", "platform/hid"):
+        for match in BRACE_LIST.finditer(text):
+            data = bytes(int(v, 16) for v in re.findall(r"0x([0-9A-Fa-f]{1,2})", match.group(1)))
+            if len(data) >= 8 and data[-1] == 0xC0:
+                found.add(data)
+    return sorted(found)
+
+
+def chunked(data, size, encode_length):
+    """The stream cut into reads of `size` bytes, each announced by one byte."""
+    out = bytearray()
+    for i in range(0, len(data), size):
+        piece = data[i:i + size]
+        out.append(encode_length(len(piece)))
+        out += piece
+    return bytes(out)
+
+
+def receive_path_seeds():
+    frames = link_frames()
+    seeds = [chunked(f, 64, lambda n: n) for f in frames]
+    stream = b"".join(frames[:40])
+    seeds += [chunked(stream, size, lambda n: n) for size in (1, 7, 63, 96)]
+    return seeds
+
+
+def report_descriptor_seeds():
+    return descriptors()
+
+
+def ini_seeds():
+    language = (ROOT / "app/Language/ru_RU.ini").read_bytes()
+    sys_ini = (b"[sys]\r\nISskipRepeat=1\r\nInterVal_Second=10\r\nDuration_Minute=60\r\n"
+               b"DeleteAllWord=5AA5\r\nBriskVID=1A86\r\nBriskPID=E008\r\n")
+    quoted = b"[Text]\nMessage1 =  ' quoted '  \n[text]\nmessage1=second\n; note\n[no close\nk=a=b\n"
+    utf16 = [b"\xff\xfe" + text.decode("utf-8", "replace").encode("utf-16-le")
+             for text in (sys_ini, quoted)]
+    return [language, language[:2000], sys_ini, quoted, b"\xef\xbb\xbf" + sys_ini] + utf16
+
+
+def message(kind, body=b""):
+    return struct.pack("<IB", len(body) + 1, kind) + body
+
+
+def blob(data):
+    return struct.pack("<H", len(data)) + data
+
+
+def hello(descriptor, path=b"", version=1):
+    body = struct.pack("<BHHHB", version, 0x10C4, 0xEA80, 0x0100, 0)
+    for text in (path, b"Maker", b"Meter", b"S-1", b"Maker", b"socket"):
+        body += blob(text)
+    return message(0x01, body + blob(descriptor))
+
+
+def doc_session():
+    """The device side of the example session in docs/virtual-bus.md."""
+    data = b""
+    for line in (ROOT / "docs/virtual-bus.md").read_text().splitlines():
+        if line.startswith("device:"):
+            data += bytes.fromhex(re.sub(r"[^0-9A-Fa-f ]", "", line[7:].split("  " * 3)[0]))
+    return data
+
+
+def virtual_socket_seeds():
+    seeds = []
+    for descriptor in descriptors() or [b"\xc0"]:
+        session = (hello(descriptor, b"socket/meter")
+                   + message(0x03, b"\x00\x02\xab\xcd")
+                   + message(0x20, struct.pack("<IB", 1, 0) + b"\x00\x11\x22")
+                   + message(0x13, struct.pack("<IBH", 2, 0, 65))
+                   + message(0x10, struct.pack("<I", 3) + b"\x00\x01")
+                   + message(0x02, b"\x00" + blob(b"vhid:1") + blob(b"why")))
+        seeds.append(chunked(session, 256, lambda n: n - 1))
+        seeds.append(chunked(session, 5, lambda n: n - 1))
+    seeds.append(chunked(doc_session(), 256, lambda n: n - 1))
+    seeds += [chunked(bad, 256, lambda n: n - 1) for bad in (
+        struct.pack("<I", 0) + b"\x01",
+        struct.pack("<I", 70001) + b"\x01",
+        struct.pack("<I", 0xFFFFFFFF) + b"\x03",
+        hello(b"\xc0", version=2),
+        message(0x01), message(0x03), message(0x20), message(0x7F),
+    )]
+    return seeds
+
+
+KNOWN = {
+    "fuzz_receive_path": receive_path_seeds,
+    "fuzz_report_descriptor": report_descriptor_seeds,
+    "fuzz_ini": ini_seeds,
+    "fuzz_virtual_socket": virtual_socket_seeds,
+}
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    out = pathlib.Path(sys.argv[1])
+    for source in sorted((ROOT / "fuzz").glob("fuzz_*.cpp")):
+        target = source.stem
+        folder = out / target
+        folder.mkdir(parents=True, exist_ok=True)
+        seeds = KNOWN[target]() if target in KNOWN else []
+        for seed in seeds:
+            (folder / hashlib.sha1(seed).hexdigest()).write_bytes(seed)
+        if target not in KNOWN:
+            print(f"{target}: no seeds known, starts from an empty corpus", file=sys.stderr)
+        else:
+            print(f"{target}: {len(seeds)} seeds")
+
+
+if __name__ == "__main__":
+    main()
