@@ -67,8 +67,6 @@ struct ChipCase {
 class PlugCycles : public ::testing::TestWithParam<ChipCase> {
 protected:
     PlugCycles() {
-        TBrisk::Register();
-        TCP2110::Register();
         selector.OnOpened = [this](QObject*) { ++opened; };
         selector.OnClosed = [this](QObject*) { ++closed; };
         selector.OnReadyRead = [this](const uint8_t* data, int32_t length) {
