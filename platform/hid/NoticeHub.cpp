@@ -25,10 +25,12 @@ struct NoticeHub::State {
     struct Entry {
         uint64_t id;
         std::shared_ptr<DeviceListener> listener;
+        uint64_t since;  // notices numbered up to this one were posted before it came
     };
     struct Notice {
         DeviceEvent event;
         DeviceInfo info;
+        uint64_t number;
     };
 
     std::mutex mutex;
@@ -68,7 +70,10 @@ void NoticeHub::State::Deliver(const Notice& notice, std::unique_lock<std::mutex
     for (const Entry& entry : snapshot) {
         const bool stillThere = std::any_of(listeners.begin(), listeners.end(),
                                             [&](const Entry& e) { return e.id == entry.id; });
-        if (!stillThere || stop) continue;
+        // A listener hears only what happened after it subscribed: a removal
+        // posted before a new backend subscribed belongs to the device it
+        // replaced, which may have the same path.
+        if (!stillThere || stop || notice.number <= entry.since) continue;
         runningId = entry.id;
         lock.unlock();
         (*entry.listener)(notice.event, notice.info);
@@ -111,7 +116,8 @@ Subscription NoticeHub::Subscribe(DeviceListener listener) {
     {
         std::lock_guard lock(state_->mutex);
         id = state_->nextId++;
-        state_->listeners.push_back({id, std::make_shared<DeviceListener>(std::move(listener))});
+        state_->listeners.push_back(
+            {id, std::make_shared<DeviceListener>(std::move(listener)), state_->posted});
         if (!state_->thread.joinable()) {
             // The thread shares the state: if a listener destroys the hub,
             // the thread is detached and must still find its state on return.
@@ -127,8 +133,8 @@ Subscription NoticeHub::Subscribe(DeviceListener listener) {
 void NoticeHub::Post(DeviceEvent event, DeviceInfo info) {
     std::lock_guard lock(state_->mutex);
     if (state_->listeners.empty() || state_->stop) return;
-    state_->queue.push_back({event, std::move(info)});
     ++state_->posted;
+    state_->queue.push_back({event, std::move(info), state_->posted});
     state_->wake.notify_one();
 }
 

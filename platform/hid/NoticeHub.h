@@ -50,8 +50,8 @@ public:
 
     Subscription Subscribe(DeviceListener listener);
 
-    // Queues a notice for every listener registered at delivery time. Never
-    // blocks on a listener.
+    // Queues a notice for every listener that subscribed before the call and
+    // is still there at delivery time. Never blocks on a listener.
     void Post(DeviceEvent event, DeviceInfo info);
 
     // Waits until every notice posted before the call has been delivered.

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <future>
+#include <utility>
 #include <thread>
 
 #include "platform/hid/CompositeHidBus.h"
@@ -413,6 +414,33 @@ TEST_F(VirtualBusTest, EndedSubscriptionHearsNothing) {
     bus.Plug(Spec(), nullptr);
     bus.DrainNotices();
     EXPECT_TRUE(log.Take().empty());
+}
+
+// A removal still on its way when a new listener subscribes (a cable pulled
+// and plugged again under the same path before the notice is out) must not
+// reach that listener: it would close the new device.
+TEST_F(VirtualBusTest, ALateSubscriberHearsNothingPostedBeforeIt) {
+    std::promise<void> inFirstCall;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    bool first = true;
+    auto holder = bus.Subscribe([&](DeviceEvent, const DeviceInfo&) {
+        if (!std::exchange(first, false)) return;
+        inFirstCall.set_value();
+        released.wait();
+    });
+    auto device = bus.Plug(Spec(0x10C4, 0xEA80), nullptr);
+    inFirstCall.get_future().wait();  // the notice thread is held in the arrival
+    device->Unplug();                 // the removal waits in the queue
+
+    NoticeLog log;
+    auto late = bus.Subscribe([&](DeviceEvent e, const DeviceInfo& info) { log.Add(e, info); });
+    auto again = bus.Plug(Spec(0x10C4, 0xEA80), nullptr);
+    release.set_value();
+    bus.DrainNotices();
+    const auto entries = log.Take();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].first, DeviceEvent::Arrived);
 }
 
 TEST_F(VirtualBusTest, ListenerMayEndItsOwnSubscription) {
