@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 
+#include "app/BusProblemLog.h"
 #include "control/MeterCommands.h"
 #include "control/uVantorPubFunc.h"
 #include "decode/Decoders.h"
@@ -88,6 +89,7 @@ private:
     std::unique_ptr<ohmwise::decode::Decoders> decoders_;
     ohmwise::transport::TDeviceSelector DeviceSelector1_;
     ohmwise::control::MeterCommands commands_;
+    ohmwise::app::BusProblemLog busProblems_{core_};
 
     QTimer tmr1;
     ohmwise::control::ui::MainToolBar* dxToolBar_ = nullptr;
