@@ -29,6 +29,7 @@
 #include "sim/StandInMeter.h"
 #include "sim/brisk/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
+#include "tests/support/SocketCables.h"
 #include "transport/frmDeviceSelect.h"
 
 namespace {
@@ -374,32 +375,7 @@ namespace {
 // with a bus of its own, as a device process has), through the real window:
 // "Conn", a reading on the LCD, the cable pulled ("DisConnected", the last
 // reading kept), plugged in again, "Conn" once more.
-struct SocketCable {
-    const char* name;
-    transport::TDeviceModel model;
-    const char* path;
-    std::shared_ptr<sim::chips::MeterPort> (*make)(const char* path);
-    std::vector<uint8_t> (*descriptor)();
-};
-
-const SocketCable kSocketCables[] = {
-    {"Brisk", transport::TDeviceModel::DMBrisk, "peer:brisk",
-     [](const char* path) -> std::shared_ptr<sim::chips::MeterPort> {
-         return std::make_shared<sim::brisk::VirtualBrisk>(
-             std::make_shared<sim::StandInMeter>(),
-             sim::brisk::VirtualBrisk::Options{.path = path});
-     },
-     &sim::brisk::VirtualBrisk::ReportDescriptor},
-    {"Cp2110", transport::TDeviceModel::DMCP2110, "peer:cp2110",
-     [](const char* path) -> std::shared_ptr<sim::chips::MeterPort> {
-         return std::make_shared<sim::chips::VirtualCp2110>(
-             std::make_shared<sim::StandInMeter>(),
-             sim::chips::VirtualCp2110::Options{.path = path});
-     },
-     &sim::chips::VirtualCp2110::ReportDescriptor},
-};
-
-class SocketCableWindow : public MainWindow, public testing::WithParamInterface<SocketCable> {
+class SocketCableWindow : public MainWindow, public testing::WithParamInterface<ohmwise::support::SocketCable> {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/ohmwise-app-XXXXXX";
@@ -470,7 +446,7 @@ TEST_P(SocketCableWindow, ConnectReadingPullAndReplug) {
     EXPECT_TRUE(dialogs.informations.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cables, SocketCableWindow, testing::ValuesIn(kSocketCables),
+INSTANTIATE_TEST_SUITE_P(Cables, SocketCableWindow, testing::ValuesIn(ohmwise::support::kSocketCables),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -11,41 +11,15 @@
 #include "link/MainCore.h"
 #include "platform/hid/VirtualSocketServer.h"
 #include "sim/SocketPeer.h"
-#include "sim/StandInMeter.h"
 #include "sim/brisk/VirtualBrisk.h"
-#include "sim/chips/VirtualCp2110.h"
+#include "tests/support/SocketCables.h"
 #include "tests/transport/TransportFixture.h"
 #include "transport/uDeviceSelector.h"
 
 namespace ohmwise::transport::testing {
 namespace {
 
-struct Cable {
-    const char* name;
-    TDeviceModel model;
-    const char* path;
-    std::shared_ptr<sim::chips::MeterPort> (*make)(const char* path);
-    std::vector<uint8_t> (*descriptor)();
-};
-
-const Cable kCables[] = {
-    {"Brisk", TDeviceModel::DMBrisk, "peer:brisk",
-     [](const char* path) -> std::shared_ptr<sim::chips::MeterPort> {
-         return std::make_shared<sim::brisk::VirtualBrisk>(
-             std::make_shared<sim::StandInMeter>(),
-             sim::brisk::VirtualBrisk::Options{.path = path});
-     },
-     &sim::brisk::VirtualBrisk::ReportDescriptor},
-    {"Cp2110", TDeviceModel::DMCP2110, "peer:cp2110",
-     [](const char* path) -> std::shared_ptr<sim::chips::MeterPort> {
-         return std::make_shared<sim::chips::VirtualCp2110>(
-             std::make_shared<sim::StandInMeter>(),
-             sim::chips::VirtualCp2110::Options{.path = path});
-     },
-     &sim::chips::VirtualCp2110::ReportDescriptor},
-};
-
-class SocketCable : public ::testing::TestWithParam<Cable> {
+class SocketCable : public ::testing::TestWithParam<ohmwise::support::SocketCable> {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/ohmwise-peer-XXXXXX";
@@ -138,7 +112,7 @@ TEST_P(SocketCable, AChipUnpluggedAtThePeerLeavesTheRemoteBus) {
     EXPECT_TRUE(ProcessUntil([&] { return !peer_->Connected(); }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cables, SocketCable, ::testing::ValuesIn(kCables),
+INSTANTIATE_TEST_SUITE_P(Cables, SocketCable, ::testing::ValuesIn(ohmwise::support::kSocketCables),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SocketPeer, RefusesWhatItCannotServe) {
