@@ -375,7 +375,8 @@ namespace {
 // with a bus of its own, as a device process has), through the real window:
 // "Conn", a reading on the LCD, the cable pulled ("DisConnected", the last
 // reading kept), plugged in again, "Conn" once more.
-class SocketCableWindow : public MainWindow, public testing::WithParamInterface<ohmwise::support::SocketCable> {
+class SocketCableWindow : public MainWindow,
+                          public testing::WithParamInterface<ohmwise::support::SocketCable> {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/ohmwise-app-XXXXXX";
@@ -387,7 +388,8 @@ protected:
         ASSERT_TRUE(devices_);
         chip_ = GetParam().make(GetParam().path);
         ASSERT_TRUE(chip_->Plug(*peerBus_));
-        peer_ = std::make_unique<sim::SocketPeer>(peerBus_, GetParam().path, GetParam().descriptor());
+        peer_ =
+            std::make_unique<sim::SocketPeer>(peerBus_, GetParam().path, GetParam().descriptor());
         window_ = std::make_unique<TMainFrm>();
         window_->show();
     }
@@ -446,7 +448,8 @@ TEST_P(SocketCableWindow, ConnectReadingPullAndReplug) {
     EXPECT_TRUE(dialogs.informations.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cables, SocketCableWindow, testing::ValuesIn(ohmwise::support::kSocketCables),
+INSTANTIATE_TEST_SUITE_P(Cables, SocketCableWindow,
+                         testing::ValuesIn(ohmwise::support::kSocketCables),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
