@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/WindowOptions.h"
+#include "app/BusProblemLog.h"
 #include "control/MeterCommands.h"
 #include "control/uVantorPubFunc.h"
 #include "decode/Decoders.h"
@@ -118,6 +119,7 @@ private:
     ohmwise::transport::TDeviceSelector DeviceSelector1_;
     ohmwise::control::MeterCommands commands_;
     std::unique_ptr<ohmwise::control::ui::MeterControl> meterControl_;
+    ohmwise::app::BusProblemLog busProblems_{core_};
 
     QTimer tmr1;
     ohmwise::control::ui::MainToolBar* dxToolBar_ = nullptr;

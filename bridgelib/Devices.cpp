@@ -1,7 +1,6 @@
 #include "bridgelib/Devices.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -10,6 +9,7 @@
 #include "bridgelib/LastError.h"
 #include "bridgelib/Library.h"
 #include "bridgelib/ThreadReader.h"
+#include "platform/AsciiCase.h"
 #include "platform/hid/HidBus.h"
 
 namespace ohmwise::bridgelib {
@@ -20,12 +20,6 @@ namespace hid = platform::hid;
 // The HID interface class, {4D1E55B2-F16F-11CF-88CB-001111000030}.
 constexpr BriskGuid kHidInterfaceClass = {
     0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
-
-std::string UpperCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(std::toupper(c)); });
-    return text;
-}
 
 // Registers a freshly opened handle, or closes it again when every slot is
 // taken. The slot is filled in before it joins the active list, so no other
@@ -72,7 +66,7 @@ bool GetDevicePath(uint32_t index, char* buffer, uint32_t size) {
         return false;
     }
     NoteError(0);
-    const std::string path = UpperCase(devices[index].path);
+    const std::string path = platform::AsciiUpper(devices[index].path);
     if (path.size() >= size) return false;
     std::memcpy(buffer, path.c_str(), path.size() + 1);
     return true;

@@ -4,6 +4,7 @@
 
 #include "decode/Decoders.h"
 #include "decode/ReadingTables.h"
+#include "platform/AsciiCase.h"
 
 namespace ohmwise::decode {
 
@@ -13,15 +14,6 @@ constexpr int kFlagAux = 0;
 constexpr int kFlagAutoStoring = 1;
 constexpr int kFlagBar = 3;
 constexpr int kFlagDoNotRecord = 10;
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -103,7 +95,7 @@ void Decoders::ShowRelativeTime(const FrameFields& frame) {
 
 bool Decoders::SkipAsRepeat() const {
     return skipRepeat_ && skipRepeat_() &&
-           EqualsIgnoringCase(core_.FMainValueStr, core_.FOldMainValueStr);
+           platform::EqualsIgnoringAsciiCase(core_.FMainValueStr, core_.FOldMainValueStr);
 }
 
 void Decoders::RecordLiveReading() {

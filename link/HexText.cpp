@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/AsciiCase.h"
+
 namespace ohmwise::link {
 
 int HexDigitValue(char c) {
@@ -22,8 +24,7 @@ std::string HexDigitToBin(char c) {
 int32_t HexToInt(std::string_view text) {
     uint32_t sum = 0;
     for (char c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        sum = sum * 16u + static_cast<uint32_t>(HexDigitValue(c));
+        sum = sum * 16u + static_cast<uint32_t>(HexDigitValue(platform::AsciiUpper(c)));
     }
     return static_cast<int32_t>(sum);
 }

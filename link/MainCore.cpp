@@ -4,6 +4,7 @@
 
 #include "link/HexText.h"
 #include "link/LinkFrame.h"
+#include "platform/AsciiCase.h"
 
 namespace ohmwise::link {
 
@@ -19,15 +20,6 @@ constexpr std::array<AckText, 3> kAcks{{
     {"ABCD05000145529D00", "Message6"},  // "ER"
     {"ABCD0500014E4FA300", "Message7"},  // "NO"
 }};
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-        if (up(a[i]) != up(b[i])) return false;
-    }
-    return true;
-}
 
 std::string Fixed2(double value) {
     char buf[64];
@@ -207,7 +199,7 @@ void MainCore::HandleAck() {
     const std::string frame = FAnalySL.JoinedText();
     std::string text;
     for (const AckText& ack : kAcks) {
-        if (EqualsIgnoringCase(frame, ack.frame)) {
+        if (platform::EqualsIgnoringAsciiCase(frame, ack.frame)) {
             text = TranslateKey(ack.messageKey);
             break;
         }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 
+#include "platform/AsciiCase.h"
 #include "records/DateTimeText.h"
 #include "records/Utf8Text.h"
 
@@ -15,16 +16,6 @@ constexpr std::array<std::string_view, RecordTable::kFieldCount> kFieldNames = {
     "No",       "DateTime", "RangMin", "RangMax", "mainValue",
     "mainUnit", "auxValue", "auxUnit", "remark",
 };
-
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return AsciiLower(x) == AsciiLower(y);
-           });
-}
 
 int64_t ToMilliseconds(WallClock::time_point stamp) {
     return std::chrono::floor<std::chrono::milliseconds>(stamp.time_since_epoch()).count();
@@ -206,7 +197,8 @@ std::string_view RecordTable::FieldName(int column) {
 
 int RecordTable::FieldIndex(std::string_view name) {
     for (int column = 0; column < kFieldCount; ++column) {
-        if (EqualIgnoringCase(name, kFieldNames[static_cast<size_t>(column)])) return column;
+        if (platform::EqualsIgnoringAsciiCase(name, kFieldNames[static_cast<size_t>(column)]))
+            return column;
     }
     return -1;
 }

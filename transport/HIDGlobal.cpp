@@ -1,6 +1,6 @@
 #include "transport/HIDGlobal.h"
 
-#include <algorithm>
+#include "platform/AsciiCase.h"
 
 namespace ohmwise::transport {
 
@@ -9,10 +9,7 @@ bool THIDDeviceInfo::NamesDevice() const {
 }
 
 std::string UpperCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    });
-    return text;
+    return platform::AsciiUpper(std::move(text));
 }
 
 }  // namespace ohmwise::transport

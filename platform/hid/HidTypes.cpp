@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/AsciiCase.h"
+
 namespace ohmwise::platform::hid {
 
 std::string FormatHardwareId(uint16_t vendorId, uint16_t productId, uint16_t version) {
@@ -34,12 +36,7 @@ std::string_view ErrorText(HidError error) {
 }
 
 bool SamePath(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
+    return EqualsIgnoringAsciiCase(a, b);
 }
 
 }  // namespace ohmwise::platform::hid

@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
+#include "platform/hid/BusProblems.h"
 #include "platform/hid/ReportDescriptor.h"
 
 namespace ohmwise::platform::hid {
@@ -159,7 +159,10 @@ int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
-HidrawBus::HidrawBus(SysfsRoots roots) : directory_(std::move(roots)) {}
+HidrawBus::HidrawBus(SysfsRoots roots) : HidrawBus(std::move(roots), &UdevMonitor::Start) {}
+
+HidrawBus::HidrawBus(SysfsRoots roots, MonitorStarter startMonitor)
+    : directory_(std::move(roots)), startMonitor_(std::move(startMonitor)) {}
 
 HidrawBus::~HidrawBus() {
     {
@@ -384,13 +387,13 @@ void HidrawBus::StartMonitor() {
     std::lock_guard lock(monitorMutex_);
     if (monitor_ || !monitorError_.empty()) return;
     directory_.Enumerate();  // removals of the devices present now carry their IDs
-    monitor_ = UdevMonitor::Start(
+    monitor_ = startMonitor_(
         [this](UdevMonitor::Action action, std::string_view name) { OnUevent(action, name); },
         &monitorError_);
     if (!monitor_) {
+        if (monitorError_.empty()) monitorError_ = "the monitor did not start";
         // Without notices an unplug is noticed only by the reads that fail.
-        std::fprintf(stderr, "ohmwise: no hot-plug notices for hidraw devices: %s\n",
-                     monitorError_.c_str());
+        ReportProblem("no hot-plug notices for hidraw devices: " + monitorError_);
     }
 }
 

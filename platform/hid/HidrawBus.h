@@ -10,9 +10,11 @@
 // A write waits for the node to take the report (poll for POLLOUT) for at
 // most the caller's time-out, then fails with TimedOut.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "platform/hid/HidBus.h"
 #include "platform/hid/Sysfs.h"
@@ -22,7 +24,12 @@ namespace ohmwise::platform::hid {
 
 class HidrawBus : public HidBus {
 public:
+    // What starts the notice source (UdevMonitor::Start; tests give others).
+    using MonitorStarter =
+        std::function<std::unique_ptr<UdevMonitor>(UdevMonitor::Handler, std::string* error)>;
+
     explicit HidrawBus(SysfsRoots roots = {});
+    HidrawBus(SysfsRoots roots, MonitorStarter startMonitor);
     ~HidrawBus() override;
 
     std::vector<DeviceInfo> Enumerate() override;
@@ -42,8 +49,11 @@ public:
     Subscription Subscribe(DeviceListener listener) override;
 
     // Why the notice source could not start, empty when it runs or has not
-    // been asked for yet.
+    // been asked for yet. A failed start is reported once (BusProblems.h).
     std::string MonitorError() const;
+
+    // After lost events: posts the removals and arrivals since the last look.
+    void Rescan();
 
     struct Node;
 
@@ -52,15 +62,11 @@ private:
     void StartMonitor();
     void OnUevent(UdevMonitor::Action action, std::string_view name);
 
-public:
-    // After lost events: posts the removals and arrivals since the last look.
-    void Rescan();
-
-private:
     HidrawDirectory directory_;
     mutable std::mutex mutex_;
     std::map<int, std::shared_ptr<Node>> nodes_;
     NoticeHub hub_;
+    const MonitorStarter startMonitor_;
     mutable std::mutex monitorMutex_;
     std::unique_ptr<UdevMonitor> monitor_;
     std::string monitorError_;

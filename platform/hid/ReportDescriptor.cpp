@@ -1,7 +1,10 @@
 #include "platform/hid/ReportDescriptor.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <map>
+#include <optional>
 
 namespace ohmwise::platform::hid {
 namespace {
@@ -55,6 +58,7 @@ private:
     void OnMain(const Item& item);
     void OnGlobal(const Item& item);
     void AddBits(ReportKind kind);
+    void OpenTopLevel();
 
     std::span<const uint8_t> bytes_;
     size_t pos_ = 0;
@@ -63,7 +67,7 @@ private:
     uint32_t usage_ = 0;  // last local Usage, cleared after each main item
     bool haveUsage_ = false;
     int depth_ = 0;
-    bool sawCollection_ = false;
+    uint16_t collection_ = kNoCollection;  // the open top-level collection
     ReportDescriptorInfo info_;
 };
 
@@ -93,10 +97,10 @@ bool Parser::NextItem(Item* item) {
 void Parser::AddBits(ReportKind kind) {
     const uint64_t add = uint64_t(global_.reportSize) * global_.reportCount;
     auto it = std::find_if(info_.reports.begin(), info_.reports.end(), [&](const ReportSize& r) {
-        return r.kind == kind && r.id == global_.reportId;
+        return r.collection == collection_ && r.kind == kind && r.id == global_.reportId;
     });
     if (it == info_.reports.end()) {
-        info_.reports.push_back({kind, global_.reportId, 0});
+        info_.reports.push_back({kind, global_.reportId, 0, collection_});
         it = info_.reports.end() - 1;
     }
     const uint64_t total = std::min<uint64_t>(it->bits + add, std::numeric_limits<uint32_t>::max());
@@ -115,19 +119,14 @@ void Parser::OnMain(const Item& item) {
             AddBits(ReportKind::Feature);
             break;
         case kCollection:
-            if (depth_ == 0 && !sawCollection_) {
-                sawCollection_ = true;
-                // A 4-byte Usage carries its own page in the upper half.
-                info_.usagePage = uint16_t(usage_ > 0xFFFF ? usage_ >> 16 : global_.usagePage);
-                info_.usage = uint16_t(usage_);
-            }
+            if (depth_ == 0) OpenTopLevel();
             ++depth_;
             break;
         case kEndCollection:
             if (depth_ == 0) {
                 info_.malformed = true;
-            } else {
-                --depth_;
+            } else if (--depth_ == 0) {
+                collection_ = kNoCollection;
             }
             break;
         default:
@@ -135,6 +134,25 @@ void Parser::OnMain(const Item& item) {
     }
     usage_ = 0;
     haveUsage_ = false;
+}
+
+void Parser::OpenTopLevel() {
+    TopLevelCollection collection;
+    // A 4-byte Usage carries its own page in the upper half.
+    collection.usagePage = uint16_t(usage_ > 0xFFFF ? usage_ >> 16 : global_.usagePage);
+    collection.usage = uint16_t(usage_);
+    if (info_.collections.size() >= kNoCollection) {
+        // Beyond any real device: its reports count for the whole descriptor only.
+        info_.malformed = true;
+        collection_ = kNoCollection;
+        return;
+    }
+    if (info_.collections.empty()) {
+        info_.usagePage = collection.usagePage;
+        info_.usage = collection.usage;
+    }
+    collection_ = uint16_t(info_.collections.size());
+    info_.collections.push_back(collection);
 }
 
 void Parser::OnGlobal(const Item& item) {
@@ -173,17 +191,39 @@ void Parser::OnGlobal(const Item& item) {
     }
 }
 
-uint16_t LengthOf(const std::vector<ReportSize>& reports, ReportKind kind) {
-    uint32_t longest = 0;
-    bool any = false;
-    for (const ReportSize& r : reports) {
-        if (r.kind != kind) continue;
-        any = true;
-        longest = std::max(longest, r.bits);
-    }
-    if (!any) return 0;
-    const uint64_t bytes = (uint64_t(longest) + 7) / 8 + 1;
+// Largest of `bits` in bytes plus the report ID byte; 0 when there is none.
+uint16_t ByteLength(std::optional<uint64_t> bits) {
+    if (!bits) return 0;
+    const uint64_t bytes = (*bits + 7) / 8 + 1;
     return uint16_t(std::min<uint64_t>(bytes, std::numeric_limits<uint16_t>::max()));
+}
+
+// Each collection's lengths from its own reports only, in one pass.
+void SetCollectionLengths(const std::vector<ReportSize>& reports,
+                          std::vector<TopLevelCollection>* collections) {
+    std::vector<std::array<std::optional<uint64_t>, 3>> longest(collections->size());
+    for (const ReportSize& r : reports) {
+        if (r.collection >= longest.size()) continue;
+        auto& bits = longest[r.collection][size_t(r.kind)];
+        bits = std::max<uint64_t>(bits.value_or(0), r.bits);
+    }
+    for (size_t i = 0; i < longest.size(); ++i) {
+        TopLevelCollection& collection = (*collections)[i];
+        collection.inputReportLength = ByteLength(longest[i][size_t(ReportKind::Input)]);
+        collection.outputReportLength = ByteLength(longest[i][size_t(ReportKind::Output)]);
+        collection.featureReportLength = ByteLength(longest[i][size_t(ReportKind::Feature)]);
+    }
+}
+
+// Every collection, the bits of one report ID added up across them.
+uint16_t DescriptorLength(const std::vector<ReportSize>& reports, ReportKind kind) {
+    std::map<uint8_t, uint64_t> bitsById;
+    for (const ReportSize& r : reports) {
+        if (r.kind == kind) bitsById[r.id] += r.bits;
+    }
+    std::optional<uint64_t> longest;
+    for (const auto& [id, bits] : bitsById) longest = std::max(longest.value_or(0), bits);
+    return ByteLength(longest);
 }
 
 ReportDescriptorInfo Parser::Run() {
@@ -206,9 +246,10 @@ ReportDescriptorInfo Parser::Run() {
                 break;  // reserved type
         }
     }
-    info_.inputReportLength = LengthOf(info_.reports, ReportKind::Input);
-    info_.outputReportLength = LengthOf(info_.reports, ReportKind::Output);
-    info_.featureReportLength = LengthOf(info_.reports, ReportKind::Feature);
+    info_.inputReportLength = DescriptorLength(info_.reports, ReportKind::Input);
+    info_.outputReportLength = DescriptorLength(info_.reports, ReportKind::Output);
+    info_.featureReportLength = DescriptorLength(info_.reports, ReportKind::Feature);
+    SetCollectionLengths(info_.reports, &info_.collections);
     return info_;
 }
 

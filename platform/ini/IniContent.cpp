@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "platform/AsciiCase.h"
+
 namespace ohmwise::platform::ini {
 namespace {
 
@@ -17,10 +19,6 @@ std::string_view Trim(std::string_view text) {
     const auto first = text.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
-char32_t AsciiLower(char32_t c) {
-    return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
 }
 
 bool IsQuotePair(std::string_view text) {

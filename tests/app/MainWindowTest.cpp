@@ -11,7 +11,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "app/LaunchOptions.h"
@@ -19,12 +21,17 @@
 #include "control/ui/RibbonBar.h"
 #include "i18n/uLangIni.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/hid/CompositeHidBus.h"
 #include "platform/hid/HidBus.h"
 #include "platform/ini/IniFile.h"
+#include "platform/hid/HidrawBus.h"
 #include "platform/hid/VirtualHidBus.h"
+#include "sim/SocketPeer.h"
+#include "sim/StandInMeter.h"
 #include "sim/brisk/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/SocketCables.h"
 #include "transport/frmDeviceSelect.h"
 
 namespace {
@@ -155,6 +162,55 @@ TEST_F(MainWindow, TheEnglishFileHasEveryKeyOfTheRussianOne) {
     EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
 }
 
+// The debug output as a test sees it: the lines of the frame-assembly log.
+struct RecordingDebugView : link::DebugView {
+    std::vector<std::string> mmo2;
+    void mmo1SetLines(const std::vector<std::string>&) override {}
+    void mmo2Add(const std::string& line) override { mmo2.push_back(line); }
+    void mmo3Add(const std::string&) override {}
+    void mmo4SetLines(const std::vector<std::string>&) override {}
+    void mmo5Add(const std::string&) override {}
+    void stat1SetPanel(int, const std::string&) override {}
+    void stat2SetPanel(int, const std::string&) override {}
+};
+
+// Real cables beside the demo's, but the system refuses the hot-plug
+// monitor: "Conn" still works, and the debug output says in one line that
+// unplugs of real cables will go unnoticed until a read fails.
+TEST_F(MainWindow, AHotPlugMonitorThatCannotStartShowsInTheDebugOutput) {
+    namespace hid = platform::hid;
+    auto virtualBus = std::make_shared<hid::VirtualHidBus>();
+    auto hidraw = std::make_shared<hid::HidrawBus>(
+        hid::SysfsRoots{"/nonexistent/sys", "/nonexistent/dev"},
+        [](hid::UdevMonitor::Handler, std::string* error) -> std::unique_ptr<hid::UdevMonitor> {
+            *error = "netlink: Operation not permitted";
+            return nullptr;
+        });
+    const auto before = hid::InstallBus(std::make_shared<hid::CompositeHidBus>(
+        std::vector<std::shared_ptr<hid::HidBus>>{virtualBus, hidraw}));
+    {
+        sim::chips::VirtualCp2110 cable(std::make_shared<sim::StandInMeter>());
+        ASSERT_TRUE(cable.Plug(*virtualBus));
+        TMainFrm window;
+        RecordingDebugView debug;
+        window.Core().SetDebugView(&debug);
+        window.show();
+        window.actConnExecute();
+        EXPECT_EQ(window.StatusText(0), "Connected");
+        const std::string line =
+            "no hot-plug notices for hidraw devices: netlink: Operation not permitted";
+        auto count = [&] { return std::count(debug.mmo2.begin(), debug.mmo2.end(), line); };
+        ASSERT_TRUE(ProcessUntil([&] { return count() > 0; }));
+        // A second cable session subscribes again; the problem is told once.
+        window.actDisConnExecute();
+        window.actConnExecute();
+        ProcessUntil([] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_EQ(count(), 1);
+        window.Core().SetDebugView(nullptr);
+    }
+    hid::InstallBus(before);
+}
+
 class DemoWindow : public MainWindow {
 protected:
     DemoWindow() {
@@ -251,20 +307,14 @@ TEST_F(DemoWindow, PullingTheCableKeepsTheReadingAndConnectWorksAfterReplugging)
 
 namespace {
 
-// The console with a Brisk cable, as a person uses it: "Conn", a reading on
-// the LCD, the cable pulled and plugged in again. In process, and with the
-// chip served over the virtual-bus socket by another party.
+// The console with a Brisk cable in process, as a person uses it: "Conn", a
+// reading on the LCD, the cable pulled and plugged in again.
 class BriskWindow : public MainWindow {
 protected:
-    void Start(bool overSocket) {
+    void Start() {
         app::LaunchOptions options;
         options.demo = true;
         options.demoCables = app::DemoCables::Brisk;
-        if (overSocket) {
-            socketPath_ = "/tmp/ohmwise-brisk-" + std::to_string(::getpid()) + ".sock";
-            options.demo = false;
-            options.virtualBusSocket = socketPath_;
-        }
         devices_ = app::VirtualDevices::Install(options);
         window_ = std::make_unique<TMainFrm>();
         window_->show();
@@ -278,11 +328,10 @@ protected:
 
     std::unique_ptr<app::VirtualDevices> devices_;
     std::unique_ptr<TMainFrm> window_;
-    std::string socketPath_;
 };
 
 TEST_F(BriskWindow, ConnectReadingPullAndReplug) {
-    Start(false);
+    Start();
     sim::brisk::VirtualBrisk& cable = *devices_->DemoBrisk();
     window().actConnExecute();
     ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= 2; }));
@@ -334,7 +383,7 @@ TEST_F(BriskWindow, BothDemoCablesAskWhichOneAndBriskIsOffered) {
 }
 
 TEST_F(BriskWindow, DisConnResetsTheLcdAndConnWhileConnectedResetsOnlyTheCounters) {
-    Start(false);
+    Start();
     window().actConnExecute();
     ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= 2; }));
     auto* conn = Child<QAbstractButton>(window(), "btnConn");
@@ -359,5 +408,90 @@ TEST_F(BriskWindow, DisConnResetsTheLcdAndConnWhileConnectedResetsOnlyTheCounter
     EXPECT_EQ(window().StatusText(0), "DisConnected");
     EXPECT_EQ(LcdText(window(), "lblMainValue"), "-.----");
 }
+
+}  // namespace
+
+namespace {
+
+// Each cable served over the virtual-bus socket by another party (a peer
+// with a bus of its own, as a device process has), through the real window:
+// "Conn", a reading on the LCD, the cable pulled ("DisConnected", the last
+// reading kept), plugged in again, "Conn" once more.
+class SocketCableWindow : public MainWindow,
+                          public testing::WithParamInterface<ohmwise::support::SocketCable> {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ohmwise-app-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        app::LaunchOptions options;
+        options.virtualBusSocket = dir_ + "/bus.sock";
+        devices_ = app::VirtualDevices::Install(options);
+        ASSERT_TRUE(devices_);
+        chip_ = GetParam().make(GetParam().path);
+        ASSERT_TRUE(chip_->Plug(*peerBus_));
+        peer_ =
+            std::make_unique<sim::SocketPeer>(peerBus_, GetParam().path, GetParam().descriptor());
+        window_ = std::make_unique<TMainFrm>();
+        window_->show();
+    }
+    void TearDown() override {
+        window_.reset();
+        peer_.reset();
+        chip_.reset();
+        devices_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    bool PlugIn() {
+        std::string error;
+        const bool plugged = peer_->Connect(dir_ + "/bus.sock", &error).has_value();
+        EXPECT_TRUE(plugged) << error;
+        // The server plugs the device in on its own thread.
+        return plugged && ProcessUntil([&] { return devices_->Bus().Enumerate().size() == 1; });
+    }
+
+    TMainFrm& window() { return *window_; }
+
+    std::string dir_;
+    std::unique_ptr<app::VirtualDevices> devices_;
+    std::shared_ptr<platform::hid::VirtualHidBus> peerBus_ =
+        std::make_shared<platform::hid::VirtualHidBus>();
+    std::shared_ptr<sim::chips::MeterPort> chip_;
+    std::unique_ptr<sim::SocketPeer> peer_;
+    std::unique_ptr<TMainFrm> window_;
+};
+
+TEST_P(SocketCableWindow, ConnectReadingPullAndReplug) {
+    ASSERT_TRUE(PlugIn());
+    auto* conn = Child<QAbstractButton>(window(), "btnConn");
+    ASSERT_NE(conn, nullptr);
+    conn->click();
+    ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= 2; }));
+    EXPECT_TRUE(dialogs.informations.empty());
+    EXPECT_EQ(window().StatusText(0), "Connected");
+    EXPECT_EQ(window().DeviceSelector1().ActiveDevice().Model, GetParam().model);
+    const QString reading = LcdText(window(), "lblMainValue");
+    EXPECT_NE(reading, "-.----");
+    EXPECT_FALSE(reading.isEmpty());
+
+    peer_->Disconnect();
+    ASSERT_TRUE(ProcessUntil([&] { return window().StatusText(0) == "DisConnected"; }));
+    EXPECT_FALSE(window().DeviceSelector1().Actived());
+    EXPECT_NE(LcdText(window(), "lblMainValue"), "-.----");  // the last reading stays
+    EXPECT_TRUE(dialogs.informations.empty());
+
+    ASSERT_TRUE(PlugIn());
+    const auto rows = window().DM().cdsRecords.RowCount();
+    conn->click();
+    EXPECT_EQ(window().StatusText(0), "Connected");
+    EXPECT_EQ(window().DeviceSelector1().ActiveDevice().Model, GetParam().model);
+    ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() > rows; }));
+    EXPECT_TRUE(dialogs.informations.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cables, SocketCableWindow,
+                         testing::ValuesIn(ohmwise::support::kSocketCables),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <filesystem>
 #include <future>
+#include <string>
+#include <vector>
 
+#include "platform/hid/BusProblems.h"
 #include "platform/hid/HidrawBus.h"
 #include "platform/hid/UdevMonitor.h"
 
@@ -43,6 +46,31 @@ TEST(HidrawBusNotices, SubscribingStartsTheMonitorOrSaysWhyNot) {
         EXPECT_EQ(bus.MonitorError().empty(), monitorPossible) << bus.MonitorError();
     }
     std::filesystem::remove_all(pattern);
+}
+
+// A notice source that cannot start leaves the console blind to unplugs:
+// that is said once, with the reason, to every problem listener (the
+// console's debug output) and not again for later listeners.
+TEST(HidrawBusNotices, AMonitorThatCannotStartIsReportedOnce) {
+    std::vector<std::string> lines;
+    auto problems = SubscribeProblems([&](const std::string& line) { lines.push_back(line); });
+    int starts = 0;
+    HidrawBus bus(SysfsRoots{"/nonexistent/sys", "/nonexistent/dev"},
+                  [&](UdevMonitor::Handler, std::string* error) -> std::unique_ptr<UdevMonitor> {
+                      ++starts;
+                      *error = "netlink: Operation not permitted";
+                      return nullptr;
+                  });
+    auto first = bus.Subscribe([](DeviceEvent, const DeviceInfo&) {});
+    auto second = bus.Subscribe([](DeviceEvent, const DeviceInfo&) {});
+    EXPECT_TRUE(first.active());
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(bus.MonitorError(), "netlink: Operation not permitted");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "no hot-plug notices for hidraw devices: netlink: Operation not permitted");
+    problems.Reset();
+    ReportProblem("after the listener left");
+    EXPECT_EQ(lines.size(), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -88,6 +89,12 @@ TEST_P(ReportLengths, MatchWindowsCaps) {
     EXPECT_EQ(info.featureReportLength, c.feature);
     EXPECT_EQ(info.numberedReports, c.numbered);
     EXPECT_EQ(info.malformed, c.malformed);
+    // With one top-level collection, it has the lengths of the whole descriptor.
+    if (info.collections.size() == 1) {
+        EXPECT_EQ(info.collections[0].inputReportLength, c.input);
+        EXPECT_EQ(info.collections[0].outputReportLength, c.output);
+        EXPECT_EQ(info.collections[0].featureReportLength, c.feature);
+    }
 }
 
 const Bytes kTopLevel = UsagePage(0xFF00) + Usage(1) + Collection();
@@ -144,6 +151,104 @@ INSTANTIATE_TEST_SUITE_P(
              0xFFFF, 0, 0, false, false}),
     [](const auto& info) { return info.param.name; });
 
+// Several top-level collections: each has the lengths of its own reports,
+// as each is an interface of its own with its own capabilities on Windows;
+// the whole descriptor (one hidraw node) has the longest of all.
+struct Lengths {
+    uint16_t input, output, feature;
+    bool operator==(const Lengths&) const = default;
+};
+void PrintTo(const Lengths& l, std::ostream* os) {
+    *os << "{" << l.input << ", " << l.output << ", " << l.feature << "}";
+}
+
+struct CollectionCase {
+    std::string name;
+    Bytes descriptor;
+    std::vector<Lengths> collections;
+    Lengths whole;
+};
+
+class CollectionLengths : public testing::TestWithParam<CollectionCase> {};
+
+TEST_P(CollectionLengths, ComeFromTheCollectionsOwnReports) {
+    const CollectionCase& c = GetParam();
+    const auto info = ParseReportDescriptor(c.descriptor);
+    std::vector<Lengths> got;
+    for (const TopLevelCollection& collection : info.collections) {
+        got.push_back({collection.inputReportLength, collection.outputReportLength,
+                       collection.featureReportLength});
+    }
+    EXPECT_EQ(got, c.collections);
+    EXPECT_EQ((Lengths{info.inputReportLength, info.outputReportLength, info.featureReportLength}),
+              c.whole);
+    EXPECT_FALSE(info.malformed);
+}
+
+Bytes TopLevel(uint16_t page, uint8_t usage) {
+    return UsagePage(page) + Usage(usage) + Collection();
+}
+Bytes Physical() {
+    return {0xA1, 0x00};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CollectionLengths,
+    testing::Values(
+        // A keyboard beside a vendor interface: the keyboard's 8-byte input
+        // report is not stretched to the vendor's 64 bytes.
+        CollectionCase{"KeyboardBesideVendorInterface",
+                       TopLevel(0x01, 6) + ReportSize(8) + ReportId(1) + ReportCount(8) + Input() +
+                           ReportCount(1) + Output() + EndCollection() + TopLevel(0xFF00, 1) +
+                           ReportId(2) + ReportCount(64) + Input() + Output() + ReportId(3) +
+                           ReportCount(8) + Feature() + EndCollection(),
+                       {{9, 2, 0}, {65, 65, 9}},
+                       {65, 65, 9}},
+        // Without report IDs the ID byte is counted all the same.
+        CollectionCase{"WithoutReportIds",
+                       TopLevel(0xFF00, 1) + ReportSize(8) + ReportCount(4) + Input() +
+                           EndCollection() + TopLevel(0xFF00, 2) + ReportCount(16) + Feature() +
+                           EndCollection(),
+                       {{5, 0, 0}, {0, 0, 17}},
+                       {5, 0, 17}},
+        // A nested collection's reports belong to its top-level collection.
+        CollectionCase{"NestedCollectionBelongsToItsTopLevel",
+                       TopLevel(0x01, 2) + Physical() + ReportSize(8) + ReportCount(10) + Input() +
+                           EndCollection() + ReportCount(1) + Input() + EndCollection() +
+                           TopLevel(0x0C, 1) + ReportCount(2) + Input() + EndCollection(),
+                       {{12, 0, 0}, {3, 0, 0}},
+                       {14, 0, 0}},
+        // One report ID in two collections: each collection sees its own
+        // part, the node carries both parts in one report.
+        CollectionCase{"SameReportIdInTwoCollections",
+                       TopLevel(0xFF00, 1) + ReportSize(8) + ReportId(1) + ReportCount(4) +
+                           Input() + EndCollection() + TopLevel(0xFF00, 2) + ReportCount(6) +
+                           Input() + EndCollection(),
+                       {{5, 0, 0}, {7, 0, 0}},
+                       {11, 0, 0}},
+        // Items outside every collection belong to none of them.
+        CollectionCase{"ItemsOutsideEveryCollection",
+                       ReportSize(8) + ReportCount(20) + Input() + TopLevel(0xFF00, 1) +
+                           ReportCount(2) + Input() + EndCollection(),
+                       {{3, 0, 0}},
+                       {23, 0, 0}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ReportDescriptor, EachTopLevelCollectionHasItsUsage) {
+    const Bytes d = TopLevel(0x01, 6) + EndCollection() + UsagePage(0xFF00) +
+                    Bytes{0x0B, 0x01, 0x00, 0xA0, 0xFF} + Collection() + EndCollection();
+    const auto info = ParseReportDescriptor(d);
+    ASSERT_EQ(info.collections.size(), 2u);
+    EXPECT_EQ(info.collections[0].usagePage, 0x01);
+    EXPECT_EQ(info.collections[0].usage, 6);
+    // A 4-byte Usage brings its own page.
+    EXPECT_EQ(info.collections[1].usagePage, 0xFFA0);
+    EXPECT_EQ(info.collections[1].usage, 1);
+    // The device's usage is that of its first collection.
+    EXPECT_EQ(info.usagePage, 0x01);
+    EXPECT_EQ(info.usage, 6);
+}
+
 TEST(ReportDescriptor, TopLevelUsage) {
     const auto info = ParseReportDescriptor(Cp2110Like());
     EXPECT_EQ(info.usagePage, 0xFF00);
@@ -176,7 +281,12 @@ TEST(ReportDescriptor, RandomBytesNeverCrash) {
         Bytes d(random() % 300);
         for (auto& b : d) b = uint8_t(random());
         const auto info = ParseReportDescriptor(d);
-        EXPECT_LE(info.reports.size(), 3u * 256);
+        EXPECT_LE(info.reports.size(), d.size());
+        for (const TopLevelCollection& c : info.collections) {
+            EXPECT_LE(c.inputReportLength, info.inputReportLength);
+            EXPECT_LE(c.outputReportLength, info.outputReportLength);
+            EXPECT_LE(c.featureReportLength, info.featureReportLength);
+        }
     }
 }
 
