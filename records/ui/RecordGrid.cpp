@@ -258,6 +258,7 @@ void RecordGrid::SetUpRowScrolling() {
     rowsBar_->setSingleStep(1);
     connect(rowsBar_, &QScrollBar::valueChanged, window_, &RowWindow::SetFirst);
     connect(window_, &RowWindow::Moved, this, &RecordGrid::WindowMoved);
+    connect(window_, &RowWindow::Shifted, this, &RecordGrid::ShiftShownRows);
     WindowMoved();
 }
 
@@ -285,6 +286,21 @@ void RecordGrid::WindowMoved() {
     rowsBar_->setValue(window_->First());
     if (currentRow_ >= window_->SourceRows()) currentRow_ = -1;
     RestoreSelection();
+}
+
+// Rows that stay in view keep their pixels, moved up or down: a new reading
+// at the bottom paints one row, not the whole grid. The main view's rows
+// under the fixed columns are hidden, and Qt copies pixels only where no
+// other widget lies over them.
+void RecordGrid::ShiftShownRows(int rows) {
+    const int pixels = rows * view_->verticalHeader()->defaultSectionSize();
+    QWidget* fixedArea = fixed_->viewport();
+    fixedArea->scroll(0, -pixels);
+    QWidget* area = view_->viewport();
+    const int covered =
+        fixed_->isVisible() ? std::max(0, fixed_->geometry().right() + 1 - area->x()) : 0;
+    const QRect shown(covered, 0, area->width() - covered, area->height());
+    if (!shown.isEmpty()) area->scroll(0, -pixels, shown);
 }
 
 // The views select window rows: after the window moved, the selection goes
