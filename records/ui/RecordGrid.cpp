@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -76,6 +78,43 @@ void ShareLook(QTableView& view, int rowHeight) {
         if (value != 0) own->setValue(0);
     });
 }
+
+// A new reading changes the range of the row scroll bar, while over a long
+// table its handle stays on the same pixels: it repaints only when what it
+// draws moved (the handle, or the ends that grey out its arrows).
+class RowsScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override {
+        if (change != SliderOrientationChange && Look() == drawn_) return;
+        QScrollBar::sliderChange(change);
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        drawn_ = Look();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    struct Drawn {
+        QRect handle;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        bool operator==(const Drawn&) const = default;
+    };
+
+    Drawn Look() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                        this),
+                value() == minimum(), value() == maximum()};
+    }
+
+    Drawn drawn_;
+};
 
 }  // namespace
 
@@ -252,7 +291,7 @@ void RecordGrid::SyncColumnWidths() {
 }
 
 void RecordGrid::SetUpRowScrolling() {
-    rowsBar_ = new QScrollBar(Qt::Vertical, this);
+    rowsBar_ = new RowsScrollBar(Qt::Vertical, this);
     rowsBar_->setObjectName(QStringLiteral("RowScrollBar"));
     rowsBar_->setAccessibleName(tr("Scroll records"));
     rowsBar_->setSingleStep(1);
