@@ -46,7 +46,8 @@ private:
         std::vector<QStaticText> lines;
         double width = 0;
     };
-    static constexpr qsizetype kMaxShaped = 4096;
+    // Far more than one page ever draws; the rest of a long run is let go.
+    static constexpr qsizetype kMaxShaped = 512;
 
     const ShapedLabel& Shaped(const QString& label) const;
     void PaintShaped(QPainter& painter, const ShapedLabel& label, const QRectF& box) const;
