@@ -1,8 +1,10 @@
 #include "records/ui/BottomAxisLabels.h"
 
 #include <QChart>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLineSeries>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QValueAxis>
 #include <cmath>
@@ -30,7 +32,40 @@ BottomAxisLabels::BottomAxisLabels(TrendSeries& series, QChart* chart, QLineSeri
 
 void BottomAxisLabels::SetFont(const QFont& font) {
     prepareGeometryChange();
+    // In pixels: the chart prints scaled from its screen size, and a font in
+    // points would take the printer's resolution and come out many times
+    // too large.
     font_ = font;
+    font_.setPixelSize(QFontInfo(font).pixelSize());
+    shaped_.clear();
+}
+
+const BottomAxisLabels::ShapedLabel& BottomAxisLabels::Shaped(const QString& label) const {
+    const auto found = shaped_.constFind(label);
+    if (found != shaped_.constEnd()) return *found;
+    if (shaped_.size() >= kMaxShaped) shaped_.clear();
+    ShapedLabel shaped;
+    const QFontMetricsF metrics(font_);
+    for (const QString& line : Lines(label)) {
+        QStaticText text(line);
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), font_);
+        shaped.width = std::max(shaped.width, metrics.horizontalAdvance(line));
+        shaped.lines.push_back(std::move(text));
+    }
+    shaped.width = std::ceil(shaped.width);
+    return *shaped_.insert(label, std::move(shaped));
+}
+
+void BottomAxisLabels::PaintShaped(QPainter& painter, const ShapedLabel& label,
+                                   const QRectF& box) const {
+    const double lineSpacing = QFontMetricsF(font_).lineSpacing();
+    double top = box.top();
+    for (const QStaticText& line : label.lines) {
+        const double left = box.left() + (box.width() - line.size().width()) / 2.0;
+        painter.drawStaticText(QPointF(left, top), line);
+        top += lineSpacing;
+    }
 }
 
 int BottomAxisLabels::HeightNeeded() const {
@@ -68,17 +103,10 @@ QString BottomAxisLabels::LabelOf(qsizetype pageIndex) const {
 }
 
 std::vector<PlacedLabel> BottomAxisLabels::Layout() const {
-    const QFontMetricsF metrics(font_);
     LabelLayoutInput input;
     input.count = static_cast<qsizetype>(series_.CurrentPagePoints().size());
     input.centreAt = [this](qsizetype i) { return CentreOf(i); };
-    input.widthAt = [this, &metrics](qsizetype i) {
-        double width = 0;
-        for (const QString& line : Lines(LabelOf(i))) {
-            width = std::max(width, metrics.horizontalAdvance(line));
-        }
-        return std::ceil(width);
-    };
+    input.widthAt = [this](qsizetype i) { return Shaped(LabelOf(i)).width; };
     input.gap = kGap;
     input.minLeft = 0;
     input.maxRight = chart_->size().width();
@@ -90,6 +118,7 @@ void BottomAxisLabels::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
     if (plot.isEmpty()) return;
     const std::vector<PlacedLabel> placed = Layout();
     const QFontMetricsF metrics(font_);
+    const bool onScreen = painter->paintEngine()->type() == QPaintEngine::Raster;
     painter->save();
     painter->setFont(font_);
     for (const PlacedLabel& label : placed) {
@@ -101,8 +130,13 @@ void BottomAxisLabels::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
         const QRectF box(label.left, plot.bottom() + RowTop(label.row), label.right - label.left,
                          2 * metrics.lineSpacing());
         painter->setPen(Qt::black);
-        painter->drawText(box, Qt::AlignHCenter | Qt::AlignTop,
-                          Lines(LabelOf(label.index)).join(u'\n'));
+        const QString text = LabelOf(label.index);
+        if (onScreen) {
+            PaintShaped(*painter, Shaped(text), box);
+        } else {
+            // Printers and PDF files get real text, which they keep searchable.
+            painter->drawText(box, Qt::AlignHCenter | Qt::AlignTop, Lines(text).join(u'\n'));
+        }
     }
     painter->restore();
 }

@@ -6,6 +6,8 @@
 
 #include <QFont>
 #include <QGraphicsItem>
+#include <QHash>
+#include <QStaticText>
 #include <vector>
 
 #include "records/TrendSeries.h"
@@ -37,6 +39,18 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
+    // A label's lines laid out once: a live page paints the same texts at
+    // new places after every point, and shaping them again each time cost
+    // more than the rest of the chart.
+    struct ShapedLabel {
+        std::vector<QStaticText> lines;
+        double width = 0;
+    };
+    // Far more than one page ever draws; the rest of a long run is let go.
+    static constexpr qsizetype kMaxShaped = 512;
+
+    const ShapedLabel& Shaped(const QString& label) const;
+    void PaintShaped(QPainter& painter, const ShapedLabel& label, const QRectF& box) const;
     double CentreOf(qsizetype pageIndex) const;
     QString LabelOf(qsizetype pageIndex) const;
     double RowTop(int row) const;
@@ -45,6 +59,7 @@ private:
     QChart* chart_;
     QLineSeries* line_;
     QFont font_;
+    mutable QHash<QString, ShapedLabel> shaped_;
 };
 
 }  // namespace ohmwise::records::ui

@@ -1,7 +1,10 @@
 #include "records/ui/PageNumberTool.h"
 
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPolygonF>
 #include <QToolButton>
 
 namespace ohmwise::records::ui {
@@ -19,6 +22,20 @@ QToolButton* MakeStepButton(QWidget* parent, const char* name, Qt::ArrowType arr
     button->setFixedSize(PageNumberTool::kTextSize.height() + 2,
                          PageNumberTool::kTextSize.height() + 2);
     return button;
+}
+
+// A step button's arrow: a small triangle pointing left or right, grey when
+// the button is disabled.
+void PrintArrow(QPainter& painter, const QRectF& button, bool left, bool enabled) {
+    const QPointF centre = button.center();
+    const double half = button.height() / 4;
+    const double tip = left ? -half : half;
+    const QPolygonF arrow{QPointF(centre.x() + tip, centre.y()),
+                          QPointF(centre.x() - tip, centre.y() - half),
+                          QPointF(centre.x() - tip, centre.y() + half)};
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(enabled ? Qt::black : Qt::gray);
+    painter.drawPolygon(arrow);
 }
 
 }  // namespace
@@ -64,6 +81,23 @@ void PageNumberTool::Refresh() {
     text_->setText(series_.PageNumberText());
     previous_->setEnabled(series_.CanShowPreviousPage());
     next_->setEnabled(series_.CanShowNextPage());
+}
+
+void PageNumberTool::Print(QPainter& painter, QPointF topLeft) const {
+    painter.save();
+    painter.translate(topLeft);
+    PrintArrow(painter, QRectF(previous_->geometry()), true, previous_->isEnabled());
+    PrintArrow(painter, QRectF(next_->geometry()), false, next_->isEnabled());
+    const QRectF box = QRectF(text_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setBrush(Qt::white);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawRect(box);
+    // In pixels, so that the text keeps its size however the page is scaled.
+    QFont font = text_->font();
+    font.setPixelSize(QFontInfo(text_->font()).pixelSize());
+    painter.setFont(font);
+    painter.drawText(box, Qt::AlignCenter, text_->text());
+    painter.restore();
 }
 
 }  // namespace ohmwise::records::ui

@@ -8,6 +8,7 @@
 #include "records/TrendSeries.h"
 
 class QLabel;
+class QPainter;
 class QToolButton;
 
 namespace ohmwise::records::ui {
@@ -26,6 +27,11 @@ public:
 
     // Reads page, page count and format from the series again.
     void Refresh();
+
+    // Draws the tool with `painter` at `topLeft` (in the painter's
+    // coordinates) as lines and text, for a printer or a PDF file: a widget
+    // rendered onto one comes out as a picture.
+    void Print(QPainter& painter, QPointF topLeft) const;
 
 private:
     TrendSeries& series_;

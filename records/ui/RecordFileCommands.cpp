@@ -16,6 +16,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "records/RecordExport.h"
 #include "records/ui/GridPrinter.h"
+#include "records/ui/PageNumberTool.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RecordGridArea.h"
 #include "records/ui/TrendChartArea.h"
@@ -42,12 +43,19 @@ void PaintWidgetFitted(QWidget& widget, QPrinter& printer) {
     // A view rendered as a widget comes out as one picture; its scene drawn
     // onto the printer keeps lines and texts, so the page prints sharp. The
     // widgets laid over the scene (the page-number tool) follow.
+    auto* chart = qobject_cast<TrendChartView*>(view);
+    if (chart != nullptr) chart->SetStaticPartsCached(false);
     view->render(&painter, QRectF(0, 0, widget.width(), widget.height()), widget.rect());
+    if (chart != nullptr) chart->SetStaticPartsCached(true);
     for (QWidget* overlay :
          view->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (!overlay->isVisible()) continue;
-        overlay->render(&painter, view->viewport()->mapTo(view, overlay->pos()), QRegion(),
-                        QWidget::DrawChildren);
+        const QPoint at = view->viewport()->mapTo(view, overlay->pos());
+        if (auto* pageTool = qobject_cast<PageNumberTool*>(overlay)) {
+            pageTool->Print(painter, at);
+            continue;
+        }
+        overlay->render(&painter, at, QRegion(), QWidget::DrawChildren);
     }
 }
 

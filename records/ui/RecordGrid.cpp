@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -76,6 +78,43 @@ void ShareLook(QTableView& view, int rowHeight) {
         if (value != 0) own->setValue(0);
     });
 }
+
+// A new reading changes the range of the row scroll bar, while over a long
+// table its handle stays on the same pixels: it repaints only when what it
+// draws moved (the handle, or the ends that grey out its arrows).
+class RowsScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override {
+        if (change != SliderOrientationChange && Look() == drawn_) return;
+        QScrollBar::sliderChange(change);
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        drawn_ = Look();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    struct Drawn {
+        QRect handle;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        bool operator==(const Drawn&) const = default;
+    };
+
+    Drawn Look() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                        this),
+                value() == minimum(), value() == maximum()};
+    }
+
+    Drawn drawn_;
+};
 
 }  // namespace
 
@@ -252,12 +291,13 @@ void RecordGrid::SyncColumnWidths() {
 }
 
 void RecordGrid::SetUpRowScrolling() {
-    rowsBar_ = new QScrollBar(Qt::Vertical, this);
+    rowsBar_ = new RowsScrollBar(Qt::Vertical, this);
     rowsBar_->setObjectName(QStringLiteral("RowScrollBar"));
     rowsBar_->setAccessibleName(tr("Scroll records"));
     rowsBar_->setSingleStep(1);
     connect(rowsBar_, &QScrollBar::valueChanged, window_, &RowWindow::SetFirst);
     connect(window_, &RowWindow::Moved, this, &RecordGrid::WindowMoved);
+    connect(window_, &RowWindow::Shifted, this, &RecordGrid::ShiftShownRows);
     WindowMoved();
 }
 
@@ -285,6 +325,21 @@ void RecordGrid::WindowMoved() {
     rowsBar_->setValue(window_->First());
     if (currentRow_ >= window_->SourceRows()) currentRow_ = -1;
     RestoreSelection();
+}
+
+// Rows that stay in view keep their pixels, moved up or down: a new reading
+// at the bottom paints one row, not the whole grid. The main view's rows
+// under the fixed columns are hidden, and Qt copies pixels only where no
+// other widget lies over them.
+void RecordGrid::ShiftShownRows(int rows) {
+    const int pixels = rows * view_->verticalHeader()->defaultSectionSize();
+    QWidget* fixedArea = fixed_->viewport();
+    fixedArea->scroll(0, -pixels);
+    QWidget* area = view_->viewport();
+    const int covered =
+        fixed_->isVisible() ? std::max(0, fixed_->geometry().right() + 1 - area->x()) : 0;
+    const QRect shown(covered, 0, area->width() - covered, area->height());
+    if (!shown.isEmpty()) area->scroll(0, -pixels, shown);
 }
 
 // The views select window rows: after the window moved, the selection goes

@@ -113,6 +113,7 @@ private:
     void ViewGeometriesChanged();
 
     void WindowMoved();
+    void ShiftShownRows(int rows);
     void RestoreSelection();
     int NextShownField(int field, int step) const;
     int FixedWidth() const;

@@ -1,6 +1,7 @@
 #include "records/ui/RowWindow.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace ohmwise::records::ui {
 
@@ -78,6 +79,8 @@ void RowWindow::SourceReset() {
 
 void RowWindow::Publish(int first, bool contentsMoved) {
     const int rows = RowsFor(first);
+    const int shift = first - first_;
+    const int rowsBefore = rows_;
     first_ = first;
     if (rows > rows_) {
         beginInsertRows(QModelIndex(), rows_, rows - 1);
@@ -88,10 +91,26 @@ void RowWindow::Publish(int first, bool contentsMoved) {
         rows_ = rows;
         endRemoveRows();
     }
-    if (contentsMoved && rows_ > 0) {
-        emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
-    }
+    if (contentsMoved && rows_ > 0) ShowMovedRows(shift, rowsBefore == rows_);
     emit Moved();
+}
+
+// A window that moved by fewer rows than it holds still shows most of its
+// rows, one place up or down: only the rows it did not show before change.
+// The last row of the window may have been cut off by the grid's bottom
+// edge, so it counts as new as well when the rows move up.
+void RowWindow::ShowMovedRows(int shift, bool sameCount) {
+    const int last = columnCount() - 1;
+    if (shift == 0 || !sameCount || std::abs(shift) >= rows_) {
+        emit dataChanged(index(0, 0), index(rows_ - 1, last));
+        return;
+    }
+    emit Shifted(shift);
+    if (shift > 0) {
+        emit dataChanged(index(std::max(0, rows_ - 1 - shift), 0), index(rows_ - 1, last));
+    } else {
+        emit dataChanged(index(0, 0), index(-shift - 1, last));
+    }
 }
 
 void RowWindow::SourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,

@@ -48,6 +48,11 @@ public:
 signals:
     // The window shows other source rows, or the source's row count changed.
     void Moved();
+    // The window moved by `rows` source rows (down when positive) and its
+    // row count stayed: the rows it still shows moved by that many places.
+    // Views move their pixels on this; the rows it newly shows come after
+    // it as changed data. Sent before Moved().
+    void Shifted(int rows);
 
 private:
     void ObserveSource();
@@ -58,6 +63,8 @@ private:
     void SourceReset();
     // Publishes first_ and the row count the source now allows.
     void Publish(int first, bool contentsMoved);
+    // Tells the views which rows now show other source rows.
+    void ShowMovedRows(int shift, bool sameCount);
     int RowsFor(int first) const;
 
     QAbstractItemModel& source_;

@@ -23,6 +23,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/hid/HidBus.h"
 #include "platform/hid/VirtualHidBus.h"
+#include "records/ui/PageNumberTool.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RecordGridArea.h"
 #include "records/ui/TrendChartView.h"
@@ -414,8 +415,10 @@ TEST_P(Files, SaveBmpWritesTheChartUnderTheNameRule) {
 
 TEST_P(Files, ChartPrintViewPrintsTheChart) {
     AppendMixedRows(Table().Locale());
-    for (int i = 0; i < 4; ++i)
-        window().Series2().AddTrendPoint(i + 1, i * 0.5, "13:45:30\r\n26/12/16", true);
+    for (int i = 0; i < 4; ++i) {
+        const std::string label = "13:45:3" + std::to_string(i) + "\r\n26/12/1" + std::to_string(i);
+        window().Series2().AddTrendPoint(i + 1, i * 0.5, label, true);
+    }
     PdfPrint print{Path("chart.pdf")};
     dialogs.modalScripts.push_back(print.Script());
     Click("spBtnViewBmp");
@@ -423,6 +426,14 @@ TEST_P(Files, ChartPrintViewPrintsTheChart) {
     EXPECT_EQ(print.pages, 1);
     const QString text = PdfText(print.path);
     EXPECT_TRUE(text.contains(window().Translate("cht2.Title.Text"))) << text.toStdString();
+    // The bottom labels and the page number print as text, both lines of a
+    // label whole (a font taken in the printer's points came out as black
+    // blocks of giant glyphs; the page-number tool as a picture).
+    for (const char* line : {"13:45:30", "26/12/10", "13:45:33", "26/12/13"})
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << line << "\n" << text.toStdString();
+    const QString page = Chart().ChartTool2->Text();
+    ASSERT_FALSE(page.isEmpty());
+    EXPECT_TRUE(text.contains(page)) << text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(NoCable, Files, ::testing::Values(Cable::None));

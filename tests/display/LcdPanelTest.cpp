@@ -2,6 +2,8 @@
 // its face, and every refresh brings the children up to the model.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
@@ -354,6 +356,52 @@ TEST_F(PanelFromReadings, AlternatingWithAuxiliaryFrequencyAndHold) {
     EXPECT_EQ(Text("lblAuxUnit"), "Hz");
     EXPECT_EQ(Text("lblMainUnitB"), "AC");
     EXPECT_TRUE(panel.Element("cht1")->isHidden());
+}
+
+// Counts paint events of a widget and all of its children.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget& root) {
+        root.installEventFilter(this);
+        for (QWidget* child : root.findChildren<QWidget*>()) child->installEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Lets the event loop paint what is pending.
+void Settle(int milliseconds) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The meter repeats a steady reading ten times a second: a reading that
+// changes nothing on the panel paints nothing; one that changes the value
+// paints.
+TEST_F(PanelFromReadings, AReadingThatChangesNothingPaintsNothing) {
+    panel.show();
+    decode::testing::Reading reading;
+    reading.bar = 1.25f;
+    FeedLive(reading);
+    Settle(100);
+    PaintCounter counter(panel);
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        FeedLive(reading);
+        Settle(20);
+    }
+    EXPECT_EQ(counter.paints, 0);
+
+    reading.main = 1.5f;
+    reading.bar = 1.5f;
+    FeedLive(reading);
+    Settle(50);
+    EXPECT_GT(counter.paints, 0);
 }
 
 TEST_F(PanelFromReadings, UnitLabelFollowsTheUnit) {

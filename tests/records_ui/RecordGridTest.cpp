@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -401,6 +403,50 @@ TEST_F(RecordGridTest, KeysMoveThroughTheWholeTable) {
         EXPECT_TRUE(view.selectionModel()->isRowSelected(shown.row(), {}));
         EXPECT_EQ(shown.data().toInt(), step.row + 1);
     }
+}
+
+// Collects the areas that a widget is asked to paint.
+class PaintedArea : public QObject {
+public:
+    explicit PaintedArea(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+QImage OnScreen(QWidget& window) {
+    return window.screen()->grabWindow(window.winId()).toImage();
+}
+
+// A new reading at the bottom moves the shown rows' pixels up and paints only
+// the new row; what the screen shows is what painting the grid afresh gives.
+TEST_F(RecordGridTest, NewRowAtTheBottomPaintsOnlyThatRow) {
+    area_.resize(500, 250);
+    QApplication::processEvents();
+    RecordGrid& grid = Full();
+    AppendRows(60);
+    QTest::qWait(50);
+    const int rowHeight = grid.View()->verticalHeader()->defaultSectionSize();
+    PaintedArea rows(grid.View()->viewport());
+    PaintedArea fixedRows(grid.FixedColumnsView()->viewport());
+
+    for (int reading = 0; reading < 3; ++reading) {
+        rows.region = fixedRows.region = QRegion();
+        AppendRows(1);
+        QTest::qWait(50);
+        EXPECT_TRUE(grid.ViewIndex(60 + reading, 0).isValid());
+        // The new row, the row above it and the strip under the last whole row.
+        EXPECT_LT(rows.region.boundingRect().height(), 3 * rowHeight) << reading;
+        EXPECT_LT(fixedRows.region.boundingRect().height(), 3 * rowHeight) << reading;
+    }
+    const QImage shifted = OnScreen(area_);
+    area_.repaint();
+    QTest::qWait(50);
+    EXPECT_EQ(shifted, OnScreen(area_));
 }
 
 TEST_F(RecordGridTest, SelectionStaysWithItsRowWhileScrolling) {

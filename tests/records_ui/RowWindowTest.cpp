@@ -73,16 +73,34 @@ TEST_F(RowWindowTest, FirstRowIsHeldInRange) {
 TEST_F(RowWindowTest, AtTheEndNewRowsComeIntoView) {
     window_.SetFirst(window_.LastFirst());
     QSignalSpy changed(&window_, &QAbstractItemModel::dataChanged);
+    QSignalSpy shifted(&window_, &RowWindow::Shifted);
     Append(3);
     EXPECT_EQ(window_.First(), 18);
     EXPECT_EQ(Shown(), Numbers(18, 10));
-    // Each append moved the whole window: the views repaint every shown row.
-    int wholeWindow = 0;
+    // Each append moved the window by one row: the views move the rows they
+    // show one place up and repaint only the bottom rows, the new one last.
+    ASSERT_EQ(shifted.count(), 3);
+    for (const QList<QVariant>& signal : shifted) EXPECT_EQ(signal.at(0).toInt(), 1);
+    ASSERT_FALSE(changed.isEmpty());
     for (const QList<QVariant>& signal : changed) {
-        wholeWindow += signal.at(0).toModelIndex().row() == 0 &&
-                       signal.at(1).toModelIndex().row() == window_.rowCount() - 1;
+        EXPECT_GE(signal.at(0).toModelIndex().row(), window_.rowCount() - 2);
+        EXPECT_EQ(signal.at(1).toModelIndex().row(), window_.rowCount() - 1);
     }
-    EXPECT_EQ(wholeWindow, 3);
+}
+
+// A window moved by as many rows as it holds or more shows none of its old
+// rows: every row is new.
+TEST_F(RowWindowTest, AJumpRepaintsTheWholeWindow) {
+    window_.SetFirst(0);
+    QSignalSpy changed(&window_, &QAbstractItemModel::dataChanged);
+    QSignalSpy shifted(&window_, &RowWindow::Shifted);
+    window_.SetFirst(2);  // a short step keeps most rows
+    window_.SetFirst(2 + window_.rowCount());
+    ASSERT_EQ(shifted.count(), 1);
+    EXPECT_EQ(shifted.at(0).at(0).toInt(), 2);
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed.at(1).at(0).toModelIndex().row(), 0);
+    EXPECT_EQ(changed.at(1).at(1).toModelIndex().row(), window_.rowCount() - 1);
 }
 
 TEST_F(RowWindowTest, FurtherUpNewRowsLeaveTheViewAlone) {
