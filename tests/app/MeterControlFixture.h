@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -77,21 +78,17 @@ inline std::vector<sim::Reading> NumberedReadings(size_t count) {
     return readings;
 }
 
-// The settings file beside the test program, put back as it was afterwards.
+// A settings folder of the test's own: the window tests run in parallel
+// processes, and each window writes its settings when it closes.
 class SettingsFileScope {
 public:
-    SettingsFileScope() : path_(Path()) {
-        if (std::filesystem::exists(path_)) saved_ = Read();
-        std::filesystem::remove(path_);
+    SettingsFileScope() {
+        char pattern[] = "/tmp/ohmwise-settings-XXXXXX";
+        folder_ = std::string(::mkdtemp(pattern)) + "/";
+        path_ = std::filesystem::path(folder_) / "SystemIni" / "sys.ini";
     }
-    ~SettingsFileScope() {
-        std::filesystem::remove(path_);
-        if (saved_) Write(*saved_);
-    }
-    static std::filesystem::path Path() {
-        return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) /
-               "SystemIni" / "sys.ini";
-    }
+    ~SettingsFileScope() { std::filesystem::remove_all(folder_); }
+    const std::string& Folder() const { return folder_; }
     std::string Read() const {
         std::ifstream in(path_, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
@@ -102,8 +99,8 @@ public:
     }
 
 private:
+    std::string folder_;
     std::filesystem::path path_;
-    std::optional<std::string> saved_;
 };
 
 class MeterWindow : public ::testing::Test {
@@ -134,7 +131,12 @@ protected:
         chip.path = "vhid:meter-control";
         cable_ = std::make_unique<sim::chips::VirtualCp2110>(link_, chip);
         ASSERT_TRUE(cable_->Plug(*bus_));
-        window_ = std::make_unique<TMainFrm>();
+        app::WindowOptions windowOptions;
+        control::AppFolders folders =
+            control::LocateAppFolders(QCoreApplication::applicationDirPath().toStdString());
+        folders.settingsFolder = settingsFile.Folder();
+        windowOptions.folders = folders;
+        window_ = std::make_unique<TMainFrm>(nullptr, windowOptions);
         window_->show();
     }
 
