@@ -16,7 +16,7 @@ class TextPool {
 public:
     TextPool() = default;
     // The index holds views into the stored texts; a copy would point into
-    // the original's storage.
+    // the copied pool's storage.
     TextPool(const TextPool&) = delete;
     TextPool& operator=(const TextPool&) = delete;
 
