@@ -22,6 +22,7 @@
 #include "platform/hid/HidBus.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "sim/chips/VirtualCp2110.h"
+#include "tests/app/AppTestSupport.h"
 
 namespace {
 
@@ -48,16 +49,7 @@ int CountThreads(qint64 pid = 0) {
                             : "/proc/self/task");
 }
 
-bool ProcessUntil(const std::function<bool()>& done,
-                  std::chrono::milliseconds limit = std::chrono::seconds(15)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using app::testing::ProcessUntil;
 
 class WindowPlugCycles : public ::testing::Test {
 protected:
