@@ -11,7 +11,10 @@
 namespace ohmwise::records {
 namespace {
 
-constexpr qint64 kBlockBytes = 1 << 20;
+// Big enough that reads cost nothing next to the parsing, small enough to
+// come from the allocator's cached classes rather than a fresh mapping per
+// import.
+constexpr qint64 kBlockBytes = 64 * 1024;
 
 enum class Encoding { Utf8OrLatin1, Utf8, Utf16LE, Utf16BE };
 

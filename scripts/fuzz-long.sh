@@ -5,13 +5,17 @@
 # and niced, so the machine stays usable. Prints runs, coverage (cov = edges,
 # ft = features, from the final stats), time and outcome per target; logs and
 # crash files stay under build/fuzz/long/. Targets can be named as arguments
-# (fuzz_ini fuzz_receive_path); by default all of them run.
+# (fuzz_ini fuzz_receive_path); by default all of them run. FUZZ_MAX_SECONDS
+# also bounds each target's time, for targets too slow to reach FUZZ_RUNS in
+# the time there is; the table then says how many runs they made.
 #
 # CI keeps its short runs (scripts/fuzz.sh); this is for a night or a long day.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 runs="${FUZZ_RUNS:-10000000}"
 jobs="${FUZZ_BUILD_JOBS:-2}"
+limit=()
+[ -n "${FUZZ_MAX_SECONDS:-}" ] && limit=(-max_total_time="$FUZZ_MAX_SECONDS")
 out=build/fuzz/long
 
 if [ "${FUZZ_SKIP_BUILD:-0}" != 1 ]; then
@@ -37,7 +41,7 @@ for name in "${targets[@]}"; do
     log="$out/$name.log"
     mkdir -p "$corpus" "$out/crashes/$name" "$out/seeds/$name"
     start=$(date +%s)
-    nice -n 19 "$binary" -runs="$runs" -rss_limit_mb=2048 -print_final_stats=1 \
+    nice -n 19 "$binary" -runs="$runs" "${limit[@]}" -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$out/crashes/$name/" "$corpus" "$out/seeds/$name" >"$log" 2>&1
     code=$?
     seconds=$(( $(date +%s) - start ))

@@ -76,7 +76,29 @@ def ini_seeds():
     quoted = b"[Text]\nMessage1 =  ' quoted '  \n[text]\nmessage1=second\n; note\n[no close\nk=a=b\n"
     utf16 = [b"\xff\xfe" + text.decode("utf-8", "replace").encode("utf-16-le")
              for text in (sys_ini, quoted)]
-    return [language, language[:2000], sys_ini, quoted, b"\xef\xbb\xbf" + sys_ini] + utf16
+    # Slices, not the whole 1.3 MB file: every run would parse all of it and
+    # the mutations would keep inputs that large, a hundred times slower.
+    middle = len(language) // 2
+    slices = [language[:2000], language[middle:middle + 4000], language[-3000:]]
+    return slices + [sys_ini, quoted, b"\xef\xbb\xbf" + sys_ini] + utf16
+
+
+C_STRING = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
+
+
+def record_line_seeds():
+    """The tab and space lines of the record tests, as one line and as a file."""
+    lines = set()
+    for text in sources("tests/records"):
+        for match in C_STRING.finditer(text):
+            body = match.group(1)
+            if "\\t" not in body and body.count(" ") < 3:
+                continue
+            line = body.encode("latin-1", "replace").decode("unicode_escape").encode("utf-8")
+            lines.add(line)
+    seeds = sorted(lines)
+    seeds.append(b"\r\n".join(seeds[:30]) + b"\r\n")
+    return seeds
 
 
 def message(kind, body=b""):
@@ -129,6 +151,7 @@ KNOWN = {
     "fuzz_receive_path": receive_path_seeds,
     "fuzz_report_descriptor": report_descriptor_seeds,
     "fuzz_ini": ini_seeds,
+    "fuzz_record_line": record_line_seeds,
     "fuzz_virtual_socket": virtual_socket_seeds,
 }
 
