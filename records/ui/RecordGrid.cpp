@@ -81,15 +81,28 @@ void ShareLook(QTableView& view, int rowHeight) {
 
 // A new reading changes the range of the row scroll bar, while over a long
 // table its handle stays on the same pixels: it repaints only when what it
-// draws moved (the handle, or the ends that grey out its arrows).
+// draws moved (the handle, or the ends that grey out its arrows). The grid
+// sets the range and then the value, and between the two the handle sits
+// elsewhere, so the look is compared once both have landed.
 class RowsScrollBar : public QScrollBar {
 public:
     using QScrollBar::QScrollBar;
 
 protected:
     void sliderChange(SliderChange change) override {
-        if (change != SliderOrientationChange && Look() == drawn_) return;
-        QScrollBar::sliderChange(change);
+        if (change == SliderOrientationChange) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        if (checkPending_) return;
+        checkPending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                checkPending_ = false;
+                if (Look() != drawn_) update();
+            },
+            Qt::QueuedConnection);
     }
 
     void paintEvent(QPaintEvent* event) override {
@@ -114,6 +127,7 @@ private:
     }
 
     Drawn drawn_;
+    bool checkPending_ = false;
 };
 
 }  // namespace

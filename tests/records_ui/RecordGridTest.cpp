@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "records/RecordTable.h"
@@ -447,6 +448,39 @@ TEST_F(RecordGridTest, NewRowAtTheBottomPaintsOnlyThatRow) {
     area_.repaint();
     QTest::qWait(50);
     EXPECT_EQ(shifted, OnScreen(area_));
+}
+
+// Over a long table a new reading leaves the row scroll bar's handle on the
+// same pixels, so the bar is not painted; when the handle does move (a short
+// table, or a scroll) it is, and it shows where it now is.
+TEST_F(RecordGridTest, RowScrollBarPaintsOnlyWhenItsHandleMoves) {
+    area_.resize(500, 250);
+    RecordGrid& grid = Full();
+    QScrollBar* bar = grid.RowScrollBar();
+    const auto paintsWhile = [bar](const std::function<void()>& step) {
+        PaintedArea painted(bar);
+        step();
+        QTest::qWait(50);
+        return !painted.region.isEmpty();
+    };
+
+    EXPECT_TRUE(paintsWhile([this] { AppendRows(30); }));  // a short table: the handle shrinks
+    AppendRows(3000);
+    QTest::qWait(50);
+    // What the screen shows must still be what painting afresh gives.
+    const auto screenIsCurrent = [this] {
+        const QImage shown = OnScreen(area_);
+        area_.repaint();
+        QTest::qWait(50);
+        return shown == OnScreen(area_);
+    };
+    for (int reading = 0; reading < 5; ++reading) {
+        EXPECT_FALSE(paintsWhile([this] { AppendRows(1); })) << reading;
+        EXPECT_EQ(bar->value(), bar->maximum());
+    }
+    EXPECT_TRUE(screenIsCurrent());
+    EXPECT_TRUE(paintsWhile([bar] { bar->setValue(0); }));
+    EXPECT_TRUE(screenIsCurrent());
 }
 
 TEST_F(RecordGridTest, SelectionStaysWithItsRowWhileScrolling) {
