@@ -121,12 +121,32 @@ void BottomAxisLabels::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
     const bool onScreen = painter->paintEngine()->type() == QPaintEngine::Raster;
     painter->save();
     painter->setFont(font_);
+    // On screen, under a whole-pixel shift, the one-pixel lines are filled
+    // as rectangles over the very pixels the lines would cover: a line as
+    // tall as the plot goes through Qt's span filler, which hands it to
+    // worker threads, and waking them for every grid line cost more than
+    // the rest of the chart.
+    const QTransform& device = painter->deviceTransform();
+    const bool fillLines = onScreen && device.type() <= QTransform::TxTranslate &&
+                           device.dx() == std::floor(device.dx()) &&
+                           device.dy() == std::floor(device.dy());
+    const int gridTop = static_cast<int>(std::floor(plot.top()));
+    const int gridBottom = static_cast<int>(std::floor(plot.bottom()));
+    const int tickBottom = static_cast<int>(std::floor(plot.bottom() + kTickLength));
     for (const PlacedLabel& label : placed) {
-        const double x = std::round(CentreOf(label.index)) + 0.5;
-        painter->setPen(QPen(kGridColour, 1));
-        painter->drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-        painter->setPen(QPen(Qt::gray, 1));
-        painter->drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + kTickLength));
+        const double centre = std::round(CentreOf(label.index));
+        if (fillLines) {
+            const int column = static_cast<int>(centre);
+            painter->fillRect(QRect(column, gridTop, 1, gridBottom - gridTop), kGridColour);
+            painter->fillRect(QRect(column, gridBottom, 1, tickBottom - gridBottom + 1),
+                              Qt::gray);
+        } else {
+            const double x = centre + 0.5;
+            painter->setPen(QPen(kGridColour, 1));
+            painter->drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+            painter->setPen(QPen(Qt::gray, 1));
+            painter->drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + kTickLength));
+        }
         const QRectF box(label.left, plot.bottom() + RowTop(label.row), label.right - label.left,
                          2 * metrics.lineSpacing());
         painter->setPen(Qt::black);

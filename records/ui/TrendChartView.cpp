@@ -193,9 +193,21 @@ void TrendChartView::OnPointInserted(qsizetype index) {
     if (index == first + shownCount_) {
         // The newest reading on the shown page: only it goes to Qt Charts.
         const TrendPoint& point = series_.Point(index);
-        if (std::isfinite(point.x) && std::isfinite(point.y)) Series2->append(point.x, point.y);
+        const bool drawable = std::isfinite(point.x) && std::isfinite(point.y);
         ++shownCount_;
-        ApplyRanges();
+        if (RangesChange()) {
+            // Qt Charts lays out and strokes the whole line again for every
+            // range change and every appended point. With the line briefly
+            // empty the new ranges cost nothing, and the line is laid out
+            // once instead of two or three times.
+            QList<QPointF> shown = Series2->points();
+            if (drawable) shown.append({point.x, point.y});
+            Series2->clear();
+            ApplyRanges();
+            Series2->replace(shown);
+        } else if (drawable) {
+            Series2->append(point.x, point.y);
+        }
         labels_->update();
         return;
     }
@@ -215,18 +227,48 @@ void TrendChartView::OnSeriesCleared() {
     ShowCurrentPage();
 }
 
+AxisLimits TrendChartView::BottomRange() const {
+    return PageXRange(series_.PagePoints(series_.Page()));
+}
+
+AxisLimits TrendChartView::LeftRange() const {
+    return DisplayRange(series_.EffectiveLeftAxis(series_.Page()));
+}
+
+bool TrendChartView::RangesChange() const {
+    if (zoomed_) return false;
+    const auto differs = [](const QValueAxis& axis, AxisLimits limits) {
+        return axis.min() != limits.minimum || axis.max() != limits.maximum;
+    };
+    return differs(*bottom_, BottomRange()) || differs(*left_, LeftRange());
+}
+
 void TrendChartView::ApplyRanges() {
     if (zoomed_) return;
-    const int page = series_.Page();
-    SetRangeIfChanged(*bottom_, PageXRange(series_.PagePoints(page)));
-    SetRangeIfChanged(*left_, DisplayRange(series_.EffectiveLeftAxis(page)));
+    SetRangeIfChanged(*bottom_, BottomRange());
+    SetLeftRange(LeftRange());
+}
+
+// Qt Charts lays out the ticks of a new range with the interval it holds at
+// that moment: a reading that widens the range from a tenth to a million
+// would get ten million grid lines before the interval caught up. So a
+// coarser interval goes in before the range, a finer one after it.
+void TrendChartView::SetLeftRange(AxisLimits limits) {
+    if (left_->min() == limits.minimum && left_->max() == limits.maximum) return;
+    const double interval = LeftTickInterval(limits.maximum - limits.minimum);
+    if (interval > left_->tickInterval()) left_->setTickInterval(interval);
+    left_->setRange(limits.minimum, limits.maximum);
 }
 
 // As many "nice" ticks as the plot's height takes without crowding.
-void TrendChartView::ApplyLeftTicks() {
+double TrendChartView::LeftTickInterval(double span) const {
     const int intervals =
         std::max(2, static_cast<int>(chart_->plotArea().height()) / kPixelsPerTick);
-    const double interval = NiceTickInterval(left_->max() - left_->min(), intervals);
+    return NiceTickInterval(span, intervals);
+}
+
+void TrendChartView::ApplyLeftTicks() {
+    const double interval = LeftTickInterval(left_->max() - left_->min());
     if (left_->tickInterval() != interval) left_->setTickInterval(interval);
 }
 
@@ -349,7 +391,7 @@ void TrendChartView::ZoomTo(const QRectF& chartRect) {
     const QPointF high = chart_->mapToValue(area.topRight(), Series2);
     zoomed_ = true;
     bottom_->setRange(low.x(), high.x());
-    left_->setRange(low.y(), high.y());
+    SetLeftRange({low.y(), high.y()});
     labels_->update();
 }
 

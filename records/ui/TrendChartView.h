@@ -83,7 +83,12 @@ private:
     void OnPageChanged(int page);
     void OnSeriesCleared();
     void ApplyRanges();
+    AxisLimits BottomRange() const;
+    AxisLimits LeftRange() const;
+    bool RangesChange() const;
     void ApplyLeftTicks();
+    void SetLeftRange(AxisLimits limits);
+    double LeftTickInterval(double span) const;
     void PlacePageTool();
     void LayOutMargins();
     QPointF ChartPoint(const QPoint& viewportPoint) const;

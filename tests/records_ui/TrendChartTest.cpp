@@ -4,10 +4,13 @@
 #include <QChart>
 #include <QLabel>
 #include <QLineSeries>
+#include <QPainter>
+#include <QPicture>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QValueAxis>
+#include <limits>
 #include <string>
 
 #include "records/TrendSeries.h"
@@ -268,6 +271,65 @@ TEST_F(TrendChartTest, BottomAxisSpansThePageAndLabelsItsPoints) {
     series_.ShowPage(1);
     EXPECT_EQ(Chart().BottomAxis()->min(), 1);
     EXPECT_EQ(Chart().BottomAxis()->max(), 1000);
+}
+
+// Each live point widens the bottom axis; the line must still hold every
+// drawable point of the page, in order, with non-finite values left out. A
+// reading a million times the others widens the left axis at once, which
+// with the old tick interval would mean a hundred million ticks.
+TEST_F(TrendChartTest, LivePointsThatMoveTheAxesKeepTheWholeLine) {
+    AddLive(5);
+    series_.AddTrendPoint(++next_, std::numeric_limits<double>::quiet_NaN(), kLabel, true);
+    AddLive(4);
+    series_.AddTrendPoint(++next_, 1e6, kLabel, true);
+    ASSERT_EQ(Series2().count(), 10);
+    for (qsizetype i = 0; i < Series2().count(); ++i) {
+        const double expected = i < 5 ? i + 1 : i + 2;
+        EXPECT_EQ(Series2().at(i).x(), expected) << i;
+    }
+    EXPECT_EQ(Series2().at(9).y(), 1e6);
+    EXPECT_EQ(Chart().BottomAxis()->min(), 1);
+    EXPECT_EQ(Chart().BottomAxis()->max(), 11);
+    EXPECT_GE(Chart().LeftAxis()->max(), 1e6);
+}
+
+// On screen the labels' grid lines and ticks are filled as one-pixel
+// rectangles; a picture (the path of printers and PDF files) gets them as
+// lines. Both must cover the same pixels, at any fraction of the plot's edges.
+TEST_F(TrendChartTest, GridLinesAndTicksCoverTheSamePixelsFilledOrDrawn) {
+    AddLive(40);
+    BottomAxisLabels& labels = *Chart().BottomLabels();
+    for (const QSize size : {QSize(900, 600), QSize(733, 457), QSize(611, 389)}) {
+        area_.resize(size);
+        QApplication::processEvents();
+        const QRectF plot = Chart().chart()->plotArea();
+        const QSize chartSize = Chart().chart()->size().toSize();
+        QImage filled(chartSize, QImage::Format_ARGB32_Premultiplied);
+        filled.fill(Qt::white);
+        QImage drawn = filled;
+        {
+            QPainter painter(&filled);
+            labels.paint(&painter, nullptr, nullptr);
+        }
+        QPicture picture;
+        {
+            QPainter painter(&picture);
+            labels.paint(&painter, nullptr, nullptr);
+        }
+        {
+            QPainter painter(&drawn);
+            picture.play(&painter);
+        }
+        // Down to the ticks' ends; the texts below are drawn differently.
+        const int rows = static_cast<int>(plot.bottom()) + 4;
+        EXPECT_EQ(filled.copy(0, 0, filled.width(), rows), drawn.copy(0, 0, drawn.width(), rows))
+            << size.width() << "x" << size.height();
+        int grey = 0;
+        for (int x = 0; x < filled.width(); ++x) {
+            grey += filled.pixel(x, static_cast<int>(plot.center().y())) == QColor(200, 200, 200).rgb();
+        }
+        EXPECT_GT(grey, 4) << "the grid lines were painted";
+    }
 }
 
 TEST_F(TrendChartTest, RectangleZoomAndItsReset) {
