@@ -10,12 +10,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QValueAxis>
 
 #include "control/ui/SetProgressFrm.h"
 #include "control/ui/SetRangeCodeFrm.h"
 #include "control/ui/uSetParameter.h"
 #include "i18n/uLangIni.h"
 #include "link/LinkFrame.h"
+#include "records/ui/TrendChartView.h"
 #include "tests/app/MeterControlFixture.h"
 
 namespace ohmwise::app::testing {
@@ -218,6 +220,23 @@ TEST_F(MeterWindow, OnACommaLocaleTheRelativeValueTakesTheComma) {
     EXPECT_TRUE(TakeFrames().empty());
     EXPECT_EQ(dialogs.informations,
               std::vector<QString>{"'1.5' is not a valid floating point value"});
+}
+
+// A relative value of a million moves the live readings a million away from
+// the trend chart's last ones: the chart takes the jump and the readings
+// keep coming.
+TEST_F(MeterWindow, ARelativeValueOfAMillionKeepsTheChartAndTheRecordsGoing) {
+    Start();
+    Connect();
+    const auto rows = [this] { return window().DM().cdsRecords.RowCount(); };
+    ASSERT_TRUE(ProcessUntil([&] { return rows() >= 3; }));
+    auto* chart = window().findChild<ohmwise::records::ui::TrendChartView*>("cht2");
+    ASSERT_NE(chart, nullptr);
+    Type("tabRelative_ValueSet", "cxedtRelValue", "1000000");
+    Click("tabRelative_ValueSet", "btnSetRelativeValue");
+    ASSERT_TRUE(ProcessUntil([&] { return chart->LeftAxis()->min() <= -1e5; }));
+    const auto before = rows();
+    EXPECT_TRUE(ProcessUntil([&] { return rows() >= before + 3; }));
 }
 
 TEST_F(MeterWindow, TheClockIsSetOnlyForTheYearsItHolds) {
