@@ -11,16 +11,7 @@ cd "$(dirname "$0")/.."
 runs=5
 if [ $# -gt 0 ] && [ "$1" != "--" ]; then runs="$1"; shift; fi
 [ "${1:-}" = "--" ] && shift
-binary="${OHMWISE_BIN:-$PWD/build/release/app/ohmwise}"
-if [ -z "${OHMWISE_NO_BUILD:-}" ] && [ -z "${OHMWISE_BIN:-}" ]; then
-    scripts/setup-debian.sh
-    cmake --preset release >/dev/null
-    cmake --build build/release --target ohmwise >/dev/null
-fi
-
-runner=$(mktemp)
-results=$(mktemp)
-trap 'rm -f "$runner" "$results"' EXIT
+. scripts/lib/measure-common.sh
 cat >"$runner" <<'SCRIPT'
 #!/usr/bin/env bash
 # Inside Xvfb: one run; prints "milliseconds rss_kib".
@@ -50,7 +41,6 @@ for ((i = 1; i <= runs; i++)); do
     awk -v i="$i" -v m="$ms" -v r="$rss" 'BEGIN { printf "run %d: first window after %d ms, RSS %.1f MiB\n", i, m, r / 1024 }'
     echo "$line" >>"$results"
 done
-median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 ms=$(cut -d' ' -f1 "$results" | median)
 rss=$(cut -d' ' -f2 "$results" | median)
 awk -v n="$runs" -v m="$ms" -v r="$rss" \
