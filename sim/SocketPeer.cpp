@@ -131,18 +131,7 @@ SocketPeer::~SocketPeer() {
 std::optional<hid::VirtualDeviceSpec> SocketPeer::SpecOfDevice() const {
     for (const hid::DeviceInfo& info : localBus_->Enumerate()) {
         if (!hid::SamePath(info.path, devicePath_)) continue;
-        hid::VirtualDeviceSpec spec;
-        spec.path = info.path;
-        spec.vendorId = info.vendorId;
-        spec.productId = info.productId;
-        spec.version = info.version;
-        spec.manufacturer = info.manufacturer;
-        spec.product = info.product;
-        spec.serialNumber = info.serialNumber;
-        spec.indexedString1 = info.indexedString1;
-        spec.physName = info.physName;
-        spec.reportDescriptor = reportDescriptor_;
-        return spec;
+        return hid::SpecOf(info, reportDescriptor_);
     }
     return std::nullopt;
 }

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -176,6 +177,11 @@ int main(int argc, char** argv) {
         auto lastReport = began;
         auto lastProgress = began;
         qsizetype rowsSeen = 0;
+        // Caches that fill once (glyphs, pixmaps, the chart's first page)
+        // are not growth per row: the steady rate is taken from here on.
+        const qsizetype warmRows = std::min<qsizetype>(2000, readings / 5);
+        long rssWarm = 0;
+        qsizetype rowsWarm = 0;
         // Done once every reading the meter sent has become a row and the
         // queue has run dry.
         while (meter->Sent() < readings || window.DM().cdsRecords.RowCount() < meter->Sent() ||
@@ -191,6 +197,10 @@ int main(int argc, char** argv) {
             if (window.DM().cdsRecords.RowCount() != rowsSeen) {
                 rowsSeen = window.DM().cdsRecords.RowCount();
                 lastProgress = now;
+                if (rowsWarm == 0 && warmRows > 0 && rowsSeen >= warmRows) {
+                    rssWarm = StatusKib("VmRSS:");
+                    rowsWarm = rowsSeen;
+                }
             }
             // Readings that were lost never come: stop waiting for them.
             if (now - lastProgress > std::chrono::seconds(10)) break;
@@ -219,6 +229,12 @@ int main(int argc, char** argv) {
                     outcome.rows
                         ? (rssAfter - rssBefore) * 1024.0 / static_cast<double>(outcome.rows)
                         : 0.0);
+        if (rowsWarm > 0 && outcome.rows > rowsWarm) {
+            std::printf("RSS growth per row after the first %lld rows: %.0f bytes\n",
+                        static_cast<long long>(rowsWarm),
+                        (rssAfter - rssWarm) * 1024.0 /
+                            static_cast<double>(outcome.rows - rowsWarm));
+        }
         std::printf("longest main-thread stall: %lld ms\n",
                     static_cast<long long>(stalls.LongestMs()));
         const bool whole =

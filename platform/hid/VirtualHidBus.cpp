@@ -6,10 +6,26 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <utility>
 
 #include "platform/hid/ReportDescriptor.h"
 
 namespace ohmwise::platform::hid {
+
+VirtualDeviceSpec SpecOf(const DeviceInfo& info, std::vector<uint8_t> reportDescriptor) {
+    VirtualDeviceSpec spec;
+    spec.path = info.path;
+    spec.vendorId = info.vendorId;
+    spec.productId = info.productId;
+    spec.version = info.version;
+    spec.manufacturer = info.manufacturer;
+    spec.product = info.product;
+    spec.serialNumber = info.serialNumber;
+    spec.indexedString1 = info.indexedString1;
+    spec.physName = info.physName;
+    spec.reportDescriptor = std::move(reportDescriptor);
+    return spec;
+}
 
 IoResult VirtualDeviceBehaviour::Output(std::span<const uint8_t>) {
     return IoResult::Fail(HidError::NotSupported);

@@ -32,6 +32,9 @@ struct VirtualDeviceSpec {
     bool exclusive = false;  // every open is exclusive, whatever the caller asks
 };
 
+// The spec that plugs in a copy of the device `info` describes, elsewhere.
+VirtualDeviceSpec SpecOf(const DeviceInfo& info, std::vector<uint8_t> reportDescriptor);
+
 // What a virtual device does. The bus serialises the calls into one device's
 // behaviour; they run on the thread of the bus call that caused them (any
 // thread). Report buffers follow the bus convention (byte 0 = report ID).

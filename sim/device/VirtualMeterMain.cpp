@@ -104,20 +104,9 @@ public:
 
 private:
     hid::VirtualDeviceSpec Spec() const {
-        hid::VirtualDeviceSpec spec;
         hid::DeviceInfo info;
         local_.GetInfo(handle_, &info);
-        spec.path = info.path;
-        spec.vendorId = info.vendorId;
-        spec.productId = info.productId;
-        spec.version = info.version;
-        spec.manufacturer = info.manufacturer;
-        spec.product = info.product;
-        spec.serialNumber = info.serialNumber;
-        spec.indexedString1 = info.indexedString1;
-        spec.physName = info.physName;
-        spec.reportDescriptor = ohmwise::sim::chips::VirtualCp2110::ReportDescriptor();
-        return spec;
+        return hid::SpecOf(info, ohmwise::sim::chips::VirtualCp2110::ReportDescriptor());
     }
 
     void UnplugLocal() {
