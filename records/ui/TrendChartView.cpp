@@ -20,6 +20,9 @@ constexpr int kPage = TrendSeries::MaxPointsPerPage;
 constexpr int kMargin = 6;
 constexpr int kMinimumZoomPixels = 4;
 constexpr int kPixelsPerTick = 40;
+// Ticks a range may have under the interval it inherits before the interval
+// must change first.
+constexpr double kMaxTicksBeforeInterval = 1000;
 const QColor kGridColour(200, 200, 200);
 
 // The zoom rectangle in red, drawn not-xor, so it shows
@@ -251,12 +254,18 @@ void TrendChartView::ApplyRanges() {
 
 // Qt Charts lays out the ticks of a new range with the interval it holds at
 // that moment: a reading that widens the range from a tenth to a million
-// would get ten million grid lines before the interval caught up. So a
-// coarser interval goes in before the range, a finer one after it.
+// would get ten million grid lines before the interval caught up. Such a
+// jump gets its coarser interval first. Otherwise the range goes first and
+// the interval follows it (ApplyLeftTicks): Qt Charts hides some labels for
+// good when the interval moves ahead of the range.
 void TrendChartView::SetLeftRange(AxisLimits limits) {
     if (left_->min() == limits.minimum && left_->max() == limits.maximum) return;
-    const double interval = LeftTickInterval(limits.maximum - limits.minimum);
-    if (interval > left_->tickInterval()) left_->setTickInterval(interval);
+    const double span = limits.maximum - limits.minimum;
+    const double held = left_->tickInterval();
+    if (!(held > 0) || span / held > kMaxTicksBeforeInterval) {
+        const double interval = LeftTickInterval(span);
+        if (interval > held) left_->setTickInterval(interval);
+    }
     left_->setRange(limits.minimum, limits.maximum);
 }
 
