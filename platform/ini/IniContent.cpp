@@ -69,12 +69,6 @@ bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-void AddName(std::vector<std::string>& names, std::string_view name) {
-    const bool known = std::any_of(names.begin(), names.end(),
-                                   [&](const std::string& n) { return SameName(n, name); });
-    if (!name.empty() && !known) names.push_back(SanitizeUtf8(name));
-}
-
 // The form in which two names that SameName takes for the same are equal.
 std::string FoldName(std::string_view name) {
     std::string folded = SanitizeUtf8(Trim(name));
@@ -83,6 +77,24 @@ std::string FoldName(std::string_view name) {
     }
     return folded;
 }
+
+// Names in file order, each listed once in the spelling it first had. Kept by
+// folded form, so a section of thousands of keys is not compared pairwise.
+class NameList {
+public:
+    void Add(std::string_view name) {
+        if (name.empty()) return;
+        std::string folded = FoldName(name);
+        // A blank name is the same as nothing, not even itself.
+        if (!folded.empty() && !seen_.insert(std::move(folded)).second) return;
+        names_.push_back(SanitizeUtf8(name));
+    }
+    std::vector<std::string> Take() { return std::move(names_); }
+
+private:
+    std::vector<std::string> names_;
+    std::unordered_set<std::string> seen_;
+};
 
 std::string IndexKey(std::string_view foldedSection, std::string_view foldedKey) {
     std::string joined(foldedSection);
@@ -153,22 +165,22 @@ std::optional<std::string> IniContent::Find(std::string_view section, std::strin
 }
 
 std::vector<std::string> IniContent::SectionNames() const {
-    std::vector<std::string> names;
+    NameList names;
     for (const Line& l : lines_) {
         const ParsedLine line = ParseLine(l.text);
-        if (line.kind == LineKind::Section) AddName(names, line.name);
+        if (line.kind == LineKind::Section) names.Add(line.name);
     }
-    return names;
+    return names.Take();
 }
 
 std::vector<std::string> IniContent::KeyNames(std::string_view section) const {
-    std::vector<std::string> names;
+    NameList names;
     const SectionSpan span = FindSection(section);
     for (std::size_t i = span.begin; i < span.end; ++i) {
         const ParsedLine line = ParseLine(lines_[i].text);
-        if (line.kind == LineKind::Entry) AddName(names, line.name);
+        if (line.kind == LineKind::Entry) names.Add(line.name);
     }
-    return names;
+    return names.Take();
 }
 
 void IniContent::Set(std::string_view section, std::string_view key, std::string_view value) {
