@@ -84,11 +84,23 @@ void ShareLook(QTableView& view, int rowHeight) {
 // draws moved (the handle, or the ends that grey out its arrows). The grid
 // sets the range and then the value, and between the two the handle sits
 // elsewhere, so the look is compared once both have landed.
+//
+// The style paints every pixel of the bar, so the widgets behind it need not
+// be painted first: eight of them, each a fill as tall as the grid. Polishing
+// clears that mark, so it is set again afterwards.
 class RowsScrollBar : public QScrollBar {
 public:
     using QScrollBar::QScrollBar;
 
 protected:
+    bool event(QEvent* event) override {
+        const bool handled = QScrollBar::event(event);
+        if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange) {
+            setAttribute(Qt::WA_OpaquePaintEvent);
+        }
+        return handled;
+    }
+
     void sliderChange(SliderChange change) override {
         if (change == SliderOrientationChange) {
             QScrollBar::sliderChange(change);
@@ -228,8 +240,8 @@ void RecordGrid::SetUpViews() {
     }
     view_->setItemDelegate(new CellDelegate(std::move(alignments), this));
     // The indicator marks the current row, wherever it moved from.
-    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged,
-            indicator_->viewport(), qOverload<>(&QWidget::update));
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, indicator_,
+            &RowIndicatorHeader::FollowCurrentRow);
 }
 
 void RecordGrid::SetUpColumns() {
@@ -369,7 +381,7 @@ void RecordGrid::RestoreSelection() {
         selection->clear();
     }
     restoring_ = false;
-    indicator_->viewport()->update();
+    indicator_->FollowCurrentRow();
 }
 
 void RecordGrid::NoteCurrent(const QModelIndex& current) {

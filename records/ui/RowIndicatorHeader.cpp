@@ -23,6 +23,19 @@ int RowIndicatorHeader::CurrentRow() const {
     return selection != nullptr ? selection->currentIndex().row() : -1;
 }
 
+void RowIndicatorHeader::FollowCurrentRow() {
+    const int current = CurrentRow();
+    if (current == marked_) return;
+    UpdateRow(marked_);
+    UpdateRow(current);
+    marked_ = current;
+}
+
+void RowIndicatorHeader::UpdateRow(int row) {
+    if (row < 0 || row >= count()) return;
+    viewport()->update(0, sectionViewportPosition(row), viewport()->width(), sectionSize(row));
+}
+
 void RowIndicatorHeader::paintSection(QPainter* painter, const QRect& rect,
                                       int logicalIndex) const {
     QStyleOptionHeader option;

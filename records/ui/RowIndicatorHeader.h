@@ -17,11 +17,18 @@ public:
 
     QSize sizeHint() const override;
 
+    // Repaints the rows the triangle left and reached, if it moved: a new
+    // reading moves the rows under the indicator, not the indicator's cells.
+    void FollowCurrentRow();
+
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 
 private:
     int CurrentRow() const;
+    void UpdateRow(int row);
+
+    int marked_ = -1;  // where the triangle was last asked to show
 };
 
 }  // namespace ohmwise::records::ui

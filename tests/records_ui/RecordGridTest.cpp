@@ -434,6 +434,7 @@ TEST_F(RecordGridTest, NewRowAtTheBottomPaintsOnlyThatRow) {
     const int rowHeight = grid.View()->verticalHeader()->defaultSectionSize();
     PaintedArea rows(grid.View()->viewport());
     PaintedArea fixedRows(grid.FixedColumnsView()->viewport());
+    PaintedArea indicator(grid.RowIndicator()->viewport());
 
     for (int reading = 0; reading < 3; ++reading) {
         rows.region = fixedRows.region = QRegion();
@@ -443,6 +444,19 @@ TEST_F(RecordGridTest, NewRowAtTheBottomPaintsOnlyThatRow) {
         // The new row, the row above it and the strip under the last whole row.
         EXPECT_LT(rows.region.boundingRect().height(), 3 * rowHeight) << reading;
         EXPECT_LT(fixedRows.region.boundingRect().height(), 3 * rowHeight) << reading;
+    }
+    EXPECT_TRUE(indicator.region.isEmpty());  // no current row, no triangle to move
+
+    // With a current row in view the triangle moves up with it.
+    QTest::mouseClick(grid.View()->viewport(), Qt::LeftButton, {},
+                      CellRect(grid, grid.FirstShownRow() + 3, RecordField::mainValue).center());
+    QTest::qWait(50);
+    for (int reading = 0; reading < 2; ++reading) {
+        indicator.region = QRegion();
+        AppendRows(1);
+        QTest::qWait(50);
+        EXPECT_FALSE(indicator.region.isEmpty()) << reading;
+        EXPECT_LE(indicator.region.boundingRect().height(), 2 * rowHeight) << reading;
     }
     const QImage shifted = OnScreen(area_);
     area_.repaint();
@@ -464,7 +478,18 @@ TEST_F(RecordGridTest, RowScrollBarPaintsOnlyWhenItsHandleMoves) {
         return !painted.region.isEmpty();
     };
 
+    // The bar covers all of its pixels, so what lies behind it is not painted.
+    QImage behind(bar->size(), QImage::Format_ARGB32_Premultiplied);
+    behind.fill(Qt::magenta);
+    bar->render(&behind, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (int y = 0; y < behind.height(); ++y) {
+        for (int x = 0; x < behind.width(); ++x) {
+            ASSERT_NE(behind.pixel(x, y), QColor(Qt::magenta).rgb()) << x << ", " << y;
+        }
+    }
+    PaintedArea gridBehind(&grid);
     EXPECT_TRUE(paintsWhile([this] { AppendRows(30); }));  // a short table: the handle shrinks
+    EXPECT_FALSE(gridBehind.region.intersects(bar->geometry()));
     AppendRows(3000);
     QTest::qWait(50);
     // What the screen shows must still be what painting afresh gives.
