@@ -184,9 +184,12 @@ int main(int argc, char** argv) {
         qsizetype rowsWarm = 0;
         // Done once every reading the meter sent has become a row and the
         // queue has run dry.
+        // The stall watch's timer wakes the wait every few milliseconds; a
+        // loop that does not wait would take a core from the console and the
+        // meter.
         while (meter->Sent() < readings || window.DM().cdsRecords.RowCount() < meter->Sent() ||
                !window.Core().FReciveSL.Empty()) {
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             const auto now = Clock::now();
             if (now - lastReport > std::chrono::seconds(10)) {
                 lastReport = now;
@@ -209,7 +212,7 @@ int main(int argc, char** argv) {
         // Anything still on its way would show as an extra row.
         QElapsedTimer settle;
         settle.start();
-        while (settle.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+        while (settle.elapsed() < 500) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const long rssAfter = StatusKib("VmRSS:");
         const Outcome outcome = Check(window);
         const int64_t sent = meter->Sent();
