@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QMetaProperty>
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 #include "app/LaunchOptions.h"
 #include "app/uMain.h"
 #include "control/ui/RibbonBar.h"
+#include "records/ui/RecordGrid.h"
+#include "records/ui/RowWindow.h"
 #include "i18n/uLangIni.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/hid/CompositeHidBus.h"
@@ -31,6 +34,7 @@
 #include "sim/brisk/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/PaintedArea.h"
 #include "tests/support/SocketCables.h"
 #include "transport/frmDeviceSelect.h"
 
@@ -211,6 +215,26 @@ TEST_F(MainWindow, AHotPlugMonitorThatCannotStartShowsInTheDebugOutput) {
     hid::InstallBus(before);
 }
 
+// While readings stream in, the row scroll bar repaints itself alone: the
+// window and the panels behind it keep their pixels.
+void ExpectTheRowScrollBarPaintsAlone(TMainFrm& window) {
+    auto* grid = window.findChild<records::ui::RecordGrid*>("DBGridEh1");
+    ASSERT_NE(grid, nullptr);
+    QScrollBar* bar = grid->RowScrollBar();
+    // More rows than the grid shows, so that the bar has a handle to move.
+    ASSERT_TRUE(ProcessUntil([&] {
+        return window.DM().cdsRecords.RowCount() > grid->Window()->VisibleRows() + 1;
+    }));
+    const auto rows = window.DM().cdsRecords.RowCount();
+    support::PaintedArea behind(&window);
+    support::PaintedArea painted(bar);
+    ASSERT_TRUE(ProcessUntil([&] { return window.DM().cdsRecords.RowCount() >= rows + 8; }));
+    // On a short table the handle shrinks with every row.
+    EXPECT_FALSE(painted.region.isEmpty());
+    const QRect barInWindow(bar->mapTo(&window, QPoint()), bar->size());
+    EXPECT_FALSE(behind.region.intersects(barInWindow));
+}
+
 class DemoWindow : public MainWindow {
 protected:
     DemoWindow() {
@@ -253,6 +277,11 @@ TEST_F(DemoWindow, ConnectFillsThePanelTheGridAndTheChart) {
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->isVisible());
     EXPECT_EQ(shown->accessibleName(), "Main reading");
+}
+
+TEST_F(DemoWindow, StreamingRepaintsTheRowScrollBarAlone) {
+    ASSERT_TRUE(ConnectAndStream(3));
+    ExpectTheRowScrollBarPaintsAlone(window());
 }
 
 TEST_F(DemoWindow, AFunctionButtonSendsItsFrameAndTheMeterSwitches) {
@@ -351,6 +380,13 @@ TEST_F(BriskWindow, ConnectReadingPullAndReplug) {
     window().actConnExecute();
     EXPECT_EQ(window().StatusText(0), "Connected");
     ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() > rows; }));
+}
+
+TEST_F(BriskWindow, StreamingRepaintsTheRowScrollBarAlone) {
+    Start();
+    window().actConnExecute();
+    ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= 3; }));
+    ExpectTheRowScrollBarPaintsAlone(window());
 }
 
 TEST_F(BriskWindow, BothDemoCablesAskWhichOneAndBriskIsOffered) {

@@ -21,6 +21,7 @@
 #include "records/ui/RowIndicatorHeader.h"
 #include "records/ui/RowWindow.h"
 #include "records/ui/TwoLevelHeader.h"
+#include "tests/support/PaintedArea.h"
 
 namespace ohmwise::records::ui {
 namespace {
@@ -406,18 +407,7 @@ TEST_F(RecordGridTest, KeysMoveThroughTheWholeTable) {
     }
 }
 
-// Collects the areas that a widget is asked to paint.
-class PaintedArea : public QObject {
-public:
-    explicit PaintedArea(QWidget* widget) { widget->installEventFilter(this); }
-    QRegion region;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
-        return false;
-    }
-};
+using support::PaintedArea;
 
 QImage OnScreen(QWidget& window) {
     return window.screen()->grabWindow(window.winId()).toImage();
