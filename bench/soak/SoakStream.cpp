@@ -183,10 +183,9 @@ int main(int argc, char** argv) {
         long rssWarm = 0;
         qsizetype rowsWarm = 0;
         // Done once every reading the meter sent has become a row and the
-        // queue has run dry.
-        // The stall watch's timer wakes the wait every few milliseconds; a
-        // loop that does not wait would take a core from the console and the
-        // meter.
+        // queue has run dry. The stall watch's timer wakes the wait every few
+        // milliseconds; a loop that did not wait would take a core from the
+        // console and the meter.
         while (meter->Sent() < readings || window.DM().cdsRecords.RowCount() < meter->Sent() ||
                !window.Core().FReciveSL.Empty()) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);

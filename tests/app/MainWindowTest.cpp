@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QMetaProperty>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -20,8 +20,6 @@
 #include "app/LaunchOptions.h"
 #include "app/uMain.h"
 #include "control/ui/RibbonBar.h"
-#include "records/ui/RecordGrid.h"
-#include "records/ui/RowWindow.h"
 #include "i18n/uLangIni.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/hid/CompositeHidBus.h"
@@ -29,6 +27,8 @@
 #include "platform/ini/IniFile.h"
 #include "platform/hid/HidrawBus.h"
 #include "platform/hid/VirtualHidBus.h"
+#include "records/ui/RecordGrid.h"
+#include "records/ui/RowWindow.h"
 #include "sim/SocketPeer.h"
 #include "sim/StandInMeter.h"
 #include "sim/brisk/VirtualBrisk.h"
