@@ -99,18 +99,32 @@ public:
         timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const qint64 gap = since_.restart();
-            longestMs_ = std::max(longestMs_, gap - kTickMs);
+            if (gap - kTickMs > longestMs_) {
+                longestMs_ = gap - kTickMs;
+                longestAtMs_ = watched_.elapsed();
+            }
+            longestWarmMs_ = std::max(longestWarmMs_, gap - kTickMs);
         });
         since_.start();
+        watched_.start();
         timer_.start(kTickMs);
     }
     qint64 LongestMs() const { return longestMs_; }
+    // When the longest stall ended, in ms since the watch began.
+    qint64 LongestAtMs() const { return longestAtMs_; }
+    // Connecting and the first page of the chart stall once; what counts for
+    // a day of logging is the longest stall after them.
+    void Warm() { longestWarmMs_ = 0; }
+    qint64 LongestWarmMs() const { return longestWarmMs_; }
 
 private:
     static constexpr qint64 kTickMs = 5;
     QTimer timer_;
     QElapsedTimer since_;
+    QElapsedTimer watched_;
     qint64 longestMs_ = 0;
+    qint64 longestAtMs_ = 0;
+    qint64 longestWarmMs_ = 0;
 };
 
 struct Outcome {
@@ -119,15 +133,16 @@ struct Outcome {
     int64_t firstBadRow = -1;
 };
 
-// Rows numbered 1, 2, 3, ... and the point of row i at x = its `No`.
-Outcome Check(TMainFrm& window) {
+// Rows numbered 1, 2, 3, ... and the point of row i at x = its `No`, from
+// row `from` on (the rows before it were checked already).
+Outcome Check(TMainFrm& window, qsizetype from = 0) {
     Outcome outcome;
     auto& table = window.DM().cdsRecords;
     auto& series = window.Series2();
     outcome.rows = table.RowCount();
     outcome.points = series.Count();
     const int noColumn = records::RecordTable::FieldIndex("No");
-    for (qsizetype row = 0; row < table.RowCount(); ++row) {
+    for (qsizetype row = from; row < table.RowCount(); ++row) {
         const auto no = table.Integer(row, noColumn);
         const bool rowOk = no && *no == row + 1;
         const bool pointOk =
@@ -177,6 +192,7 @@ int main(int argc, char** argv) {
         auto lastReport = began;
         auto lastProgress = began;
         qsizetype rowsSeen = 0;
+        qsizetype rowsChecked = 0;
         // Caches that fill once (glyphs, pixmaps, the chart's first page)
         // are not growth per row: the steady rate is taken from here on.
         const qsizetype warmRows = std::min<qsizetype>(2000, readings / 5);
@@ -190,17 +206,31 @@ int main(int argc, char** argv) {
                !window.Core().FReciveSL.Empty()) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             const auto now = Clock::now();
+            // The running figures let a run that is cut short still tell
+            // how far it got sound.
             if (now - lastReport > std::chrono::seconds(10)) {
                 lastReport = now;
-                std::fprintf(stderr, "soak: %lld sent, %lld rows\n",
+                const Outcome sofar = Check(window, rowsChecked);
+                if (sofar.firstBadRow < 0) rowsChecked = std::min(sofar.rows, sofar.points);
+                const long rss = StatusKib("VmRSS:");
+                std::fprintf(stderr,
+                             "soak: %lld sent, %lld rows, %s, RSS %.1f MiB (%.0f B/row), "
+                             "longest stall %lld ms (%lld after warm-up)\n",
                              static_cast<long long>(meter->Sent()),
-                             static_cast<long long>(window.DM().cdsRecords.RowCount()));
+                             static_cast<long long>(sofar.rows),
+                             sofar.firstBadRow < 0 ? "in order" : "OUT OF ORDER", rss / 1024.0,
+                             sofar.rows ? (rss - rssBefore) * 1024.0 /
+                                              static_cast<double>(sofar.rows)
+                                        : 0.0,
+                             static_cast<long long>(stalls.LongestMs()),
+                             static_cast<long long>(stalls.LongestWarmMs()));
             }
             if (window.DM().cdsRecords.RowCount() != rowsSeen) {
                 rowsSeen = window.DM().cdsRecords.RowCount();
                 lastProgress = now;
                 if (rowsWarm == 0 && warmRows > 0 && rowsSeen >= warmRows) {
                     rssWarm = StatusKib("VmRSS:");
+                    stalls.Warm();
                     rowsWarm = rowsSeen;
                 }
             }
@@ -237,8 +267,13 @@ int main(int argc, char** argv) {
                         (rssAfter - rssWarm) * 1024.0 /
                             static_cast<double>(outcome.rows - rowsWarm));
         }
-        std::printf("longest main-thread stall: %lld ms\n",
-                    static_cast<long long>(stalls.LongestMs()));
+        std::printf("longest main-thread stall: %lld ms (ended %.1f s in)\n",
+                    static_cast<long long>(stalls.LongestMs()), stalls.LongestAtMs() / 1000.0);
+        if (rowsWarm > 0) {
+            std::printf("longest stall after the first %lld rows: %lld ms\n",
+                        static_cast<long long>(rowsWarm),
+                        static_cast<long long>(stalls.LongestWarmMs()));
+        }
         const bool whole =
             outcome.rows == sent && outcome.points == sent && outcome.firstBadRow < 0;
         std::printf("%s\n", whole ? "nothing lost" : "READINGS LOST OR OUT OF ORDER");
