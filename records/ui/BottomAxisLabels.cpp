@@ -6,6 +6,7 @@
 #include <QLineSeries>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPen>
 #include <QValueAxis>
 #include <cmath>
 #include <limits>
@@ -66,6 +67,13 @@ void BottomAxisLabels::PaintShaped(QPainter& painter, const ShapedLabel& label,
         painter.drawStaticText(QPointF(left, top), line);
         top += lineSpacing;
     }
+}
+
+// The line is one pixel wide at any pen width: it shares its row with the
+// ticks, which are filled and drawn alike.
+void BottomAxisLabels::SetAxisPen(const QPen& pen) {
+    axisColour_ = pen.color();
+    update();
 }
 
 int BottomAxisLabels::HeightNeeded() const {
@@ -133,6 +141,15 @@ void BottomAxisLabels::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
     const int gridTop = static_cast<int>(std::floor(plot.top()));
     const int gridBottom = static_cast<int>(std::floor(plot.bottom()));
     const int tickBottom = static_cast<int>(std::floor(plot.bottom() + kTickLength));
+    const int axisLeft = static_cast<int>(std::floor(plot.left()));
+    const int axisRight = static_cast<int>(std::floor(plot.right()));
+    if (fillLines) {
+        painter->fillRect(QRect(axisLeft, gridBottom, axisRight - axisLeft + 1, 1), axisColour_);
+    } else {
+        painter->setPen(QPen(axisColour_, 1));
+        painter->drawLine(QPointF(axisLeft + 0.5, gridBottom + 0.5),
+                          QPointF(axisRight + 0.5, gridBottom + 0.5));
+    }
     for (const PlacedLabel& label : placed) {
         const double centre = std::round(CentreOf(label.index));
         if (fillLines) {

@@ -1,8 +1,9 @@
 #pragma once
-// The trend chart's bottom axis labels: the points' own two-line texts (time
-// over date), alternating between two rows under the plot, with a grey grid
-// line at every label drawn. Qt Charts has no axis of this kind, so this item
-// draws it inside the chart; it reads only the shown page's points.
+// The trend chart's bottom axis: the line along the plot's bottom edge and
+// the points' own two-line texts (time over date), alternating between two
+// rows under the plot, with a grey grid line at every label drawn. Qt Charts
+// has no axis of this kind, so this item draws it inside the chart; it reads
+// only the shown page's points.
 
 #include <QFont>
 #include <QGraphicsItem>
@@ -27,6 +28,7 @@ public:
     BottomAxisLabels(TrendSeries& series, QChart* chart, QLineSeries* line);
 
     void SetFont(const QFont& font);
+    void SetAxisPen(const QPen& pen);
     const QFont& Font() const { return font_; }
     // Pixels under the plot that the two rows of labels need.
     int HeightNeeded() const;
@@ -59,6 +61,7 @@ private:
     QChart* chart_;
     QLineSeries* line_;
     QFont font_;
+    QColor axisColour_ = Qt::gray;
     mutable QHash<QString, ShapedLabel> shaped_;
 };
 

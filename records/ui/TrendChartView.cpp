@@ -112,12 +112,17 @@ void TrendChartView::SetUpAxes() {
     bottom_->setGridLineVisible(false);
     bottom_->setMinorGridLineVisible(false);
     bottom_->setTickCount(2);
+    // Qt Charts builds an axis' items again for every range change, and the
+    // bottom range changes with every live point; the labels item draws the
+    // axis line instead, and the hidden axis still maps the x values.
+    bottom_->setVisible(false);
     chart_->addAxis(left_, Qt::AlignLeft);
     chart_->addAxis(bottom_, Qt::AlignBottom);
     Series2->attachAxis(left_);
     Series2->attachAxis(bottom_);
 
     labels_ = new BottomAxisLabels(series_, chart_, Series2);
+    labels_->SetAxisPen(bottom_->linePen());
     QFont labelFont = left_->labelsFont();
     labelFont.setFamily(QStringLiteral("Tahoma"));
     left_->setLabelsFont(labelFont);

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QValueAxis>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -330,6 +331,31 @@ TEST_F(TrendChartTest, GridLinesAndTicksCoverTheSamePixelsFilledOrDrawn) {
         }
         EXPECT_GT(grey, 4) << "the grid lines were painted";
     }
+}
+
+// The axis line is the labels item's, not Qt Charts' bottom axis (hidden,
+// so that live points do not rebuild it): it must still run along the
+// whole bottom edge when no left grid line falls there.
+TEST_F(TrendChartTest, BottomAxisLineRunsAlongThePlotWithoutAGridLineUnderIt) {
+    series_.InsertPoint(1, 2.37, kLabel);
+    series_.InsertPoint(2, 7.61, kLabel);
+    series_.SetLeftAxisAutomatic(true);
+    QApplication::processEvents();
+    ASSERT_EQ(Chart().LeftAxis()->min(), 2.37);
+    ASSERT_FALSE(Chart().BottomAxis()->isVisible());
+    const QImage shot = Chart().viewport()->grab().toImage();
+    const QRectF plot = Chart().chart()->plotArea();
+    const QPoint origin = Chart().mapFromScene(Chart().chart()->mapToScene(QPointF(0, 0)));
+    const int row = origin.y() + static_cast<int>(std::floor(plot.bottom()));
+    const int left = origin.x() + static_cast<int>(std::ceil(plot.left()));
+    const int right = origin.x() + static_cast<int>(std::floor(plot.right()));
+    const auto paintedIn = [&](int y) {
+        int painted = 0;
+        for (int x = left; x < right; ++x) painted += shot.pixel(x, y) != qRgb(255, 255, 255);
+        return painted;
+    };
+    EXPECT_EQ(paintedIn(row), right - left);
+    EXPECT_LT(paintedIn(row - 3), (right - left) / 2) << "a grid line lies just above the edge";
 }
 
 TEST_F(TrendChartTest, RectangleZoomAndItsReset) {
