@@ -43,10 +43,7 @@ void PaintWidgetFitted(QWidget& widget, QPrinter& printer) {
     // A view rendered as a widget comes out as one picture; its scene drawn
     // onto the printer keeps lines and texts, so the page prints sharp. The
     // widgets laid over the scene (the page-number tool) follow.
-    auto* chart = qobject_cast<TrendChartView*>(view);
-    if (chart != nullptr) chart->SetStaticPartsCached(false);
     view->render(&painter, QRectF(0, 0, widget.width(), widget.height()), widget.rect());
-    if (chart != nullptr) chart->SetStaticPartsCached(true);
     for (QWidget* overlay :
          view->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (!overlay->isVisible()) continue;

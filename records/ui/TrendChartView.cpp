@@ -301,38 +301,6 @@ void TrendChartView::Refresh() {
     viewport()->update();
 }
 
-// Qt Charts makes axis labels and grid lines as it needs them, so the cache
-// is set on whatever exists before each paint. The line changes with every
-// point and the bottom labels move with the range: caching them would only
-// add a copy. Large plain areas (the background) fill faster than a pixmap
-// of them copies.
-void TrendChartView::CacheStaticParts() {
-    const double largeArea = chart_->size().width() * chart_->size().height() / 4;
-    QList<QGraphicsItem*> pending = chart_->childItems();
-    while (!pending.isEmpty()) {
-        QGraphicsItem* item = pending.takeLast();
-        pending.append(item->childItems());
-        const QGraphicsObject* object = item->toGraphicsObject();
-        const QRectF bounds = item->boundingRect();
-        const bool changing = item == labels_ || item == zoomBand_ ||
-                              (object != nullptr && object->inherits("LineChartItem"));
-        const bool large = bounds.width() * bounds.height() > largeArea;
-        const auto mode = cacheStatic_ && !changing && !large ? QGraphicsItem::DeviceCoordinateCache
-                                                              : QGraphicsItem::NoCache;
-        if (item->cacheMode() != mode) item->setCacheMode(mode);
-    }
-}
-
-void TrendChartView::SetStaticPartsCached(bool cached) {
-    cacheStatic_ = cached;
-    CacheStaticParts();
-}
-
-void TrendChartView::paintEvent(QPaintEvent* event) {
-    CacheStaticParts();
-    QChartView::paintEvent(event);
-}
-
 void TrendChartView::LayOutMargins() {
     const int bottom = labels_->HeightNeeded() + PageNumberTool::kTextSize.height() + 2 * kMargin;
     chart_->setMargins(QMargins(kMargin, kMargin, 2 * kMargin, bottom));

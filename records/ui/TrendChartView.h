@@ -41,11 +41,6 @@ public:
     // Repaints ("Refresh").
     void Refresh();
 
-    // The chart's parts that a new point leaves alone (title, background,
-    // left axis) are kept as pixmaps on screen; printing turns that off so
-    // that their texts and lines reach the page as such.
-    void SetStaticPartsCached(bool cached);
-
     // Rectangle zoom: `chartRect` in chart coordinates; a reset shows the
     // page's own ranges again.
     void ZoomTo(const QRectF& chartRect);
@@ -69,7 +64,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void SetUpChart();
@@ -92,7 +86,6 @@ private:
     void PlacePageTool();
     void LayOutMargins();
     QPointF ChartPoint(const QPoint& viewportPoint) const;
-    void CacheStaticParts();
 
     TrendSeries& series_;
     QChart* chart_ = nullptr;
@@ -106,7 +99,6 @@ private:
     int shownPage_ = 1;
     qsizetype shownCount_ = 0;
     bool reloadPending_ = false;
-    bool cacheStatic_ = true;
 };
 
 }  // namespace ohmwise::records::ui

@@ -4,9 +4,11 @@
 // language file.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QChart>
 #include <QComboBox>
 #include <QPushButton>
 #include <QMetaProperty>
+#include <QScreen>
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
@@ -29,6 +31,7 @@
 #include "platform/hid/VirtualHidBus.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RowWindow.h"
+#include "records/ui/TrendChartView.h"
 #include "sim/SocketPeer.h"
 #include "sim/StandInMeter.h"
 #include "sim/brisk/VirtualBrisk.h"
@@ -235,6 +238,40 @@ void ExpectTheRowScrollBarPaintsAlone(TMainFrm& window) {
     EXPECT_FALSE(behind.region.intersects(barInWindow));
 }
 
+// Dark pixels of the chart's title line as the window's backing store holds
+// them (a fresh rendering would not show what the screen shows).
+int ChartTitleInk(TMainFrm& window) {
+    auto* chart = window.findChild<records::ui::TrendChartView*>();
+    if (chart == nullptr) return -1;
+    QWidget* viewport = chart->viewport();
+    const QPoint at = viewport->mapTo(&window, QPoint(0, 0));
+    const QImage shot =
+        window.screen()
+            ->grabWindow(window.winId(), at.x(), at.y(), viewport->width(), viewport->height())
+            .toImage();
+    const QRectF plot = chart->chart()->plotArea();
+    const QPoint origin = chart->mapFromScene(chart->chart()->mapToScene(QPointF(0, 0)));
+    int ink = 0;
+    for (int y = origin.y(); y < origin.y() + static_cast<int>(plot.top()) - 8; ++y) {
+        for (int x = origin.x() + static_cast<int>(plot.left());
+             x < origin.x() + static_cast<int>(plot.right()); ++x) {
+            ink += qGray(shot.pixel(x, y)) < 128;
+        }
+    }
+    return ink;
+}
+
+// The chart repaints with every reading; its title must stay on screen.
+void ExpectTheChartTitleStaysWhileStreaming(TMainFrm& window) {
+    ASSERT_FALSE(window.Translate("cht2.Title.Text").isEmpty());
+    for (int i = 0; i < 3; ++i) {
+        const auto rows = window.DM().cdsRecords.RowCount();
+        ASSERT_TRUE(ProcessUntil([&] { return window.DM().cdsRecords.RowCount() > rows; }));
+        ProcessUntil([] { return false; }, std::chrono::milliseconds(30));
+        EXPECT_GT(ChartTitleInk(window), 50) << "after row " << rows + 1;
+    }
+}
+
 class DemoWindow : public MainWindow {
 protected:
     DemoWindow() {
@@ -282,6 +319,11 @@ TEST_F(DemoWindow, ConnectFillsThePanelTheGridAndTheChart) {
 TEST_F(DemoWindow, StreamingRepaintsTheRowScrollBarAlone) {
     ASSERT_TRUE(ConnectAndStream(3));
     ExpectTheRowScrollBarPaintsAlone(window());
+}
+
+TEST_F(DemoWindow, TheChartTitleStaysWhileStreaming) {
+    ASSERT_TRUE(ConnectAndStream(2));
+    ExpectTheChartTitleStaysWhileStreaming(window());
 }
 
 TEST_F(DemoWindow, AFunctionButtonSendsItsFrameAndTheMeterSwitches) {
@@ -387,6 +429,13 @@ TEST_F(BriskWindow, StreamingRepaintsTheRowScrollBarAlone) {
     window().actConnExecute();
     ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= 3; }));
     ExpectTheRowScrollBarPaintsAlone(window());
+}
+
+TEST_F(BriskWindow, TheChartTitleStaysWhileStreaming) {
+    Start();
+    window().actConnExecute();
+    ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= 2; }));
+    ExpectTheChartTitleStaysWhileStreaming(window());
 }
 
 TEST_F(BriskWindow, BothDemoCablesAskWhichOneAndBriskIsOffered) {
