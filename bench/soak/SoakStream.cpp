@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -92,21 +93,28 @@ long StatusKib(const char* key) {
 }
 
 // The longest time the main thread did not come back to its event loop,
-// seen by a timer that wants to run every few milliseconds.
+// seen by a timer that wants to run every few milliseconds. On a loaded
+// machine a gap can be time the thread waited for a core; the thread's own
+// CPU time in the gap tells the console's share.
 class StallWatch {
 public:
     StallWatch() {
         timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const qint64 gap = since_.restart();
+            const qint64 cpu = ThreadCpuUs();
+            const qint64 busyMs = (cpu - cpuAtTickUs_) / 1000;
+            cpuAtTickUs_ = cpu;
             if (gap - kTickMs > longestMs_) {
                 longestMs_ = gap - kTickMs;
                 longestAtMs_ = watched_.elapsed();
             }
             longestWarmMs_ = std::max(longestWarmMs_, gap - kTickMs);
+            busiestWarmMs_ = std::max(busiestWarmMs_, busyMs);
         });
         since_.start();
         watched_.start();
+        cpuAtTickUs_ = ThreadCpuUs();
         timer_.start(kTickMs);
     }
     qint64 LongestMs() const { return longestMs_; }
@@ -114,8 +122,13 @@ public:
     qint64 LongestAtMs() const { return longestAtMs_; }
     // Connecting and the first page of the chart stall once; what counts for
     // a day of logging is the longest stall after them.
-    void Warm() { longestWarmMs_ = 0; }
+    void Warm() {
+        longestWarmMs_ = 0;
+        busiestWarmMs_ = 0;
+    }
     qint64 LongestWarmMs() const { return longestWarmMs_; }
+    // The most CPU time the thread itself spent in one gap after warm-up.
+    qint64 BusiestWarmMs() const { return busiestWarmMs_; }
 
 private:
     static constexpr qint64 kTickMs = 5;
@@ -125,6 +138,14 @@ private:
     qint64 longestMs_ = 0;
     qint64 longestAtMs_ = 0;
     qint64 longestWarmMs_ = 0;
+    qint64 busiestWarmMs_ = 0;
+    qint64 cpuAtTickUs_ = 0;
+
+    static qint64 ThreadCpuUs() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<qint64>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
+    }
 };
 
 struct Outcome {
@@ -215,7 +236,7 @@ int main(int argc, char** argv) {
                 const long rss = StatusKib("VmRSS:");
                 std::fprintf(stderr,
                              "soak: %lld sent, %lld rows, %s, RSS %.1f MiB (%.0f B/row), "
-                             "longest stall %lld ms (%lld after warm-up)\n",
+                             "longest stall %lld ms (%lld after warm-up, busy %lld)\n",
                              static_cast<long long>(meter->Sent()),
                              static_cast<long long>(sofar.rows),
                              sofar.firstBadRow < 0 ? "in order" : "OUT OF ORDER", rss / 1024.0,
@@ -223,7 +244,8 @@ int main(int argc, char** argv) {
                                               static_cast<double>(sofar.rows)
                                         : 0.0,
                              static_cast<long long>(stalls.LongestMs()),
-                             static_cast<long long>(stalls.LongestWarmMs()));
+                             static_cast<long long>(stalls.LongestWarmMs()),
+                             static_cast<long long>(stalls.BusiestWarmMs()));
             }
             if (window.DM().cdsRecords.RowCount() != rowsSeen) {
                 rowsSeen = window.DM().cdsRecords.RowCount();
@@ -270,9 +292,11 @@ int main(int argc, char** argv) {
         std::printf("longest main-thread stall: %lld ms (ended %.1f s in)\n",
                     static_cast<long long>(stalls.LongestMs()), stalls.LongestAtMs() / 1000.0);
         if (rowsWarm > 0) {
-            std::printf("longest stall after the first %lld rows: %lld ms\n",
+            std::printf("longest stall after the first %lld rows: %lld ms, of which the "
+                        "thread was busy at most %lld ms\n",
                         static_cast<long long>(rowsWarm),
-                        static_cast<long long>(stalls.LongestWarmMs()));
+                        static_cast<long long>(stalls.LongestWarmMs()),
+                        static_cast<long long>(stalls.BusiestWarmMs()));
         }
         const bool whole =
             outcome.rows == sent && outcome.points == sent && outcome.firstBadRow < 0;
