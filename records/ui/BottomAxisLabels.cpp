@@ -89,8 +89,12 @@ void BottomAxisLabels::ChartResized() {
     prepareGeometryChange();
 }
 
+// The plot, which the grid lines cross, and the label rows under it, as wide
+// as the chart (a label may reach out on either side). A new point repaints
+// this much of the chart: the title keeps its pixels.
 QRectF BottomAxisLabels::boundingRect() const {
-    return QRectF(QPointF(0, 0), chart_->size());
+    const QRectF plot = chart_->plotArea();
+    return QRectF(0, plot.top(), chart_->size().width(), plot.height() + HeightNeeded() + 1);
 }
 
 // NaN for a point outside the plot's x span (a zoomed chart).

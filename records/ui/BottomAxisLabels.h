@@ -34,7 +34,7 @@ public:
     int HeightNeeded() const;
     // The labels that fit now, with their rows and extents.
     std::vector<PlacedLabel> Layout() const;
-    // Call when the chart's size changes.
+    // Call when the chart's size or its plot area changes.
     void ChartResized();
 
     QRectF boundingRect() const override;

@@ -148,6 +148,7 @@ void TrendChartView::Observe() {
     connect(chart_, &QChart::plotAreaChanged, this, [this] {
         ApplyLeftTicks();
         ChartTool1->Reposition();
+        labels_->ChartResized();
         labels_->update();
     });
     connect(bottom_, &QValueAxis::rangeChanged, this, [this] {

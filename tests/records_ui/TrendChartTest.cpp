@@ -20,6 +20,7 @@
 #include "records/ui/PageNumberTool.h"
 #include "records/ui/TrendChartArea.h"
 #include "records/ui/TrendChartView.h"
+#include "tests/support/PaintedArea.h"
 
 namespace ohmwise::records::ui {
 namespace {
@@ -356,6 +357,26 @@ TEST_F(TrendChartTest, BottomAxisLineRunsAlongThePlotWithoutAGridLineUnderIt) {
     };
     EXPECT_EQ(paintedIn(row), right - left);
     EXPECT_LT(paintedIn(row - 3), (right - left) / 2) << "a grid line lies just above the edge";
+}
+
+// A live point repaints the plot and the label rows under it; the title
+// keeps its pixels (shaping it again for every reading cost more than the
+// line).
+TEST_F(TrendChartTest, ALivePointRepaintsThePlotAndNotTheTitle) {
+    AddLive(20);
+    QTest::qWait(50);
+    support::PaintedArea painted(Chart().viewport());
+    AddLive(1);
+    QTest::qWait(50);
+    const QRectF plot = Chart().chart()->plotArea();
+    const QPoint origin = Chart().mapFromScene(Chart().chart()->mapToScene(QPointF(0, 0)));
+    const QRect title(origin.x(), origin.y(), Chart().viewport()->width(),
+                      static_cast<int>(plot.top()) - 8);
+    const QRect newest(origin.x() + static_cast<int>(plot.right()) - 2,
+                       origin.y() + static_cast<int>(plot.top()), 2,
+                       static_cast<int>(plot.height()));
+    EXPECT_TRUE(painted.region.contains(newest));
+    EXPECT_FALSE(painted.region.intersects(title));
 }
 
 TEST_F(TrendChartTest, RectangleZoomAndItsReset) {
