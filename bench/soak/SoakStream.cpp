@@ -1,13 +1,14 @@
-// Day-long logging in minutes: streams live readings from the stand-in meter
-// through the virtual CP2110 cable and the real main window as fast as the
-// meter may send them, then checks that every reading became exactly one
+// Day-long logging: streams live readings from the stand-in meter through
+// the virtual CP2110 cable and the real main window as fast as the link
+// carries them, then checks that every reading became exactly one
 // row and one chart point, in order, with no gap in `No`. Prints readings/s,
 // resident memory, bytes per row and the longest main-thread stall.
 // Not a test: run it by hand (under Xvfb, or with QT_QPA_PLATFORM=offscreen).
 //   ohmwise_soak [READINGS] [STREAM_PERIOD_MS]
 // The frame timer takes one frame per 10 ms tick and the receive queue
 // refuses chunks beyond 100 bytes, and a 9600-baud line carries about 45
-// live frames a second: periods under about 25 ms lose readings by design.
+// live frames a second: periods under about 25 ms (the default) lose
+// readings by design.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -180,7 +181,7 @@ Outcome Check(TMainFrm& window, qsizetype from = 0) {
 
 int main(int argc, char** argv) {
     const int64_t readings = argc > 1 ? std::atoll(argv[1]) : 1'000'000;
-    const int periodMs = argc > 2 ? std::atoi(argv[2]) : 1;
+    const int periodMs = argc > 2 ? std::atoi(argv[2]) : 25;
     QApplication app(argc, argv);
     QApplication::setApplicationName("Orvel DM");
 
