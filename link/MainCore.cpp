@@ -47,7 +47,10 @@ std::string MainCore::TranslateKey(std::string_view key) const {
 }
 
 void MainCore::CP21101ReceiveData(const uint8_t* Data, int32_t Len) {
-    if (FReciveSL.Count() > kQueueLimit) return;
+    if (FReciveSL.Count() > kQueueLimit) {
+        ++refusedChunks_;
+        return;
+    }
     if (Data == nullptr || Len <= 0) return;
     const std::span<const uint8_t> chunk(Data, static_cast<size_t>(Len));
     if (!FIsDebug || debug_ == nullptr) {

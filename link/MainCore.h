@@ -56,6 +56,9 @@ public:
     MainCore();
 
     // --- state shared by the decoders and the command handlers -------------
+    // Chunks refused because the queue was over its limit.
+    int64_t RefusedChunks() const { return refusedChunks_; }
+
     int32_t FRecivecount = 0;
     int32_t FAnalySisCount = 0;
     int32_t FNo_AnalySisCount = 0;
@@ -133,6 +136,7 @@ private:
 
     DebugView* debug_ = nullptr;
     std::array<FrameHandler, 100> handlers_;
+    int64_t refusedChunks_ = 0;
 };
 
 }  // namespace ohmwise::link

@@ -237,7 +237,8 @@ int main(int argc, char** argv) {
                 const long rss = StatusKib("VmRSS:");
                 std::fprintf(stderr,
                              "soak: %lld sent, %lld rows, %s, RSS %.1f MiB (%.0f B/row), "
-                             "longest stall %lld ms (%lld after warm-up, busy %lld)\n",
+                             "longest stall %lld ms (%lld after warm-up, busy %lld), "
+                             "%llu reports dropped, %lld chunks refused\n",
                              static_cast<long long>(meter->Sent()),
                              static_cast<long long>(sofar.rows),
                              sofar.firstBadRow < 0 ? "in order" : "OUT OF ORDER", rss / 1024.0,
@@ -246,7 +247,9 @@ int main(int argc, char** argv) {
                                         : 0.0,
                              static_cast<long long>(stalls.LongestMs()),
                              static_cast<long long>(stalls.LongestWarmMs()),
-                             static_cast<long long>(stalls.BusiestWarmMs()));
+                             static_cast<long long>(stalls.BusiestWarmMs()),
+                             static_cast<unsigned long long>(cable.Device()->DroppedInputs()),
+                             static_cast<long long>(window.Core().RefusedChunks()));
             }
             if (window.DM().cdsRecords.RowCount() != rowsSeen) {
                 rowsSeen = window.DM().cdsRecords.RowCount();
@@ -299,6 +302,14 @@ int main(int argc, char** argv) {
                         static_cast<long long>(stalls.LongestWarmMs()),
                         static_cast<long long>(stalls.BusiestWarmMs()));
         }
+        // A reader held up longer than the cable's queue of unread reports
+        // lasts (64 reports, about 64 ms of a 9600-baud line) loses bytes,
+        // and so does a receive queue over its limit: these tell a loss on
+        // the way from one inside the console.
+        std::printf("input reports dropped: %llu (the reader fell behind)\n",
+                    static_cast<unsigned long long>(cable.Device()->DroppedInputs()));
+        std::printf("chunks refused:        %lld (the receive queue was full)\n",
+                    static_cast<long long>(window.Core().RefusedChunks()));
         const bool whole =
             outcome.rows == sent && outcome.points == sent && outcome.firstBadRow < 0;
         std::printf("%s\n", whole ? "nothing lost" : "READINGS LOST OR OUT OF ORDER");

@@ -88,7 +88,11 @@ bool VirtualDevice::QueueInput(std::span<const uint8_t> report) {
         auto handle = weak.lock();
         if (!handle) continue;
         std::lock_guard handleLock(handle->mutex);
-        if (handle->closed || handle->queue.size() >= handle->limit) continue;
+        if (handle->closed) continue;
+        if (handle->queue.size() >= handle->limit) {
+            ++droppedInputs_;
+            continue;
+        }
         handle->queue.emplace_back(report.begin(), report.end());
         handle->arrived.notify_all();
     }

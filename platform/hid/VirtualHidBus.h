@@ -68,6 +68,9 @@ public:
     // already holds its limit of unread reports drops the new one. False when
     // the device is unplugged or the report is empty.
     bool QueueInput(std::span<const uint8_t> report);
+    // Reports dropped so far because a handle held its limit: the bytes a
+    // reader that fell behind never sees.
+    uint64_t DroppedInputs() const { return droppedInputs_.load(); }
 
     // Removes the device from the bus: enumeration stops listing it, open
     // handles fail with Gone, a removal notice is posted. Idempotent.
@@ -102,6 +105,7 @@ private:
     const std::weak_ptr<Core> core_;
     std::mutex behaviourMutex_;  // serialises calls into behaviour_
     std::atomic<bool> plugged_{true};
+    std::atomic<uint64_t> droppedInputs_{0};
     std::mutex stallMutex_;
     std::condition_variable stallChanged_;
     bool writesStalled_ = false;

@@ -124,8 +124,10 @@ TEST_F(ReceivePath, HundredAndOneGarbageBytesThenGoodFramesRecovers) {
     for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 7 + 1);
     garbage[50] = 0xCD;  // a CD not preceded by AB
     Receive(garbage);
+    EXPECT_EQ(core.RefusedChunks(), 0);
     Receive(kLive);  // refused: the queue is over its limit
     EXPECT_EQ(core.FReciveSL.Count(), 101);
+    EXPECT_EQ(core.RefusedChunks(), 1);
 
     core.tmr1Timer();
     EXPECT_EQ(core.FReciveSL.Count(), 0);

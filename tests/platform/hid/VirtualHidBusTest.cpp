@@ -188,6 +188,7 @@ TEST(VirtualBusLimit, FullQueueDropsNewReports) {
     auto device = bus.Plug(Spec(), nullptr);
     const int handle = bus.Open(device->Path());
     for (uint8_t i = 1; i <= 3; ++i) device->QueueInput(Bytes{0x01, i, i, i});
+    EXPECT_EQ(device->DroppedInputs(), 1u);
     Bytes report(8);
     ASSERT_TRUE(bus.Read(handle, report, 0ms).ok());
     EXPECT_EQ(report[1], 1);
