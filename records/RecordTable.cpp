@@ -292,7 +292,7 @@ void RecordTable::SetLocale(const QLocale& locale) {
 }
 
 QString RecordTable::DateTimeText(WallClock::time_point stamp) const {
-    return locale_.toString(QDateTime::fromMSecsSinceEpoch(ToMilliseconds(stamp)), dateTimeFormat_);
+    return locale_.toString(clock_.At(ToMilliseconds(stamp)), dateTimeFormat_);
 }
 
 size_t RecordTable::MemoryBytes() const {

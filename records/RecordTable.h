@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "decode/RecordSink.h"
+#include "records/DateTimeText.h"
 #include "records/TextPool.h"
 
 namespace ohmwise::records {
@@ -165,6 +166,9 @@ private:
     int suspendDepth_ = 0;
     QLocale locale_;
     QString dateTimeFormat_;
+    // Each new row's cell asks for its local time: the zone is looked up
+    // once a minute, not for every row painted or exported.
+    mutable LocalClock clock_;
 };
 
 }  // namespace ohmwise::records

@@ -3,13 +3,14 @@
 #include <QChart>
 #include <QFontInfo>
 #include <QFontMetricsF>
-#include <QLineSeries>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
 #include <QValueAxis>
 #include <cmath>
 #include <limits>
+
+#include "records/ui/TrendLineItem.h"
 
 namespace ohmwise::records::ui {
 namespace {
@@ -25,7 +26,8 @@ QStringList Lines(const QString& label) {
 
 }  // namespace
 
-BottomAxisLabels::BottomAxisLabels(TrendSeries& series, QChart* chart, QLineSeries* line)
+BottomAxisLabels::BottomAxisLabels(TrendSeries& series, QChart* chart,
+                                   const TrendLineItem* line)
     : QGraphicsItem(chart), series_(series), chart_(chart), line_(line) {
     setZValue(kZValue);
     setAcceptedMouseButtons(Qt::NoButton);
@@ -101,7 +103,7 @@ QRectF BottomAxisLabels::boundingRect() const {
 double BottomAxisLabels::CentreOf(qsizetype pageIndex) const {
     const TrendPoint& point = series_.CurrentPagePoints()[static_cast<size_t>(pageIndex)];
     const QRectF plot = chart_->plotArea();
-    const double x = chart_->mapToPosition(QPointF(point.x, 0), line_).x();
+    const double x = line_->MapToPosition(QPointF(point.x, 0)).x();
     if (x < plot.left() - 0.5 || x > plot.right() + 0.5) {
         return std::numeric_limits<double>::quiet_NaN();
     }

@@ -15,9 +15,10 @@
 #include "records/ui/ChartGeometry.h"
 
 class QChart;
-class QLineSeries;
 
 namespace ohmwise::records::ui {
+
+class TrendLineItem;
 
 class BottomAxisLabels : public QGraphicsItem {
 public:
@@ -25,7 +26,7 @@ public:
     static constexpr qreal kZValue = 2.5;
     static constexpr int kGap = 8;  // pixels between labels in a row
 
-    BottomAxisLabels(TrendSeries& series, QChart* chart, QLineSeries* line);
+    BottomAxisLabels(TrendSeries& series, QChart* chart, const TrendLineItem* line);
 
     void SetFont(const QFont& font);
     void SetAxisPen(const QPen& pen);
@@ -59,7 +60,7 @@ private:
 
     TrendSeries& series_;
     QChart* chart_;
-    QLineSeries* line_;
+    const TrendLineItem* line_;
     QFont font_;
     QColor axisColour_ = Qt::gray;
     mutable QHash<QString, ShapedLabel> shaped_;

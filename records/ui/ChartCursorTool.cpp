@@ -2,11 +2,11 @@
 
 #include <QChart>
 #include <QGraphicsLineItem>
-#include <QLineSeries>
 #include <QPen>
 #include <algorithm>
 
 #include "records/ui/ChartGeometry.h"
+#include "records/ui/TrendLineItem.h"
 
 namespace ohmwise::records::ui {
 namespace {
@@ -15,7 +15,7 @@ constexpr qreal kAboveEverything = 100;
 
 }  // namespace
 
-ChartCursorTool::ChartCursorTool(TrendSeries& series, QChart* chart, QLineSeries* line)
+ChartCursorTool::ChartCursorTool(TrendSeries& series, QChart* chart, const TrendLineItem* line)
     : QObject(chart), series_(series), chart_(chart), line_(line) {
     setObjectName(QStringLiteral("ChartTool1"));
     cursorLine_ = new QGraphicsLineItem(chart);
@@ -42,7 +42,7 @@ void ChartCursorTool::FollowMouse(QPointF chartPosition) {
         PlaceLine(chartPosition.x());
         return;
     }
-    const double x = chart_->mapToValue(chartPosition, line_).x();
+    const double x = line_->MapToValue(chartPosition).x();
     SnapTo(PageFirst() + NearestPointIndex(points, x));
 }
 
@@ -59,7 +59,7 @@ void ChartCursorTool::Step(int direction) {
 
 void ChartCursorTool::SnapTo(qsizetype valueIndex) {
     const TrendPoint& point = series_.Point(valueIndex);
-    PlaceLine(chart_->mapToPosition(QPointF(point.x, point.y), line_).x());
+    PlaceLine(line_->MapToPosition(QPointF(point.x, point.y)).x());
     if (valueIndex == snapped_) return;
     snapped_ = valueIndex;
     emit SnapChange(valueIndex);
@@ -96,7 +96,7 @@ void ChartCursorTool::Reposition() {
         return;
     }
     const TrendPoint& point = series_.Point(snapped_);
-    PlaceLine(chart_->mapToPosition(QPointF(point.x, point.y), line_).x());
+    PlaceLine(line_->MapToPosition(QPointF(point.x, point.y)).x());
 }
 
 }  // namespace ohmwise::records::ui

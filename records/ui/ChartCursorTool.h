@@ -11,15 +11,16 @@
 
 class QChart;
 class QGraphicsLineItem;
-class QLineSeries;
 
 namespace ohmwise::records::ui {
+
+class TrendLineItem;
 
 class ChartCursorTool : public QObject {
     Q_OBJECT
 
 public:
-    ChartCursorTool(TrendSeries& series, QChart* chart, QLineSeries* line);
+    ChartCursorTool(TrendSeries& series, QChart* chart, const TrendLineItem* line);
 
     bool Active() const { return active_; }
     void SetActive(bool active);
@@ -51,7 +52,7 @@ private:
 
     TrendSeries& series_;
     QChart* chart_;
-    QLineSeries* line_;
+    const TrendLineItem* line_;
     QGraphicsLineItem* cursorLine_;
     bool active_ = true;
     bool snap_ = true;

@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
@@ -45,11 +47,45 @@ public:
         painter->setPen(
             option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
         painter->setFont(option.font);
-        painter->drawText(box, AlignmentOf(index.column()) | Qt::TextSingleLine,
-                          option.fontMetrics.elidedText(text, Qt::ElideRight, box.width()));
+        const Qt::Alignment alignment = AlignmentOf(index.column());
+        const QStaticText& shaped = Shaped(text, option.font);
+        const QSizeF size = shaped.size();
+        if (size.width() > box.width()) {
+            painter->drawText(box, alignment | Qt::TextSingleLine,
+                              option.fontMetrics.elidedText(text, Qt::ElideRight, box.width()));
+            return;
+        }
+        const QRectF room(box);
+        double x = room.left();
+        if (alignment & Qt::AlignRight) x = room.right() - size.width();
+        if (alignment & Qt::AlignHCenter) x = room.left() + (room.width() - size.width()) / 2;
+        const double y = room.top() + (room.height() - size.height()) / 2;
+        painter->drawStaticText(QPointF(x, y), shaped);
     }
 
 private:
+    // Each reading paints one new row, and laying its texts out is most of
+    // what painting a cell costs: a text is laid out once, then drawn from
+    // its glyphs, and checked for width without a second layout. Units,
+    // functions and dates repeat from row to row.
+    const QStaticText& Shaped(const QString& text, const QFont& font) const {
+        if (font != font_) {
+            shaped_.clear();
+            font_ = font;
+        }
+        const auto found = shaped_.constFind(text);
+        if (found != shaped_.constEnd()) return *found;
+        if (shaped_.size() >= kMaxShaped) shaped_.clear();
+        QStaticText shaped(text);
+        shaped.setTextFormat(Qt::PlainText);
+        shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+        shaped.prepare(QTransform(), font);
+        return *shaped_.insert(text, std::move(shaped));
+    }
+    static constexpr qsizetype kMaxShaped = 4096;
+    mutable QHash<QString, QStaticText> shaped_;
+    mutable QFont font_;
+
     Qt::Alignment AlignmentOf(int column) const {
         const auto at = static_cast<size_t>(column);
         return at < byField_.size() ? byField_[at] : Qt::AlignLeft | Qt::AlignVCenter;

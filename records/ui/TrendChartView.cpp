@@ -12,6 +12,7 @@
 #include "records/ui/BottomAxisLabels.h"
 #include "records/ui/ChartCursorTool.h"
 #include "records/ui/PageNumberTool.h"
+#include "records/ui/TrendLineItem.h"
 
 namespace ohmwise::records::ui {
 namespace {
@@ -90,13 +91,15 @@ void TrendChartView::SetUpChart() {
     chart_->setTitle(tr("The Current Function Data Record"));
     setChart(chart_);
 
-    Series2 = new QLineSeries(chart_);
+    // The series holds the points and the pen; it is not added to the
+    // chart, whose own line item would stroke the whole trace again for
+    // every point. TrendLineItem draws it.
+    Series2 = new QLineSeries(this);
     Series2->setObjectName(QStringLiteral("Series2"));
     QPen pen(kSeriesColour, 2);
     Series2->setPen(pen);
     Series2->setPointsVisible(false);
     Series2->setPointLabelsVisible(false);
-    chart_->addSeries(Series2);
 }
 
 void TrendChartView::SetUpAxes() {
@@ -118,10 +121,8 @@ void TrendChartView::SetUpAxes() {
     bottom_->setVisible(false);
     chart_->addAxis(left_, Qt::AlignLeft);
     chart_->addAxis(bottom_, Qt::AlignBottom);
-    Series2->attachAxis(left_);
-    Series2->attachAxis(bottom_);
-
-    labels_ = new BottomAxisLabels(series_, chart_, Series2);
+    line_ = new TrendLineItem(chart_, Series2, bottom_, left_);
+    labels_ = new BottomAxisLabels(series_, chart_, line_);
     labels_->SetAxisPen(bottom_->linePen());
     QFont labelFont = left_->labelsFont();
     labelFont.setFamily(QStringLiteral("Tahoma"));
@@ -131,7 +132,7 @@ void TrendChartView::SetUpAxes() {
 }
 
 void TrendChartView::SetUpTools() {
-    ChartTool1 = new ChartCursorTool(series_, chart_, Series2);
+    ChartTool1 = new ChartCursorTool(series_, chart_, line_);
     ChartTool2 = new PageNumberTool(series_, viewport());
     zoomBand_ = new ZoomBand(chart_);
     zoomBand_->setZValue(101);
@@ -147,6 +148,7 @@ void TrendChartView::Observe() {
     // The labels and the cursor line sit over points: they move with the plot.
     connect(chart_, &QChart::plotAreaChanged, this, [this] {
         ApplyLeftTicks();
+        line_->PlotChanged();
         ChartTool1->Reposition();
         labels_->ChartResized();
         labels_->update();
@@ -170,7 +172,7 @@ void TrendChartView::ShowCurrentPage() {
     QList<QPointF> shown;
     shown.reserve(static_cast<qsizetype>(points.size()));
     for (const TrendPoint& point : points) {
-        // Qt Charts would draw a non-finite value off to infinity.
+        // A non-finite value would be drawn off to infinity.
         if (std::isfinite(point.x) && std::isfinite(point.y)) shown.append({point.x, point.y});
     }
     Series2->replace(shown);
@@ -204,19 +206,8 @@ void TrendChartView::OnPointInserted(qsizetype index) {
         const TrendPoint& point = series_.Point(index);
         const bool drawable = std::isfinite(point.x) && std::isfinite(point.y);
         ++shownCount_;
-        if (RangesChange()) {
-            // Qt Charts lays out and strokes the whole line again for every
-            // range change and every appended point. With the line briefly
-            // empty the new ranges cost nothing, and the line is laid out
-            // once instead of two or three times.
-            QList<QPointF> shown = Series2->points();
-            if (drawable) shown.append({point.x, point.y});
-            Series2->clear();
-            ApplyRanges();
-            Series2->replace(shown);
-        } else if (drawable) {
-            Series2->append(point.x, point.y);
-        }
+        ApplyRanges();
+        if (drawable) Series2->append(point.x, point.y);
         labels_->update();
         return;
     }
@@ -242,14 +233,6 @@ AxisLimits TrendChartView::BottomRange() const {
 
 AxisLimits TrendChartView::LeftRange() const {
     return DisplayRange(series_.EffectiveLeftAxis(series_.Page()));
-}
-
-bool TrendChartView::RangesChange() const {
-    if (zoomed_) return false;
-    const auto differs = [](const QValueAxis& axis, AxisLimits limits) {
-        return axis.min() != limits.minimum || axis.max() != limits.maximum;
-    };
-    return differs(*bottom_, BottomRange()) || differs(*left_, LeftRange());
 }
 
 void TrendChartView::ApplyRanges() {
@@ -370,8 +353,8 @@ void TrendChartView::mouseReleaseEvent(QMouseEvent* event) {
 void TrendChartView::ZoomTo(const QRectF& chartRect) {
     const QRectF area = chartRect.normalized().intersected(chart_->plotArea());
     if (area.width() < kMinimumZoomPixels || area.height() < kMinimumZoomPixels) return;
-    const QPointF low = chart_->mapToValue(area.bottomLeft(), Series2);
-    const QPointF high = chart_->mapToValue(area.topRight(), Series2);
+    const QPointF low = line_->MapToValue(area.bottomLeft());
+    const QPointF high = line_->MapToValue(area.topRight());
     zoomed_ = true;
     bottom_->setRange(low.x(), high.x());
     SetLeftRange({low.y(), high.y()});

@@ -1,10 +1,10 @@
 #pragma once
 // The trend chart `cht2`: the shown page of the trend series as the line
-// series `Series2` on Qt Charts, the left axis from the series' limits, the
-// bottom axis of point labels, the cursor `ChartTool1`, the page-number tool
-// `ChartTool2` and rectangle zoom by mouse.
+// series `Series2`, drawn by our own line item on a Qt Charts chart, the left
+// axis from the series' limits, the bottom axis of point labels, the cursor
+// `ChartTool1`, the page-number tool `ChartTool2` and rectangle zoom by mouse.
 //
-// Qt Charts only ever holds the shown page (at most 1000 points): a page
+// `Series2` only ever holds the shown page (at most 1000 points): a page
 // change replaces them, a point that lands at the end of the shown page is
 // appended alone, and a point inserted inside it reloads the page once the
 // event loop runs (an import inserts many in one go).
@@ -24,6 +24,7 @@ namespace ohmwise::records::ui {
 class BottomAxisLabels;
 class ChartCursorTool;
 class PageNumberTool;
+class TrendLineItem;
 
 class TrendChartView : public QChartView {
     Q_OBJECT
@@ -57,6 +58,7 @@ public:
     QValueAxis* LeftAxis() const { return left_; }
     QValueAxis* BottomAxis() const { return bottom_; }
     BottomAxisLabels* BottomLabels() const { return labels_; }
+    TrendLineItem* Line() const { return line_; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -79,7 +81,6 @@ private:
     void ApplyRanges();
     AxisLimits BottomRange() const;
     AxisLimits LeftRange() const;
-    bool RangesChange() const;
     void ApplyLeftTicks();
     void SetLeftRange(AxisLimits limits);
     double LeftTickInterval(double span) const;
@@ -92,6 +93,7 @@ private:
     QValueAxis* left_ = nullptr;
     QValueAxis* bottom_ = nullptr;
     BottomAxisLabels* labels_ = nullptr;
+    TrendLineItem* line_ = nullptr;
     QGraphicsRectItem* zoomBand_ = nullptr;
     QPointF zoomStart_;
     bool zooming_ = false;

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QXmlStreamReader>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 
@@ -55,6 +56,14 @@ QString PdfText(const QString& path) {
     pdftotext.start("pdftotext", {"-layout", path, "-"});
     if (!pdftotext.waitForFinished(30000)) return {};
     return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
+
+// The first page of a PDF as pixels (pdftoppm, from the same package).
+QImage PdfPage(const QString& path, const QString& prefix) {
+    QProcess pdftoppm;
+    pdftoppm.start("pdftoppm", {"-r", "72", "-png", "-singlefile", path, prefix});
+    if (!pdftoppm.waitForFinished(30000)) return {};
+    return QImage(prefix + ".png");
 }
 
 WallClock::time_point Stamp(int day, int h, int m, int s) {
@@ -434,6 +443,21 @@ TEST_P(Files, ChartPrintViewPrintsTheChart) {
     const QString page = Chart().ChartTool2->Text();
     ASSERT_FALSE(page.isEmpty());
     EXPECT_TRUE(text.contains(page)) << text.toStdString();
+    // The trace is drawn by an item of our own: it must reach the paper too.
+    const QImage sheet = PdfPage(print.path, Path("chart-page"));
+    ASSERT_FALSE(sheet.isNull());
+    int traced = 0;
+    const QColor trace = records::ui::TrendChartView::kSeriesColour;
+    for (int y = 0; y < sheet.height(); ++y) {
+        for (int x = 0; x < sheet.width(); ++x) {
+            const QColor c = sheet.pixelColor(x, y);
+            if (std::abs(c.red() - trace.red()) < 24 && std::abs(c.green() - trace.green()) < 24 &&
+                std::abs(c.blue() - trace.blue()) < 24) {
+                ++traced;
+            }
+        }
+    }
+    EXPECT_GT(traced, 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(NoCable, Files, ::testing::Values(Cable::None));

@@ -20,6 +20,7 @@
 #include "records/ui/PageNumberTool.h"
 #include "records/ui/TrendChartArea.h"
 #include "records/ui/TrendChartView.h"
+#include "records/ui/TrendLineItem.h"
 #include "tests/support/PaintedArea.h"
 
 namespace ohmwise::records::ui {
@@ -62,7 +63,7 @@ protected:
     QPoint ViewportPointOf(qsizetype valueIndex, int nudge = 2) {
         const TrendPoint& point = series_.Point(valueIndex);
         const QPointF inChart =
-            Chart().chart()->mapToPosition(QPointF(point.x, point.y), &Series2());
+            Chart().Line()->MapToPosition(QPointF(point.x, point.y));
         return Chart().mapFromScene(Chart().chart()->mapToScene(inChart)) + QPoint(nudge, 0);
     }
 
@@ -176,7 +177,7 @@ TEST_F(TrendChartTest, CursorSnapsToTheNearestPointAndWritesTheReadout) {
         EXPECT_EQ(area_.lbl1->text(), *series_.ChartTool1SnapChange(c.index));
         EXPECT_TRUE(Chart().ChartTool1->LineVisible());
         EXPECT_NEAR(Chart().ChartTool1->LineX(),
-                    Chart().chart()->mapToPosition(Series2().at(c.index), &Series2()).x(), 0.5);
+                    Chart().Line()->MapToPosition(Series2().at(c.index)).x(), 0.5);
     }
     MoveMouse(ViewportPointOf(4));
     EXPECT_EQ(area_.lbl1->text(), "index:5 DateTime:  23/01/05 12:34:56  MainValue: 1.2845");
@@ -377,6 +378,57 @@ TEST_F(TrendChartTest, ALivePointRepaintsThePlotAndNotTheTitle) {
                        static_cast<int>(plot.height()));
     EXPECT_TRUE(painted.region.contains(newest));
     EXPECT_FALSE(painted.region.intersects(title));
+}
+
+// The trace is drawn by our own item: it must join the points where the
+// axes put them and stay inside the plot when a zoom leaves points outside.
+TEST_F(TrendChartTest, TheTraceJoinsThePointsAndStaysInsideThePlot) {
+    for (const double y : {1.0, 3.0, 2.0, 4.0, 0.5, 3.5}) series_.AddTrendPoint(++next_, y, kLabel, true);
+    const auto toViewport = [this](QPointF chartPoint) {
+        return Chart().mapFromScene(Chart().chart()->mapToScene(chartPoint));
+    };
+    const auto isTrace = [](const QImage& image, QPoint at) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QPoint p = at + QPoint(dx, dy);
+                if (image.rect().contains(p) &&
+                    image.pixelColor(p) == TrendChartView::kSeriesColour) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    QImage shot = Chart().viewport()->grab().toImage();
+    for (qsizetype i = 0; i + 1 < Series2().count(); ++i) {
+        const QPointF a = Chart().Line()->MapToPosition(Series2().at(i));
+        const QPointF b = Chart().Line()->MapToPosition(Series2().at(i + 1));
+        for (const double t : {0.25, 0.5, 0.75}) {
+            EXPECT_TRUE(isTrace(shot, toViewport(a + (b - a) * t))) << "segment " << i << " at " << t;
+        }
+    }
+    // Halfway between two segments, well off the line, nothing is drawn.
+    const QPointF first = Chart().Line()->MapToPosition(Series2().at(0));
+    EXPECT_FALSE(isTrace(shot, toViewport(first + QPointF(0, -40))));
+
+    const QRectF plot = Chart().chart()->plotArea();
+    Chart().ZoomTo(QRectF(plot.center() - QPointF(plot.width() / 6, plot.height() / 6),
+                          plot.center() + QPointF(plot.width() / 6, plot.height() / 6)));
+    ASSERT_TRUE(Chart().IsZoomed());
+    QApplication::processEvents();
+    shot = Chart().viewport()->grab().toImage();
+    // The zoomed left axis' labels may be wider: the plot of now counts.
+    const QRectF zoomedPlot = Chart().chart()->plotArea();
+    const QRect inside(toViewport(zoomedPlot.topLeft()), toViewport(zoomedPlot.bottomRight()));
+    int traced = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (shot.pixelColor(x, y) != TrendChartView::kSeriesColour) continue;
+            ASSERT_TRUE(inside.adjusted(-1, -1, 1, 1).contains(x, y)) << x << "," << y;
+            ++traced;
+        }
+    }
+    EXPECT_GT(traced, 0);
 }
 
 TEST_F(TrendChartTest, RectangleZoomAndItsReset) {
