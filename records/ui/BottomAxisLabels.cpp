@@ -26,11 +26,41 @@ QStringList Lines(const QString& label) {
 
 }  // namespace
 
+// The grid lines at the labels, over the plot and under the trace.
+class BottomAxisLabels::GridLines : public QGraphicsItem {
+public:
+    explicit GridLines(BottomAxisLabels* labels) : QGraphicsItem(labels), labels_(labels) {
+        setAcceptedMouseButtons(Qt::NoButton);
+        // Under the axis line and the ticks, which end the grid lines.
+        setFlag(QGraphicsItem::ItemStacksBehindParent);
+    }
+    QRectF boundingRect() const override {
+        return labels_->chart_->plotArea();
+    }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        labels_->PaintGrid(*painter);
+    }
+    using QGraphicsItem::prepareGeometryChange;
+
+private:
+    BottomAxisLabels* labels_;
+};
+
 BottomAxisLabels::BottomAxisLabels(TrendSeries& series, QChart* chart,
                                    const TrendLineItem* line)
     : QGraphicsItem(chart), series_(series), chart_(chart), line_(line) {
     setZValue(kZValue);
     setAcceptedMouseButtons(Qt::NoButton);
+    grid_ = new GridLines(this);
+    const auto changed = [this] { ++revision_; };
+    QObject::connect(&series_, &TrendSeries::PointInserted, chart_, changed);
+    QObject::connect(&series_, &TrendSeries::SeriesCleared, chart_, changed);
+    QObject::connect(&series_, &TrendSeries::PageChanged, chart_, changed);
+}
+
+void BottomAxisLabels::Repaint() {
+    update();
+    grid_->update();
 }
 
 void BottomAxisLabels::SetFont(const QFont& font) {
@@ -41,6 +71,7 @@ void BottomAxisLabels::SetFont(const QFont& font) {
     font_ = font;
     font_.setPixelSize(QFontInfo(font).pixelSize());
     shaped_.clear();
+    ++revision_;
 }
 
 const BottomAxisLabels::ShapedLabel& BottomAxisLabels::Shaped(const QString& label) const {
@@ -75,7 +106,7 @@ void BottomAxisLabels::PaintShaped(QPainter& painter, const ShapedLabel& label,
 // ticks, which are filled and drawn alike.
 void BottomAxisLabels::SetAxisPen(const QPen& pen) {
     axisColour_ = pen.color();
-    update();
+    Repaint();
 }
 
 int BottomAxisLabels::HeightNeeded() const {
@@ -89,14 +120,60 @@ double BottomAxisLabels::RowTop(int row) const {
 
 void BottomAxisLabels::ChartResized() {
     prepareGeometryChange();
+    grid_->prepareGeometryChange();
 }
 
-// The plot, which the grid lines cross, and the label rows under it, as wide
-// as the chart (a label may reach out on either side). A new point repaints
-// this much of the chart: the title keeps its pixels.
+// The axis line along the plot's bottom edge, the ticks and the label rows
+// under it, as wide as the chart (a label may reach out on either side).
 QRectF BottomAxisLabels::boundingRect() const {
     const QRectF plot = chart_->plotArea();
-    return QRectF(0, plot.top(), chart_->size().width(), plot.height() + HeightNeeded() + 1);
+    const double top = std::floor(plot.bottom()) - 1;
+    return QRectF(0, top, chart_->size().width(), plot.bottom() - top + HeightNeeded() + 1);
+}
+
+BottomAxisLabels::LayoutKey BottomAxisLabels::CurrentKey() const {
+    return {revision_, chart_->plotArea(), chart_->size().width(),
+            line_->MapToPosition(QPointF(0, 0)).x(), line_->MapToPosition(QPointF(1, 0)).x()};
+}
+
+const std::vector<PlacedLabel>& BottomAxisLabels::CachedLayout() const {
+    const LayoutKey key = CurrentKey();
+    if (!(key == layoutKey_)) {
+        layout_ = Layout();
+        layoutKey_ = key;
+    }
+    return layout_;
+}
+
+bool BottomAxisLabels::FillsLines(const QPainter& painter) {
+    // A line as tall as the plot goes through Qt's span filler, which hands
+    // it to worker threads, and waking them for every grid line cost more
+    // than the rest of the chart; a filled rectangle covers the same pixels.
+    const QTransform& device = painter.deviceTransform();
+    return painter.paintEngine()->type() == QPaintEngine::Raster &&
+           device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx()) &&
+           device.dy() == std::floor(device.dy());
+}
+
+void BottomAxisLabels::PaintGrid(QPainter& painter) const {
+    const QRectF plot = chart_->plotArea();
+    if (plot.isEmpty()) return;
+    const bool fillLines = FillsLines(painter);
+    const int gridTop = static_cast<int>(std::floor(plot.top()));
+    const int gridBottom = static_cast<int>(std::floor(plot.bottom()));
+    painter.save();
+    painter.setPen(QPen(kGridColour, 1));
+    for (const PlacedLabel& label : CachedLayout()) {
+        const double centre = std::round(CentreOf(label.index));
+        if (fillLines) {
+            painter.fillRect(QRect(static_cast<int>(centre), gridTop, 1, gridBottom - gridTop),
+                             kGridColour);
+        } else {
+            const double x = centre + 0.5;
+            painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        }
+    }
+    painter.restore();
 }
 
 // NaN for a point outside the plot's x span (a zoomed chart).
@@ -130,21 +207,12 @@ std::vector<PlacedLabel> BottomAxisLabels::Layout() const {
 void BottomAxisLabels::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     const QRectF plot = chart_->plotArea();
     if (plot.isEmpty()) return;
-    const std::vector<PlacedLabel> placed = Layout();
+    const std::vector<PlacedLabel>& placed = CachedLayout();
     const QFontMetricsF metrics(font_);
     const bool onScreen = painter->paintEngine()->type() == QPaintEngine::Raster;
     painter->save();
     painter->setFont(font_);
-    // On screen, under a whole-pixel shift, the one-pixel lines are filled
-    // as rectangles over the very pixels the lines would cover: a line as
-    // tall as the plot goes through Qt's span filler, which hands it to
-    // worker threads, and waking them for every grid line cost more than
-    // the rest of the chart.
-    const QTransform& device = painter->deviceTransform();
-    const bool fillLines = onScreen && device.type() <= QTransform::TxTranslate &&
-                           device.dx() == std::floor(device.dx()) &&
-                           device.dy() == std::floor(device.dy());
-    const int gridTop = static_cast<int>(std::floor(plot.top()));
+    const bool fillLines = FillsLines(*painter);
     const int gridBottom = static_cast<int>(std::floor(plot.bottom()));
     const int tickBottom = static_cast<int>(std::floor(plot.bottom() + kTickLength));
     const int axisLeft = static_cast<int>(std::floor(plot.left()));
@@ -160,13 +228,10 @@ void BottomAxisLabels::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
         const double centre = std::round(CentreOf(label.index));
         if (fillLines) {
             const int column = static_cast<int>(centre);
-            painter->fillRect(QRect(column, gridTop, 1, gridBottom - gridTop), kGridColour);
             painter->fillRect(QRect(column, gridBottom, 1, tickBottom - gridBottom + 1),
                               Qt::gray);
         } else {
             const double x = centre + 0.5;
-            painter->setPen(QPen(kGridColour, 1));
-            painter->drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
             painter->setPen(QPen(Qt::gray, 1));
             painter->drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + kTickLength));
         }

@@ -4,6 +4,11 @@
 // rows under the plot, with a grey grid line at every label drawn. Qt Charts
 // has no axis of this kind, so this item draws it inside the chart; it reads
 // only the shown page's points.
+//
+// The label rows are this item; the grid lines are a child item bounded by
+// the plot. A new point repaints both, and the two areas stay apart: as one
+// item they were one rectangle as wide as the chart, and the left axis'
+// texts beside the plot were painted again with every point.
 
 #include <QFont>
 #include <QGraphicsItem>
@@ -37,6 +42,8 @@ public:
     std::vector<PlacedLabel> Layout() const;
     // Call when the chart's size or its plot area changes.
     void ChartResized();
+    // Repaints the labels and their grid lines.
+    void Repaint();
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -52,6 +59,23 @@ private:
     // Far more than one page ever draws; the rest of a long run is let go.
     static constexpr qsizetype kMaxShaped = 512;
 
+    class GridLines;
+    // What the layout depends on besides the points: it is made once for
+    // the labels and their grid lines, which paint in the same pass.
+    struct LayoutKey {
+        quint64 revision = 0;
+        QRectF plot;
+        double chartWidth = 0;
+        double xOrigin = 0;
+        double xUnit = 0;
+        bool operator==(const LayoutKey&) const = default;
+    };
+    LayoutKey CurrentKey() const;
+    const std::vector<PlacedLabel>& CachedLayout() const;
+    void PaintGrid(QPainter& painter) const;
+    // On screen, under a whole-pixel shift, one-pixel lines are filled.
+    static bool FillsLines(const QPainter& painter);
+
     const ShapedLabel& Shaped(const QString& label) const;
     void PaintShaped(QPainter& painter, const ShapedLabel& label, const QRectF& box) const;
     double CentreOf(qsizetype pageIndex) const;
@@ -64,6 +88,10 @@ private:
     QFont font_;
     QColor axisColour_ = Qt::gray;
     mutable QHash<QString, ShapedLabel> shaped_;
+    GridLines* grid_ = nullptr;
+    quint64 revision_ = 1;  // counts changes of the points and the font
+    mutable LayoutKey layoutKey_;
+    mutable std::vector<PlacedLabel> layout_;
 };
 
 }  // namespace ohmwise::records::ui

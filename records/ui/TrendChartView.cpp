@@ -64,6 +64,9 @@ TrendChartView::TrendChartView(TrendSeries& series, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setRubberBand(QChartView::NoRubberBand);
     setRenderHint(QPainter::Antialiasing, false);
+    // Nothing is drawn antialiased: the view need not widen each dirty area
+    // by two pixels, which reached the left axis' texts beside the plot.
+    setOptimizationFlag(QGraphicsView::DontAdjustForAntialiasing);
     viewport()->setMouseTracking(true);
     SetUpChart();
     SetUpAxes();
@@ -151,11 +154,11 @@ void TrendChartView::Observe() {
         line_->PlotChanged();
         ChartTool1->Reposition();
         labels_->ChartResized();
-        labels_->update();
+        labels_->Repaint();
     });
     connect(bottom_, &QValueAxis::rangeChanged, this, [this] {
         ChartTool1->Reposition();
-        labels_->update();
+        labels_->Repaint();
     });
     connect(left_, &QValueAxis::rangeChanged, this, &TrendChartView::ApplyLeftTicks);
 }
@@ -179,7 +182,7 @@ void TrendChartView::ShowCurrentPage() {
     shownPage_ = series_.Page();
     shownCount_ = static_cast<qsizetype>(points.size());
     ApplyRanges();
-    labels_->update();
+    labels_->Repaint();
 }
 
 void TrendChartView::ScheduleReload() {
@@ -208,7 +211,7 @@ void TrendChartView::OnPointInserted(qsizetype index) {
         ++shownCount_;
         ApplyRanges();
         if (drawable) Series2->append(point.x, point.y);
-        labels_->update();
+        labels_->Repaint();
         return;
     }
     ScheduleReload();
@@ -358,13 +361,13 @@ void TrendChartView::ZoomTo(const QRectF& chartRect) {
     zoomed_ = true;
     bottom_->setRange(low.x(), high.x());
     SetLeftRange({low.y(), high.y()});
-    labels_->update();
+    labels_->Repaint();
 }
 
 void TrendChartView::ResetZoom() {
     zoomed_ = false;
     ApplyRanges();
-    labels_->update();
+    labels_->Repaint();
 }
 
 void TrendChartView::keyPressEvent(QKeyEvent* event) {

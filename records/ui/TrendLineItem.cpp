@@ -50,21 +50,18 @@ void TrendLineItem::PlotChanged() {
     update();
 }
 
-double TrendLineItem::Reach() const {
-    return points_->pen().widthF() + 1;
-}
-
+// The trace is clipped to the plot: nothing of it lies outside, and the
+// left axis' texts just beside the plot are not painted again with it.
 QRectF TrendLineItem::boundingRect() const {
-    const double reach = Reach();
-    return plot_.adjusted(-reach, -reach, reach, reach);
+    return plot_;
 }
 
 void TrendLineItem::UpdateSegment(int index) {
     if (index < 0 || index >= points_->count()) return;
     const QPointF end = MapToPosition(points_->at(index));
     const QPointF start = index > 0 ? MapToPosition(points_->at(index - 1)) : end;
-    const double reach = Reach();
-    update(QRectF(start, end).normalized().adjusted(-reach, -reach, reach, reach));
+    const double reach = points_->pen().widthF() + 1;
+    update(QRectF(start, end).normalized().adjusted(-reach, -reach, reach, reach) & plot_);
 }
 
 void TrendLineItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {

@@ -37,7 +37,6 @@ private:
     // Repaints the segment that ends at point `index`: a point appended
     // without a change of ranges touches nothing else.
     void UpdateSegment(int index);
-    double Reach() const;
 
     QChart* chart_;
     const QLineSeries* points_;

@@ -310,14 +310,19 @@ TEST_F(TrendChartTest, GridLinesAndTicksCoverTheSamePixelsFilledOrDrawn) {
         QImage filled(chartSize, QImage::Format_ARGB32_Premultiplied);
         filled.fill(Qt::white);
         QImage drawn = filled;
+        // The grid lines, a child item behind it, then the labels item.
+        const auto paintAxis = [&labels](QPainter& painter) {
+            for (QGraphicsItem* child : labels.childItems()) child->paint(&painter, nullptr, nullptr);
+            labels.paint(&painter, nullptr, nullptr);
+        };
         {
             QPainter painter(&filled);
-            labels.paint(&painter, nullptr, nullptr);
+            paintAxis(painter);
         }
         QPicture picture;
         {
             QPainter painter(&picture);
-            labels.paint(&painter, nullptr, nullptr);
+            paintAxis(painter);
         }
         {
             QPainter painter(&drawn);
@@ -363,7 +368,7 @@ TEST_F(TrendChartTest, BottomAxisLineRunsAlongThePlotWithoutAGridLineUnderIt) {
 // A live point repaints the plot and the label rows under it; the title
 // keeps its pixels (shaping it again for every reading cost more than the
 // line).
-TEST_F(TrendChartTest, ALivePointRepaintsThePlotAndNotTheTitle) {
+TEST_F(TrendChartTest, ALivePointRepaintsThePlotAndNotTheTitleOrTheLeftLabels) {
     AddLive(20);
     QTest::qWait(50);
     support::PaintedArea painted(Chart().viewport());
@@ -378,6 +383,10 @@ TEST_F(TrendChartTest, ALivePointRepaintsThePlotAndNotTheTitle) {
                        static_cast<int>(plot.height()));
     EXPECT_TRUE(painted.region.contains(newest));
     EXPECT_FALSE(painted.region.intersects(title));
+    // Nor the left axis' texts beside the plot.
+    const QRect leftLabels(origin.x(), origin.y() + static_cast<int>(plot.top()) + 4,
+                           static_cast<int>(plot.left()) - 4, static_cast<int>(plot.height()) - 8);
+    EXPECT_FALSE(painted.region.intersects(leftLabels));
 }
 
 // The trace is drawn by our own item: it must join the points where the
