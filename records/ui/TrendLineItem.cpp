@@ -2,6 +2,7 @@
 
 #include <QChart>
 #include <QLineSeries>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QValueAxis>
 #include <algorithm>
@@ -80,11 +81,31 @@ void TrendLineItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
     }
     painter->save();
     painter->setClipRect(plot);
-    painter->setPen(points_->pen());
-    if (count == 1) {
-        painter->drawPoint(mapped_[0]);
+    const QPen pen = points_->pen();
+    const QTransform& device = painter->deviceTransform();
+    const bool onScreen = painter->paintEngine()->type() == QPaintEngine::Raster &&
+                          device.type() <= QTransform::TxTranslate && !pen.isCosmetic() &&
+                          pen.widthF() == 2 && count > 1;
+    if (!onScreen) {
+        painter->setPen(pen);
+        if (count == 1) {
+            painter->drawPoint(mapped_[0]);
+        } else {
+            painter->drawPolyline(mapped_);
+        }
     } else {
-        painter->drawPolyline(mapped_);
+        // A two-pixel pen goes through Qt's stroker, which outlines the whole
+        // trace for every repaint. Three one-pixel passes, half a pixel off
+        // the centre line each way, cover the same band in every direction
+        // (across, along, and both diagonals) at a fraction of the cost.
+        QPen thin(pen.color(), 0);
+        thin.setCapStyle(Qt::FlatCap);
+        painter->setPen(thin);
+        for (const QPointF shift : {QPointF(-0.5, -0.5), QPointF(0.5, 0.5), QPointF(-0.5, 0.5)}) {
+            painter->translate(shift);
+            painter->drawPolyline(mapped_);
+            painter->translate(-shift);
+        }
     }
     painter->restore();
 }

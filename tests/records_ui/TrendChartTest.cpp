@@ -390,8 +390,10 @@ TEST_F(TrendChartTest, ALivePointRepaintsThePlotAndNotTheTitleOrTheLeftLabels) {
 }
 
 // The trace is drawn by our own item: it must join the points where the
-// axes put them and stay inside the plot when a zoom leaves points outside.
+// axes put them, two pixels wide at any slope, and stay inside the plot when
+// a zoom leaves points outside.
 TEST_F(TrendChartTest, TheTraceJoinsThePointsAndStaysInsideThePlot) {
+    series_.SetLeftAxisLimits(0, 4);
     for (const double y : {1.0, 3.0, 2.0, 4.0, 0.5, 3.5}) series_.AddTrendPoint(++next_, y, kLabel, true);
     const auto toViewport = [this](QPointF chartPoint) {
         return Chart().mapFromScene(Chart().chart()->mapToScene(chartPoint));
@@ -415,6 +417,15 @@ TEST_F(TrendChartTest, TheTraceJoinsThePointsAndStaysInsideThePlot) {
         for (const double t : {0.25, 0.5, 0.75}) {
             EXPECT_TRUE(isTrace(shot, toViewport(a + (b - a) * t))) << "segment " << i << " at " << t;
         }
+        // Across a steep segment a row meets it, across a flat one a column.
+        const QPoint middle = toViewport((a + b) / 2);
+        const bool steep = std::abs(b.y() - a.y()) > std::abs(b.x() - a.x());
+        int across = 0;
+        for (int d = -6; d <= 6; ++d) {
+            const QPoint p = middle + (steep ? QPoint(d, 0) : QPoint(0, d));
+            across += shot.pixelColor(p) == TrendChartView::kSeriesColour;
+        }
+        EXPECT_GE(across, 2) << "segment " << i;
     }
     // Halfway between two segments, well off the line, nothing is drawn.
     const QPointF first = Chart().Line()->MapToPosition(Series2().at(0));
