@@ -18,6 +18,7 @@ namespace {
 constexpr double kAxisGap = 4;  // between the plot and the first row
 constexpr double kRowGap = 2;
 constexpr int kTickLength = 3;
+constexpr int kMaxLeftTicks = 1000;  // the view keeps far fewer
 const QColor kGridColour(200, 200, 200);
 
 QStringList Lines(const QString& label) {
@@ -26,7 +27,10 @@ QStringList Lines(const QString& label) {
 
 }  // namespace
 
-// The grid lines at the labels, over the plot and under the trace.
+// The grid lines at the labels and at the left axis' ticks, over the plot
+// and under the trace. Qt Charts draws a grid line as an item of its own,
+// outlined again for every repaint and filled by worker threads it wakes for
+// each line; on screen these are filled rectangles.
 class BottomAxisLabels::GridLines : public QGraphicsItem {
 public:
     explicit GridLines(BottomAxisLabels* labels) : QGraphicsItem(labels), labels_(labels) {
@@ -34,9 +38,7 @@ public:
         // Under the axis line and the ticks, which end the grid lines.
         setFlag(QGraphicsItem::ItemStacksBehindParent);
     }
-    QRectF boundingRect() const override {
-        return labels_->chart_->plotArea();
-    }
+    QRectF boundingRect() const override { return labels_->chart_->plotArea(); }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
         labels_->PaintGrid(*painter);
     }
@@ -46,8 +48,7 @@ private:
     BottomAxisLabels* labels_;
 };
 
-BottomAxisLabels::BottomAxisLabels(TrendSeries& series, QChart* chart,
-                                   const TrendLineItem* line)
+BottomAxisLabels::BottomAxisLabels(TrendSeries& series, QChart* chart, const TrendLineItem* line)
     : QGraphicsItem(chart), series_(series), chart_(chart), line_(line) {
     setZValue(kZValue);
     setAcceptedMouseButtons(Qt::NoButton);
@@ -161,8 +162,32 @@ void BottomAxisLabels::PaintGrid(QPainter& painter) const {
     const bool fillLines = FillsLines(painter);
     const int gridTop = static_cast<int>(std::floor(plot.top()));
     const int gridBottom = static_cast<int>(std::floor(plot.bottom()));
+    const int gridLeft = static_cast<int>(std::floor(plot.left()));
+    const int gridRight = static_cast<int>(std::floor(plot.right()));
     painter.save();
     painter.setPen(QPen(kGridColour, 1));
+    // The left axis' ticks: from its anchor, every interval, within its
+    // range. The bottom edge is the axis line's row.
+    const QValueAxis& left = *line_->LeftAxis();
+    const double interval = left.tickInterval();
+    if (interval > 0 && std::isfinite(interval) && left.max() > left.min()) {
+        const double first =
+            left.tickAnchor() + std::ceil((left.min() - left.tickAnchor()) / interval) * interval;
+        const double tolerance = interval * 1e-9;
+        for (int k = 0; k < kMaxLeftTicks; ++k) {
+            const double value = first + k * interval;
+            if (value > left.max() + tolerance) break;
+            const int row =
+                static_cast<int>(std::round(line_->MapToPosition(QPointF(0, value)).y()));
+            if (row < gridTop || row >= gridBottom) continue;
+            if (fillLines) {
+                painter.fillRect(QRect(gridLeft, row, gridRight - gridLeft + 1, 1), kGridColour);
+            } else {
+                painter.drawLine(QPointF(gridLeft + 0.5, row + 0.5),
+                                 QPointF(gridRight + 0.5, row + 0.5));
+            }
+        }
+    }
     for (const PlacedLabel& label : CachedLayout()) {
         const double centre = std::round(CentreOf(label.index));
         if (fillLines) {
@@ -228,8 +253,7 @@ void BottomAxisLabels::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
         const double centre = std::round(CentreOf(label.index));
         if (fillLines) {
             const int column = static_cast<int>(centre);
-            painter->fillRect(QRect(column, gridBottom, 1, tickBottom - gridBottom + 1),
-                              Qt::gray);
+            painter->fillRect(QRect(column, gridBottom, 1, tickBottom - gridBottom + 1), Qt::gray);
         } else {
             const double x = centre + 0.5;
             painter->setPen(QPen(Qt::gray, 1));

@@ -5,8 +5,8 @@
 // has no axis of this kind, so this item draws it inside the chart; it reads
 // only the shown page's points.
 //
-// The label rows are this item; the grid lines are a child item bounded by
-// the plot. A new point repaints both, and the two areas stay apart: as one
+// The label rows are this item; the grid lines, the left axis' ones too, are
+// a child item bounded by the plot. A new point repaints both, and the two areas stay apart: as one
 // item they were one rectangle as wide as the chart, and the left axis'
 // texts beside the plot were painted again with every point.
 

@@ -24,7 +24,6 @@ constexpr int kPixelsPerTick = 40;
 // Ticks a range may have under the interval it inherits before the interval
 // must change first.
 constexpr double kMaxTicksBeforeInterval = 1000;
-const QColor kGridColour(200, 200, 200);
 
 // The zoom rectangle in red, drawn not-xor, so it shows
 // red on the white chart and stays visible over the blue trace.
@@ -108,7 +107,8 @@ void TrendChartView::SetUpChart() {
 void TrendChartView::SetUpAxes() {
     left_ = new QValueAxis(chart_);
     left_->setLabelFormat(QStringLiteral("%.4f"));
-    left_->setGridLineColor(kGridColour);
+    // The grid lines are drawn with the bottom labels' (BottomAxisLabels).
+    left_->setGridLineVisible(false);
     left_->setMinorGridLineVisible(false);
     left_->setTickType(QValueAxis::TicksDynamic);
     left_->setTickAnchor(0);
@@ -161,6 +161,10 @@ void TrendChartView::Observe() {
         labels_->Repaint();
     });
     connect(left_, &QValueAxis::rangeChanged, this, &TrendChartView::ApplyLeftTicks);
+    // The grid lines follow the left axis' ticks.
+    connect(left_, &QValueAxis::rangeChanged, this, [this] { labels_->Repaint(); });
+    connect(left_, &QValueAxis::tickIntervalChanged, this, [this] { labels_->Repaint(); });
+    connect(left_, &QValueAxis::tickAnchorChanged, this, [this] { labels_->Repaint(); });
 }
 
 // --- following the series --------------------------------------------------------

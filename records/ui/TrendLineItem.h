@@ -27,6 +27,8 @@ public:
     QPointF MapToPosition(QPointF value) const;
     QPointF MapToValue(QPointF position) const;
 
+    const QValueAxis* LeftAxis() const { return left_; }
+
     // Call when the plot area moved or resized.
     void PlotChanged();
 

@@ -337,6 +337,23 @@ TEST_F(TrendChartTest, GridLinesAndTicksCoverTheSamePixelsFilledOrDrawn) {
             grey += filled.pixel(x, static_cast<int>(plot.center().y())) == QColor(200, 200, 200).rgb();
         }
         EXPECT_GT(grey, 4) << "the grid lines were painted";
+        // A grid line across the plot at every tick of the left axis.
+        const QValueAxis& left = *Chart().LeftAxis();
+        ASSERT_GT(left.tickInterval(), 0);
+        int lines = 0;
+        for (double value = std::ceil(left.min() / left.tickInterval()) * left.tickInterval();
+             value <= left.max(); value += left.tickInterval()) {
+            const int row = static_cast<int>(
+                std::round(Chart().Line()->MapToPosition(QPointF(0, value)).y()));
+            if (row < std::floor(plot.top()) || row >= std::floor(plot.bottom())) continue;
+            int across = 0;
+            for (int x = static_cast<int>(plot.left()) + 1; x < plot.right() - 1; ++x) {
+                across += filled.pixel(x, row) == QColor(200, 200, 200).rgb();
+            }
+            EXPECT_GT(across, plot.width() / 2) << "tick " << value;
+            ++lines;
+        }
+        EXPECT_GE(lines, 3) << size.width() << "x" << size.height();
     }
 }
 
