@@ -96,7 +96,7 @@ BENCHMARK(BM_RecordsUiAppendAndRepaint)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(500);
 
-// Paging through a million points: each step hands one page to Qt Charts.
+// Paging through a million points: each step hands one page to the trace.
 void BM_RecordsUiPageFlip(benchmark::State& state) {
     EnsureApplication();
     Session session(1'000'000);
