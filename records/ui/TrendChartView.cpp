@@ -160,11 +160,14 @@ void TrendChartView::Observe() {
         ChartTool1->Reposition();
         labels_->Repaint();
     });
-    connect(left_, &QValueAxis::rangeChanged, this, &TrendChartView::ApplyLeftTicks);
     // The grid lines follow the left axis' ticks.
-    connect(left_, &QValueAxis::rangeChanged, this, [this] { labels_->Repaint(); });
-    connect(left_, &QValueAxis::tickIntervalChanged, this, [this] { labels_->Repaint(); });
-    connect(left_, &QValueAxis::tickAnchorChanged, this, [this] { labels_->Repaint(); });
+    const auto repaintGrid = [this] { labels_->Repaint(); };
+    connect(left_, &QValueAxis::rangeChanged, this, [this] {
+        ApplyLeftTicks();
+        labels_->Repaint();
+    });
+    connect(left_, &QValueAxis::tickIntervalChanged, this, repaintGrid);
+    connect(left_, &QValueAxis::tickAnchorChanged, this, repaintGrid);
 }
 
 // --- following the series --------------------------------------------------------
