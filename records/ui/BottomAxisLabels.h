@@ -6,9 +6,9 @@
 // only the shown page's points.
 //
 // The label rows are this item; the grid lines, the left axis' ones too, are
-// a child item bounded by the plot. A new point repaints both, and the two areas stay apart: as one
-// item they were one rectangle as wide as the chart, and the left axis'
-// texts beside the plot were painted again with every point.
+// a child item bounded by the plot. A new point repaints both areas, which
+// stay apart: one item would be one rectangle as wide as the chart, and the
+// left axis' texts beside the plot would be painted with every point.
 
 #include <QFont>
 #include <QGraphicsItem>
