@@ -11,6 +11,7 @@
 // readings by design.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -184,6 +185,15 @@ int main(int argc, char** argv) {
     const int periodMs = argc > 2 ? std::atoi(argv[2]) : 25;
     QApplication app(argc, argv);
     QApplication::setApplicationName("Orvel DM");
+    // The window journals every row: a folder of its own keeps a run's
+    // journal out of the user's, where the next console would offer to
+    // restore a soak's million rows.
+    QTemporaryDir stateHome;
+    if (!stateHome.isValid()) {
+        std::fprintf(stderr, "soak: cannot create a temporary folder\n");
+        return 1;
+    }
+    qputenv("XDG_STATE_HOME", stateHome.path().toUtf8());
 
     auto bus = std::make_shared<platform::hid::VirtualHidBus>();
     auto previousBus = platform::hid::InstallBus(bus);
