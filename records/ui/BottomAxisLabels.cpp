@@ -72,6 +72,7 @@ void BottomAxisLabels::SetFont(const QFont& font) {
     font_ = font;
     font_.setPixelSize(QFontInfo(font).pixelSize());
     shaped_.clear();
+    pictures_.clear();
     ++revision_;
 }
 
@@ -101,6 +102,28 @@ void BottomAxisLabels::PaintShaped(QPainter& painter, const ShapedLabel& label,
         painter.drawStaticText(QPointF(left, top), line);
         top += lineSpacing;
     }
+}
+
+void BottomAxisLabels::SetBackground(const QColor& colour) {
+    if (background_ == colour) return;
+    background_ = colour;
+    pictures_.clear();
+    update();
+}
+
+QImage BottomAxisLabels::Picture(const ShapedLabel& label, qreal pixelRatio) const {
+    const double lineSpacing = QFontMetricsF(font_).lineSpacing();
+    const QSizeF box(label.width, static_cast<double>(label.lines.size()) * lineSpacing);
+    const QSizeF size = box + QSizeF(2 * kPictureMargin, 2 * kPictureMargin);
+    QImage picture(std::ceil(size.width() * pixelRatio), std::ceil(size.height() * pixelRatio),
+                   QImage::Format_RGB32);
+    picture.setDevicePixelRatio(pixelRatio);
+    picture.fill(background_);
+    QPainter painter(&picture);
+    painter.setFont(font_);
+    painter.setPen(Qt::black);
+    PaintShaped(painter, label, QRectF(QPointF(kPictureMargin, kPictureMargin), box));
+    return picture;
 }
 
 // The line is one pixel wide at any pen width: it shares its row with the
@@ -249,6 +272,37 @@ void BottomAxisLabels::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
         painter->drawLine(QPointF(axisLeft + 0.5, gridBottom + 0.5),
                           QPointF(axisRight + 0.5, gridBottom + 0.5));
     }
+    // The labels first: a picture's margin may reach the end of a tick.
+    const bool pictures = onScreen && fillLines;
+    QHash<QString, QImage> drawn;
+    if (pictures) drawn.reserve(static_cast<qsizetype>(placed.size()));
+    painter->setPen(Qt::black);
+    for (const PlacedLabel& label : placed) {
+        const QRectF box(label.left, plot.bottom() + RowTop(label.row), label.right - label.left,
+                         2 * metrics.lineSpacing());
+        const QString text = LabelOf(label.index);
+        if (pictures) {
+            // On whole pixels, so that the picture is the same at every place.
+            const qreal pixelRatio = painter->device()->devicePixelRatio();
+            auto found = drawn.find(text);
+            if (found == drawn.end()) {
+                const auto kept = pictures_.find(text);
+                found = drawn.insert(text, kept != pictures_.end() &&
+                                                   kept->devicePixelRatio() == pixelRatio
+                                               ? std::move(*kept)
+                                               : Picture(Shaped(text), pixelRatio));
+            }
+            painter->drawImage(QPointF(std::round(box.left()) - kPictureMargin,
+                                       std::round(box.top()) - kPictureMargin),
+                               *found);
+        } else if (onScreen) {
+            PaintShaped(*painter, Shaped(text), box);
+        } else {
+            // Printers and PDF files get real text, which they keep searchable.
+            painter->drawText(box, Qt::AlignHCenter | Qt::AlignTop, Lines(text).join(u'\n'));
+        }
+    }
+    if (pictures) pictures_ = std::move(drawn);
     for (const PlacedLabel& label : placed) {
         const double centre = std::round(CentreOf(label.index));
         if (fillLines) {
@@ -258,16 +312,6 @@ void BottomAxisLabels::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
             const double x = centre + 0.5;
             painter->setPen(QPen(Qt::gray, 1));
             painter->drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + kTickLength));
-        }
-        const QRectF box(label.left, plot.bottom() + RowTop(label.row), label.right - label.left,
-                         2 * metrics.lineSpacing());
-        painter->setPen(Qt::black);
-        const QString text = LabelOf(label.index);
-        if (onScreen) {
-            PaintShaped(*painter, Shaped(text), box);
-        } else {
-            // Printers and PDF files get real text, which they keep searchable.
-            painter->drawText(box, Qt::AlignHCenter | Qt::AlignTop, Lines(text).join(u'\n'));
         }
     }
     painter->restore();

@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QGraphicsItem>
 #include <QHash>
+#include <QImage>
 #include <QStaticText>
 #include <vector>
 
@@ -35,6 +36,9 @@ public:
 
     void SetFont(const QFont& font);
     void SetAxisPen(const QPen& pen);
+    // The chart's colour under the label rows, which the labels' pictures
+    // are filled with.
+    void SetBackground(const QColor& colour);
     const QFont& Font() const { return font_; }
     // Pixels under the plot that the two rows of labels need.
     int HeightNeeded() const;
@@ -78,6 +82,13 @@ private:
 
     const ShapedLabel& Shaped(const QString& label) const;
     void PaintShaped(QPainter& painter, const ShapedLabel& label, const QRectF& box) const;
+    // On screen a label is a picture of its lines on the background, drawn
+    // once: the labels move with every live point, and drawing their glyphs
+    // again each time cost more than the rest of the chart. The picture
+    // reaches kPictureMargin pixels beyond the label's box on every side,
+    // for glyphs that overhang their advance.
+    static constexpr int kPictureMargin = 1;
+    QImage Picture(const ShapedLabel& label, qreal pixelRatio) const;
     double CentreOf(qsizetype pageIndex) const;
     QString LabelOf(qsizetype pageIndex) const;
     double RowTop(int row) const;
@@ -88,6 +99,9 @@ private:
     QFont font_;
     QColor axisColour_ = Qt::gray;
     mutable QHash<QString, ShapedLabel> shaped_;
+    // The pictures of the labels that the last paint drew, and no others.
+    QHash<QString, QImage> pictures_;
+    QColor background_ = Qt::white;
     GridLines* grid_ = nullptr;
     quint64 revision_ = 1;  // counts changes of the points and the font
     mutable LayoutKey layoutKey_;

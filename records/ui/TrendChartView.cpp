@@ -1,6 +1,7 @@
 #include "records/ui/TrendChartView.h"
 
 #include <QChart>
+#include <QGraphicsLayout>
 #include <QGraphicsRectItem>
 #include <QKeyEvent>
 #include <QLineSeries>
@@ -67,6 +68,11 @@ TrendChartView::TrendChartView(TrendSeries& series, QWidget* parent)
     // by two pixels, which reached the left axis' texts beside the plot.
     setOptimizationFlag(QGraphicsView::DontAdjustForAntialiasing);
     viewport()->setMouseTracking(true);
+    // The chart's white background covers all but a border of the viewport,
+    // which drawBackground fills: the viewport filling itself first would
+    // fill the plot twice for every point.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     SetUpChart();
     SetUpAxes();
     SetUpTools();
@@ -127,6 +133,7 @@ void TrendChartView::SetUpAxes() {
     line_ = new TrendLineItem(chart_, Series2, bottom_, left_);
     labels_ = new BottomAxisLabels(series_, chart_, line_);
     labels_->SetAxisPen(bottom_->linePen());
+    labels_->SetBackground(chart_->backgroundBrush().color());
     QFont labelFont = left_->labelsFont();
     labelFont.setFamily(QStringLiteral("Tahoma"));
     left_->setLabelsFont(labelFont);
@@ -304,6 +311,25 @@ void TrendChartView::PlacePageTool() {
     const QSize size = ChartTool2->size();
     ChartTool2->move((viewport()->width() - size.width()) / 2,
                      viewport()->height() - size.height() - kMargin / 2);
+}
+
+void TrendChartView::drawBackground(QPainter* painter, const QRectF& rect) {
+    qreal left = 0, top = 0, right = 0, bottom = 0;
+    chart_->layout()->getContentsMargins(&left, &top, &right, &bottom);
+    const QRectF background =
+        chart_->mapRectToScene(chart_->rect().adjusted(left, top, -right, -bottom));
+    // The pixels the background fills whole; a pixel it covers in part is
+    // filled here too, and painted over.
+    const QPoint topLeft(static_cast<int>(std::ceil(background.left())),
+                         static_cast<int>(std::ceil(background.top())));
+    const QPoint end(static_cast<int>(std::floor(background.right())),
+                     static_cast<int>(std::floor(background.bottom())));
+    const QRect covered(topLeft, QSize(end.x() - topLeft.x(), end.y() - topLeft.y()));
+    const QRect exposed = rect.toAlignedRect();
+    if (covered.contains(exposed)) return;
+    const QRegion border = QRegion(exposed) - QRegion(covered);
+    const QColor colour = viewport()->palette().color(viewport()->backgroundRole());
+    for (const QRect& part : border) painter->fillRect(part, colour);
 }
 
 void TrendChartView::resizeEvent(QResizeEvent* event) {

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QValueAxis>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -355,6 +356,83 @@ TEST_F(TrendChartTest, GridLinesAndTicksCoverTheSamePixelsFilledOrDrawn) {
         }
         EXPECT_GE(lines, 3) << size.width() << "x" << size.height();
     }
+}
+
+// On screen each label is a picture of its text, made once: a new font must
+// make new pictures, and a picture must sit inside its label's box.
+TEST_F(TrendChartTest, LabelPicturesFollowTheFontAndStayInTheirBoxes) {
+    for (int i = 1; i <= 40; ++i) {
+        const std::string label = "10:00:" + std::to_string(10 + i) + "\r\n23/01/05";
+        series_.AddTrendPoint(i, i, label, true);
+    }
+    BottomAxisLabels& labels = *Chart().BottomLabels();
+    // The height of the first band of ink under the ticks (the top line of
+    // the upper row), and whether every ink pixel lies in a label's box.
+    const auto paintLabels = [&](int* firstLineHeight, bool* insideBoxes) {
+        QApplication::processEvents();
+        const QRectF plot = Chart().chart()->plotArea();
+        QImage image(Chart().chart()->size().toSize(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            labels.paint(&painter, nullptr, nullptr);
+        }
+        const auto placed = labels.Layout();
+        ASSERT_GT(placed.size(), 3u);
+        const int firstRow = static_cast<int>(plot.bottom()) + 4;
+        *firstLineHeight = 0;
+        *insideBoxes = true;
+        bool inBand = false, bandDone = false;
+        for (int y = firstRow; y < image.height(); ++y) {
+            bool ink = false;
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) == qRgb(255, 255, 255)) continue;
+                ink = true;
+                const bool inABox = std::any_of(placed.begin(), placed.end(), [x](const auto& l) {
+                    return x >= std::floor(l.left) - 1 && x <= std::ceil(l.right) + 1;
+                });
+                if (!inABox) *insideBoxes = false;
+            }
+            if (ink && !bandDone) {
+                inBand = true;
+                ++*firstLineHeight;
+            } else if (inBand) {
+                bandDone = true;
+            }
+        }
+    };
+    int before = 0, after = 0;
+    bool inside = false;
+    paintLabels(&before, &inside);
+    EXPECT_TRUE(inside);
+    ASSERT_GT(before, 4);
+    QFont larger = labels.Font();
+    larger.setPixelSize(labels.Font().pixelSize() * 2);
+    labels.SetFont(larger);
+    paintLabels(&after, &inside);
+    EXPECT_TRUE(inside);
+    EXPECT_GE(after, before * 3 / 2) << "the labels kept their pictures in the old font";
+}
+
+// The viewport does not fill itself first, since the chart's white covers
+// all of it but a border; the view fills that border in the window's colour.
+TEST_F(TrendChartTest, TheBorderAroundTheChartHasTheViewportsColour) {
+    AddLive(5);
+    QApplication::processEvents();
+    QWidget& viewport = *Chart().viewport();
+    const QImage shot = viewport.grab().toImage();
+    const QColor border = viewport.palette().color(viewport.backgroundRole());
+    ASSERT_NE(border, QColor(Qt::white));
+    const int right = shot.width() - 1, bottom = shot.height() - 1;
+    for (const QPoint at : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom),
+                            QPoint(right / 2, 0), QPoint(0, bottom / 2)}) {
+        EXPECT_EQ(shot.pixelColor(at), border) << at.x() << "," << at.y();
+    }
+    const QPoint origin = Chart().mapFromScene(Chart().chart()->mapToScene(QPointF(0, 0)));
+    const QPointF plotCorner = Chart().chart()->plotArea().topLeft();
+    const QPoint inside = origin + QPoint(static_cast<int>(plotCorner.x()) + 20,
+                                          static_cast<int>(plotCorner.y()) - 3);
+    EXPECT_EQ(shot.pixelColor(inside), QColor(Qt::white));
 }
 
 // The axis line is the labels item's, not Qt Charts' bottom axis (hidden,
