@@ -90,9 +90,30 @@ std::vector<double> GaugeScale::MinorTicks() const {
     return ticks;
 }
 
+namespace {
+
+// The default locale without group separators. Setting the option copies
+// the locale's data, and a live reading formats numbers for every frame.
+const QLocale& GaugeLocale() {
+    thread_local QLocale base;
+    thread_local QLocale withoutGroups = [] {
+        QLocale locale;
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        return locale;
+    }();
+    const QLocale current;
+    if (current != base) {
+        base = current;
+        withoutGroups = current;
+        withoutGroups.setNumberOptions(QLocale::OmitGroupSeparator);
+    }
+    return withoutGroups;
+}
+
+}  // namespace
+
 QString FormatGaugeNumber(double value) {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QLocale& locale = GaugeLocale();
     if (!std::isfinite(value)) return locale.toString(value);
     // Beyond this the fixed form turns into a wall of digits.
     constexpr double kFixedLimit = 1e9;

@@ -2,9 +2,12 @@
 
 #include <QFontMetrics>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include "display/LcdFonts.h"
 
@@ -66,22 +69,97 @@ LinearGaugeView::LinearGaugeView(QWidget* parent)
     UpdateAccessibleText();
 }
 
+namespace {
+
+bool Same(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+// Everything but the reading: the axis, its bands and its title.
+bool SameAxis(const GaugeState& a, const GaugeState& b) {
+    return Same(a.minimum, b.minimum) && Same(a.maximum, b.maximum) &&
+           Same(a.greenStart, b.greenStart) && Same(a.greenEnd, b.greenEnd) &&
+           Same(a.majorStep, b.majorStep) && a.axisTitle == b.axisTitle &&
+           a.axisTitleVisible == b.axisTitleVisible && a.minorTicksVisible == b.minorTicksVisible;
+}
+
+}  // namespace
+
+// A new reading moves the red band and the hand, and the axis, its ticks and
+// labels stay: only the band's and the hand's old and new places repaint.
 void LinearGaugeView::SetState(const GaugeState& state) {
-    if (state == state_) return;
-    state_ = state;
-    scale_ = GaugeScale(state_.minimum, state_.maximum, state_.majorStep);
-    UpdateAccessibleText();
-    update();
+    const bool sameAxis = SameAxis(state, state_);
+    if (sameAxis && Same(state.redStart, state_.redStart) && Same(state.redEnd, state_.redEnd) &&
+        Same(state.hand, state_.hand)) {
+        return;
+    }
+    const GaugeState old = std::exchange(state_, state);
+    if (!sameAxis) {
+        scale_ = GaugeScale(state_.minimum, state_.maximum, state_.majorStep);
+        UpdateAccessibleText();
+        update();
+        return;
+    }
+    if (!Same(old.redEnd, state_.redEnd)) UpdateAccessibleText();
+    const Axis axis = AxisEdges();
+    update(QRegion(ReadingArea(old, axis)) | QRegion(ReadingArea(state_, axis)));
+}
+
+QRect LinearGaugeView::ReadingArea(const GaugeState& state, const Axis& axis) const {
+    double left = std::numeric_limits<double>::infinity();
+    double right = -left;
+    const auto cover = [&](double value, double reach) {
+        const double x = XOn(axis, value);
+        left = std::min(left, x - reach);
+        right = std::max(right, x + reach);
+    };
+    if (!std::isnan(state.redStart) && !std::isnan(state.redEnd)) {
+        cover(state.redStart, 0);
+        cover(state.redEnd, 0);
+    }
+    if (!std::isnan(state.hand)) cover(state.hand, kHandWidth / 2.0);
+    if (!(left <= right)) return {};  // neither is drawn
+    // As the painters place them, two pixels wider all round for the hand's
+    // outline and rounding.
+    const int top = kTrackTop - 3;
+    const int bottom = kTicksTop + kMajorTickLength + 2;
+    const int from = static_cast<int>(std::floor(left)) - 2;
+    return QRect(from, top, static_cast<int>(std::ceil(right)) + 2 - from, bottom - top);
+}
+
+void LinearGaugeView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) {
+        describeTemplate_.clear();
+        describedMinimum_ = describedMaximum_ = std::nan("");
+        UpdateAccessibleText();
+    }
 }
 
 void LinearGaugeView::UpdateAccessibleText() {
-    setAccessibleDescription(tr("Reading %1 on a scale from %2 to %3")
-                                 .arg(FormatGaugeNumber(state_.redEnd),
-                                      FormatGaugeNumber(state_.minimum),
-                                      FormatGaugeNumber(state_.maximum)));
+    if (describeTemplate_.isEmpty()) describeTemplate_ = tr("Reading %1 on a scale from %2 to %3");
+    if (!(describedMinimum_ == state_.minimum && describedMaximum_ == state_.maximum &&
+          describedLocale_ == QLocale())) {
+        describedLocale_ = QLocale();
+        minimumText_ = FormatGaugeNumber(state_.minimum);
+        maximumText_ = FormatGaugeNumber(state_.maximum);
+        describedMinimum_ = state_.minimum;
+        describedMaximum_ = state_.maximum;
+    }
+    setAccessibleDescription(
+        describeTemplate_.arg(FormatGaugeNumber(state_.redEnd), minimumText_, maximumText_));
 }
 
 LinearGaugeView::Axis LinearGaugeView::AxisEdges() const {
+    const AxisKey key{width(), state_.minimum, state_.maximum, state_.majorStep};
+    if (!(key == axisKey_)) {
+        axis_ = MeasureAxisEdges();
+        axisKey_ = key;
+    }
+    return axis_;
+}
+
+LinearGaugeView::Axis LinearGaugeView::MeasureAxisEdges() const {
     const QFontMetrics metrics(LabelFont());
     const auto& ticks = scale_.MajorTicks();
     auto halfLabel = [&](double value) {
@@ -103,15 +181,18 @@ double LinearGaugeView::ValueToX(double value) const {
     return XOn(AxisEdges(), value);
 }
 
-void LinearGaugeView::paintEvent(QPaintEvent*) {
+void LinearGaugeView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const Axis axis = AxisEdges();
     PaintGridBands(painter, axis);
     PaintGreenBand(painter, axis);
     PaintRedBand(painter, axis);
     PaintTicks(painter, axis);
-    PaintLabels(painter, axis);
-    PaintAxisTitle(painter);
+    // A reading repaints the band and the hand, above the labels' row.
+    if (event->rect().bottom() >= kLabelTop) {
+        PaintLabels(painter, axis);
+        PaintAxisTitle(painter);
+    }
     PaintHand(painter, axis);
 }
 

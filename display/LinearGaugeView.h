@@ -5,7 +5,9 @@
 // axis, the ticks and their labels, the (normally hidden) axis title; the
 // translucent hand over everything.
 
+#include <QLocale>
 #include <QWidget>
+#include <cmath>
 #include <string>
 
 #include "decode/LcdModel.h"
@@ -47,13 +49,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Axis {
         double left;
         double right;
     };
+    // The axis' ends at the current width and scale, measured from the end
+    // labels' widths once per change of either.
     Axis AxisEdges() const;
+    Axis MeasureAxisEdges() const;
+    // What a reading changes: the red band and the hand, in pixels; empty
+    // when neither is drawn.
+    QRect ReadingArea(const GaugeState& state, const Axis& axis) const;
     double XOn(const Axis& axis, double value) const;
     void PaintGridBands(QPainter& painter, const Axis& axis) const;
     void PaintGreenBand(QPainter& painter, const Axis& axis) const;
@@ -66,6 +75,22 @@ private:
 
     GaugeState state_;
     GaugeScale scale_;
+    struct AxisKey {
+        int width = -1;
+        double minimum = 0;
+        double maximum = 0;
+        double majorStep = 0;
+        bool operator==(const AxisKey&) const = default;
+    };
+    mutable AxisKey axisKey_;
+    mutable Axis axis_{0, 0};
+    // The description's fixed parts, formatted once per range and language.
+    QString describeTemplate_;
+    QLocale describedLocale_;
+    double describedMinimum_ = std::nan("");
+    double describedMaximum_ = std::nan("");
+    QString minimumText_;
+    QString maximumText_;
 };
 
 }  // namespace ohmwise::display

@@ -4,12 +4,17 @@
 
 #include <QImage>
 #include <QLocale>
+#include <QScreen>
+#include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <utility>
 
 #include "display/LinearGaugeView.h"
+#include "tests/support/PaintedArea.h"
 
 namespace ohmwise::display {
 namespace {
@@ -33,6 +38,19 @@ std::optional<std::pair<int, int>> RedExtent(const QImage& image) {
         extent->second = x;
     }
     return extent;
+}
+
+int LargestChannelDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 256;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
 }
 
 GaugeState Scale(double minimum, double maximum, double step) {
@@ -138,6 +156,51 @@ TEST_F(GaugeView, PaintsAnyStateWithinBounds) {
             EXPECT_LE(x, view.width());
         }
     }
+}
+
+// A reading repaints the red band and the hand, not the axis' labels under
+// them; what the screen then shows is what painting the gauge afresh gives.
+TEST_F(GaugeView, AReadingRepaintsTheBandAndTheHandAlone) {
+    GaugeState state = Scale(-60, 60, 30);
+    state.greenStart = -50;
+    state.greenEnd = 55;
+    state.redStart = 0;
+    view.SetState(state);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const auto onScreen = [this] {
+        return view.screen()->grabWindow(view.winId()).toImage();
+    };
+    support::PaintedArea painted(&view);
+    const QRect labels(0, 26, view.width(), 8);
+    const std::pair<double, double> readings[] = {
+        {40, 40}, {-20, -20}, {5, kNaN}, {kNaN, 10}, {59.5, 59.5}, {-60, -60}, {0, 0}};
+    for (const auto& [redEnd, hand] : readings) {
+        SCOPED_TRACE(::testing::Message() << "red end " << redEnd << ", hand " << hand);
+        painted.region = QRegion();
+        state.redEnd = redEnd;
+        state.hand = hand;
+        view.SetState(state);
+        QTest::qWait(30);
+        EXPECT_FALSE(painted.region.isEmpty());
+        EXPECT_FALSE(painted.region.intersects(labels));
+        const QImage shown = onScreen();
+        view.repaint();
+        // A gradient filled from another first column may round a channel
+        // one step the other way.
+        EXPECT_LE(LargestChannelDifference(shown, onScreen()), 1);
+    }
+    // A new scale is a new axis: all of it repaints.
+    painted.region = QRegion();
+    view.SetState(Scale(0, 600, 100));
+    QTest::qWait(30);
+    EXPECT_TRUE(painted.region.contains(view.rect()));
+    const QImage shown = onScreen();
+    int ink = 0;
+    for (int y = labels.top(); y <= labels.bottom(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) ink += qGray(shown.pixel(x, y)) < 100;
+    }
+    EXPECT_GT(ink, 20) << "the labels under the axis";
 }
 
 TEST_F(GaugeView, DescribesTheReadingForScreenReaders) {
