@@ -119,12 +119,12 @@ QRect LinearGaugeView::ReadingArea(const GaugeState& state, const Axis& axis) co
     }
     if (!std::isnan(state.hand)) cover(state.hand, kHandWidth / 2.0);
     if (!(left <= right)) return {};  // neither is drawn
-    // As the painters place them, two pixels wider all round for the hand's
-    // outline and rounding.
+    // As the painters place them, two pixels wider for the hand's outline
+    // and rounding; down to the labels' row, which the hand's outline ends
+    // just above.
     const int top = kTrackTop - 3;
-    const int bottom = kTicksTop + kMajorTickLength + 2;
     const int from = static_cast<int>(std::floor(left)) - 2;
-    return QRect(from, top, static_cast<int>(std::ceil(right)) + 2 - from, bottom - top);
+    return QRect(from, top, static_cast<int>(std::ceil(right)) + 2 - from, kLabelTop - top);
 }
 
 void LinearGaugeView::changeEvent(QEvent* event) {

@@ -55,12 +55,28 @@ bool SegmentLabel::ShowsSymbol() const {
 }
 
 QFont SegmentLabel::FittedFont() const {
-    if (fittedFor_ != text() || fittedSize_ != size()) {
-        fittedFont_ = FitCaption();
-        fittedFor_ = text();
+    return FittedCaption().font;
+}
+
+const SegmentLabel::Fitted& SegmentLabel::FittedCaption() const {
+    if (fittedSize_ != size()) {
+        fitted_.clear();
         fittedSize_ = size();
     }
-    return fittedFont_;
+    const QString caption = text();
+    const auto found = fitted_.constFind(caption);
+    if (found != fitted_.constEnd()) return *found;
+    if (fitted_.size() >= kMaxFitted) fitted_.clear();
+    const QString shown = SegmentText(caption);
+    Fitted fitted;
+    fitted.font = FitCaption();
+    const QFontMetrics metrics(fitted.font);
+    fitted.width = metrics.horizontalAdvance(shown);
+    // The digits stay where they are whatever the caption; only a tail below
+    // the baseline that would be cut lifts them.
+    fitted.baseline = std::min((height() - metrics.ascent()) / 2 + metrics.ascent(),
+                               height() - InkBelowBaseline(metrics, shown));
+    return *fitted_.insert(caption, fitted);
 }
 
 QFont SegmentLabel::FitCaption() const {
@@ -95,18 +111,11 @@ void SegmentLabel::paintEvent(QPaintEvent*) {
         PaintSymbol(painter, symbol_, contentsRect(), ink);
         return;
     }
-    const QString shown = SegmentText(text());
-    const QFont font = FittedFont();
-    const QFontMetrics metrics(font);
-    const int textWidth = metrics.horizontalAdvance(shown);
-    const int x = (alignment() & Qt::AlignRight) ? width() - textWidth : 0;
-    // The digits stay where they are whatever the caption; only a tail below
-    // the baseline that would be cut lifts them.
-    const int baseline = std::min((height() - metrics.ascent()) / 2 + metrics.ascent(),
-                                  height() - InkBelowBaseline(metrics, shown));
-    painter.setFont(font);
+    const Fitted& fitted = FittedCaption();
+    const int x = (alignment() & Qt::AlignRight) ? width() - fitted.width : 0;
+    painter.setFont(fitted.font);
     painter.setPen(ink);
-    painter.drawText(QPoint(x, baseline), shown);
+    painter.drawText(QPoint(x, fitted.baseline), SegmentText(text()));
 }
 
 }  // namespace ohmwise::display

@@ -6,6 +6,7 @@
 // that the seven-segment face lacks.
 
 #include <QFont>
+#include <QHash>
 #include <QLabel>
 
 #include "display/LcdSymbols.h"
@@ -32,13 +33,21 @@ private:
     // The design font, or smaller until the caption fits the box.
     QFont FitCaption() const;
     bool ShowsSymbol() const;
+    // The caption as it is drawn: its font, width and baseline.
+    struct Fitted {
+        QFont font;
+        int width = 0;
+        int baseline = 0;
+    };
+    const Fitted& FittedCaption() const;
 
     QFont designFont_;
     QString symbolCaption_;
     LcdSymbol symbol_ = LcdSymbol::None;
-    // The fitted font is worked out once per caption and box.
-    mutable QFont fittedFont_;
-    mutable QString fittedFor_;
+    // Worked out once per caption and box: readings come back to the same
+    // captions, and measuring them again for every frame showed.
+    static constexpr qsizetype kMaxFitted = 256;
+    mutable QHash<QString, Fitted> fitted_;
     mutable QSize fittedSize_;
 };
 

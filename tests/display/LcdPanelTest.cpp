@@ -299,6 +299,9 @@ TEST_F(Panel, FitsEveryReadingIntoItsBox) {
     model.lblMainValue.SetCaption("1.250");
     panel.Refresh();
     EXPECT_GE(value->FittedFont().pixelSize(), value->height() - 2);
+    // A caption fitted before is fitted again to a smaller box.
+    value->resize(value->width() / 2, value->height());
+    EXPECT_LE(QFontMetrics(value->FittedFont()).horizontalAdvance("1.250"), value->width());
 }
 
 // What the decoders make of a reading, on the panel.
