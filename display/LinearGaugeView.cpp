@@ -75,12 +75,14 @@ bool Same(double a, double b) {
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
-// Everything but the reading: the axis, its bands and its title.
+// Everything but the reading: the axis, its bands and its title. The title
+// carries the reading's text too, and a hidden one draws nothing.
 bool SameAxis(const GaugeState& a, const GaugeState& b) {
     return Same(a.minimum, b.minimum) && Same(a.maximum, b.maximum) &&
            Same(a.greenStart, b.greenStart) && Same(a.greenEnd, b.greenEnd) &&
-           Same(a.majorStep, b.majorStep) && a.axisTitle == b.axisTitle &&
-           a.axisTitleVisible == b.axisTitleVisible && a.minorTicksVisible == b.minorTicksVisible;
+           Same(a.majorStep, b.majorStep) && a.axisTitleVisible == b.axisTitleVisible &&
+           (!a.axisTitleVisible || a.axisTitle == b.axisTitle) &&
+           a.minorTicksVisible == b.minorTicksVisible;
 }
 
 }  // namespace
@@ -91,6 +93,7 @@ void LinearGaugeView::SetState(const GaugeState& state) {
     const bool sameAxis = SameAxis(state, state_);
     if (sameAxis && Same(state.redStart, state_.redStart) && Same(state.redEnd, state_.redEnd) &&
         Same(state.hand, state_.hand)) {
+        state_.axisTitle = state.axisTitle;
         return;
     }
     const GaugeState old = std::exchange(state_, state);

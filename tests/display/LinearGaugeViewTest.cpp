@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "display/LinearGaugeView.h"
@@ -159,7 +160,9 @@ TEST_F(GaugeView, PaintsAnyStateWithinBounds) {
 }
 
 // A reading repaints the red band and the hand, not the axis' labels under
-// them; what the screen then shows is what painting the gauge afresh gives.
+// them (the hidden axis title carries the reading's text too); what the
+// screen then shows is what painting the gauge afresh gives, also when the
+// title is shown.
 TEST_F(GaugeView, AReadingRepaintsTheBandAndTheHandAlone) {
     GaugeState state = Scale(-60, 60, 30);
     state.greenStart = -50;
@@ -172,23 +175,30 @@ TEST_F(GaugeView, AReadingRepaintsTheBandAndTheHandAlone) {
         return view.screen()->grabWindow(view.winId()).toImage();
     };
     support::PaintedArea painted(&view);
-    const QRect labels(0, 26, view.width(), 8);
+    const QRect labels(0, 23, view.width(), 11);  // from the labels' top
     const std::pair<double, double> readings[] = {
         {40, 40}, {-20, -20}, {5, kNaN}, {kNaN, 10}, {59.5, 59.5}, {-60, -60}, {0, 0}};
-    for (const auto& [redEnd, hand] : readings) {
-        SCOPED_TRACE(::testing::Message() << "red end " << redEnd << ", hand " << hand);
-        painted.region = QRegion();
-        state.redEnd = redEnd;
-        state.hand = hand;
-        view.SetState(state);
-        QTest::qWait(30);
-        EXPECT_FALSE(painted.region.isEmpty());
-        EXPECT_FALSE(painted.region.intersects(labels));
-        const QImage shown = onScreen();
-        view.repaint();
-        // A gradient filled from another first column may round a channel
-        // one step the other way.
-        EXPECT_LE(LargestChannelDifference(shown, onScreen()), 1);
+    for (const bool titled : {false, true}) {
+        state.axisTitleVisible = titled;
+        for (const auto& [redEnd, hand] : readings) {
+            SCOPED_TRACE(::testing::Message()
+                         << "red end " << redEnd << ", hand " << hand << ", title " << titled);
+            painted.region = QRegion();
+            state.redEnd = redEnd;
+            state.hand = hand;
+            state.axisTitle = std::to_string(redEnd);
+            view.SetState(state);
+            QTest::qWait(30);
+            EXPECT_FALSE(painted.region.isEmpty());
+            if (!titled) {
+                EXPECT_FALSE(painted.region.intersects(labels));
+            }
+            const QImage shown = onScreen();
+            view.repaint();
+            // A gradient filled from another first column may round a channel
+            // one step the other way.
+            EXPECT_LE(LargestChannelDifference(shown, onScreen()), 1);
+        }
     }
     // A new scale is a new axis: all of it repaints.
     painted.region = QRegion();
