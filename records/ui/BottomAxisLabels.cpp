@@ -7,8 +7,10 @@
 #include <QPainter>
 #include <QPen>
 #include <QValueAxis>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "records/ui/TrendLineItem.h"
 
@@ -60,8 +62,38 @@ BottomAxisLabels::BottomAxisLabels(TrendSeries& series, QChart* chart, const Tre
 }
 
 void BottomAxisLabels::Repaint() {
-    update();
     grid_->update();
+    std::vector<LabelArea> areas = LabelAreas();
+    if (std::exchange(repaintAll_, false)) {
+        update();
+    } else {
+        const QRectF plot = chart_->plotArea();
+        const double axisRow = std::floor(plot.bottom());
+        update(QRectF(std::floor(plot.left()), axisRow, plot.width() + 2, kTickLength + 2));
+        for (const LabelArea& gone : requested_) {
+            if (std::find(areas.begin(), areas.end(), gone) == areas.end()) update(gone.area);
+        }
+        for (const LabelArea& shown : areas) {
+            if (std::find(requested_.begin(), requested_.end(), shown) == requested_.end()) {
+                update(shown.area);
+            }
+        }
+    }
+    requested_ = std::move(areas);
+}
+
+std::vector<BottomAxisLabels::LabelArea> BottomAxisLabels::LabelAreas() const {
+    const QRectF plot = chart_->plotArea();
+    const double height = 2 * QFontMetricsF(font_).lineSpacing();
+    // Around the box: the picture's margin and its rounding to whole pixels.
+    constexpr double kReach = kPictureMargin + 1;
+    std::vector<LabelArea> areas;
+    for (const PlacedLabel& label : CachedLayout()) {
+        const QRectF box(label.left, plot.bottom() + RowTop(label.row), label.right - label.left,
+                         height);
+        areas.push_back({box.adjusted(-kReach, -kReach, kReach, kReach), LabelOf(label.index)});
+    }
+    return areas;
 }
 
 void BottomAxisLabels::SetFont(const QFont& font) {
@@ -73,6 +105,7 @@ void BottomAxisLabels::SetFont(const QFont& font) {
     font_.setPixelSize(QFontInfo(font).pixelSize());
     shaped_.clear();
     pictures_.clear();
+    repaintAll_ = true;
     ++revision_;
 }
 
@@ -108,7 +141,8 @@ void BottomAxisLabels::SetBackground(const QColor& colour) {
     if (background_ == colour) return;
     background_ = colour;
     pictures_.clear();
-    update();
+    repaintAll_ = true;
+    Repaint();
 }
 
 QImage BottomAxisLabels::Picture(const ShapedLabel& label, qreal pixelRatio) const {
@@ -143,6 +177,7 @@ double BottomAxisLabels::RowTop(int row) const {
 }
 
 void BottomAxisLabels::ChartResized() {
+    repaintAll_ = true;
     prepareGeometryChange();
     grid_->prepareGeometryChange();
 }

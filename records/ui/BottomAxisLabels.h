@@ -46,7 +46,8 @@ public:
     std::vector<PlacedLabel> Layout() const;
     // Call when the chart's size or its plot area changes.
     void ChartResized();
-    // Repaints the labels and their grid lines.
+    // Repaints the grid lines, the axis line and the ticks, and the labels
+    // that moved, changed or went since the last call.
     void Repaint();
 
     QRectF boundingRect() const override;
@@ -92,6 +93,20 @@ private:
     double CentreOf(qsizetype pageIndex) const;
     QString LabelOf(qsizetype pageIndex) const;
     double RowTop(int row) const;
+
+    // Where a label's pixels may fall, with its text: a label the same in
+    // both is not painted again. Under a live page only the first label
+    // keeps its place, and it reaches under the left axis' lowest text,
+    // which would be painted again with it.
+    struct LabelArea {
+        QRectF area;
+        QString text;
+        bool operator==(const LabelArea&) const = default;
+    };
+    std::vector<LabelArea> LabelAreas() const;
+    // What Repaint last asked for; empty after a change that repaints all.
+    std::vector<LabelArea> requested_;
+    bool repaintAll_ = true;
 
     TrendSeries& series_;
     QChart* chart_;

@@ -6,6 +6,7 @@
 #include <QLineSeries>
 #include <QPainter>
 #include <QPicture>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -464,24 +465,43 @@ TEST_F(TrendChartTest, BottomAxisLineRunsAlongThePlotWithoutAGridLineUnderIt) {
 // keeps its pixels (shaping it again for every reading cost more than the
 // line).
 TEST_F(TrendChartTest, ALivePointRepaintsThePlotAndNotTheTitleOrTheLeftLabels) {
-    AddLive(20);
+    // Enough labels that a new point makes the crowded ones give way.
+    for (int i = 1; i <= 60; ++i) {
+        series_.AddTrendPoint(++next_, i % 7, "10:00:" + std::to_string(10 + i) + "\r\n23/01/05",
+                              true);
+    }
     QTest::qWait(50);
     support::PaintedArea painted(Chart().viewport());
-    AddLive(1);
-    QTest::qWait(50);
-    const QRectF plot = Chart().chart()->plotArea();
     const QPoint origin = Chart().mapFromScene(Chart().chart()->mapToScene(QPointF(0, 0)));
-    const QRect title(origin.x(), origin.y(), Chart().viewport()->width(),
-                      static_cast<int>(plot.top()) - 8);
-    const QRect newest(origin.x() + static_cast<int>(plot.right()) - 2,
-                       origin.y() + static_cast<int>(plot.top()), 2,
-                       static_cast<int>(plot.height()));
-    EXPECT_TRUE(painted.region.contains(newest));
-    EXPECT_FALSE(painted.region.intersects(title));
-    // Nor the left axis' texts beside the plot.
-    const QRect leftLabels(origin.x(), origin.y() + static_cast<int>(plot.top()) + 4,
-                           static_cast<int>(plot.left()) - 4, static_cast<int>(plot.height()) - 8);
-    EXPECT_FALSE(painted.region.intersects(leftLabels));
+    QWidget& window = *Chart().window();
+    const auto onScreen = [&window] {
+        return window.screen()->grabWindow(window.winId()).toImage();
+    };
+    for (int reading = 61; reading <= 66; ++reading) {
+        SCOPED_TRACE(reading);
+        painted.region = QRegion();
+        series_.AddTrendPoint(++next_, reading % 7,
+                              "10:00:" + std::to_string(10 + reading) + "\r\n23/01/05", true);
+        QTest::qWait(50);
+        const QRectF plot = Chart().chart()->plotArea();
+        const QRect title(origin.x(), origin.y(), Chart().viewport()->width(),
+                          static_cast<int>(plot.top()) - 8);
+        const QRect newest(origin.x() + static_cast<int>(plot.right()) - 2,
+                           origin.y() + static_cast<int>(plot.top()), 2,
+                           static_cast<int>(plot.height()));
+        EXPECT_TRUE(painted.region.contains(newest));
+        EXPECT_FALSE(painted.region.intersects(title));
+        // Nor the left axis' texts beside the plot, down to the lowest,
+        // which the first bottom label reaches under.
+        const QRect leftLabels(origin.x(), origin.y() + static_cast<int>(plot.top()) + 4,
+                               static_cast<int>(plot.left()) - 6,
+                               static_cast<int>(plot.height()) + 6);
+        EXPECT_FALSE(painted.region.intersects(leftLabels));
+        // What the screen shows is what painting the chart afresh gives.
+        const QImage shown = onScreen();
+        window.repaint();
+        EXPECT_EQ(shown, onScreen());
+    }
 }
 
 // The trace is drawn by our own item: it must join the points where the
