@@ -104,9 +104,11 @@ std::optional<LaunchOptions> ParseLaunchOptions(const QStringList& arguments, QS
     return options;
 }
 
-// Ten readings a second need no 5 ms turns of the demo meters' lines; each
-// turn wakes a thread, on both cables while only one is connected.
-constexpr std::chrono::milliseconds kDemoPumpInterval{20};
+// Ten readings a second need no 5 ms turns of the demo meters' lines: each
+// turn wakes a thread, on both cables while only one is connected, and
+// that cost the demo more than decoding its readings. A reply to a command
+// waits half a turn on average, 25 ms.
+constexpr std::chrono::milliseconds kDemoPumpInterval{50};
 
 std::unique_ptr<VirtualDevices> VirtualDevices::Install(const LaunchOptions& options) {
     if (!options.demo && !options.virtualBusSocket) return nullptr;
