@@ -92,20 +92,24 @@ std::vector<double> GaugeScale::MinorTicks() const {
 
 namespace {
 
-// The default locale without group separators. Setting the option copies
-// the locale's data, and a live reading formats numbers for every frame.
+// The default locale without group separators, made once per default: a
+// live reading formats numbers for every frame, and the system locale,
+// which the default usually is, is asked again for each number.
+QLocale WithoutGroups(const QLocale& locale) {
+    QLocale fixed = locale == QLocale::system()
+                        ? QLocale(locale.language(), locale.script(), locale.territory())
+                        : locale;
+    fixed.setNumberOptions(QLocale::OmitGroupSeparator);
+    return fixed;
+}
+
 const QLocale& GaugeLocale() {
     thread_local QLocale base;
-    thread_local QLocale withoutGroups = [] {
-        QLocale locale;
-        locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        return locale;
-    }();
+    thread_local QLocale withoutGroups = WithoutGroups(base);
     const QLocale current;
     if (current != base) {
         base = current;
-        withoutGroups = current;
-        withoutGroups.setNumberOptions(QLocale::OmitGroupSeparator);
+        withoutGroups = WithoutGroups(current);
     }
     return withoutGroups;
 }

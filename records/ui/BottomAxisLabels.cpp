@@ -55,8 +55,12 @@ BottomAxisLabels::BottomAxisLabels(TrendSeries& series, QChart* chart, const Tre
     setZValue(kZValue);
     setAcceptedMouseButtons(Qt::NoButton);
     grid_ = new GridLines(this);
-    const auto changed = [this] { ++revision_; };
-    QObject::connect(&series_, &TrendSeries::PointInserted, chart_, changed);
+    const auto changed = [this] {
+        ++revision_;
+        widths_.clear();
+    };
+    QObject::connect(&series_, &TrendSeries::PointInserted, chart_,
+                     [this](qsizetype index) { PointInserted(index); });
     QObject::connect(&series_, &TrendSeries::SeriesCleared, chart_, changed);
     QObject::connect(&series_, &TrendSeries::PageChanged, chart_, changed);
 }
@@ -96,6 +100,22 @@ std::vector<BottomAxisLabels::LabelArea> BottomAxisLabels::LabelAreas() const {
     return areas;
 }
 
+// A point appended to the shown page leaves the others' labels where they
+// were; any other insertion moves them along.
+void BottomAxisLabels::PointInserted(qsizetype index) {
+    ++revision_;
+    const qsizetype first =
+        static_cast<qsizetype>(series_.Page() - 1) * TrendSeries::MaxPointsPerPage;
+    if (index < first || index - first < static_cast<qsizetype>(widths_.size())) widths_.clear();
+}
+
+double BottomAxisLabels::WidthOf(qsizetype pageIndex) const {
+    const auto at = static_cast<size_t>(pageIndex);
+    if (at >= widths_.size()) widths_.resize(at + 1, std::numeric_limits<double>::quiet_NaN());
+    if (std::isnan(widths_[at])) widths_[at] = Shaped(LabelOf(pageIndex)).width;
+    return widths_[at];
+}
+
 void BottomAxisLabels::SetFont(const QFont& font) {
     prepareGeometryChange();
     // In pixels: the chart prints scaled from its screen size, and a font in
@@ -105,6 +125,7 @@ void BottomAxisLabels::SetFont(const QFont& font) {
     font_.setPixelSize(QFontInfo(font).pixelSize());
     shaped_.clear();
     pictures_.clear();
+    widths_.clear();
     repaintAll_ = true;
     ++revision_;
 }
@@ -280,7 +301,7 @@ std::vector<PlacedLabel> BottomAxisLabels::Layout() const {
     LabelLayoutInput input;
     input.count = static_cast<qsizetype>(series_.CurrentPagePoints().size());
     input.centreAt = [this](qsizetype i) { return CentreOf(i); };
-    input.widthAt = [this](qsizetype i) { return Shaped(LabelOf(i)).width; };
+    input.widthAt = [this](qsizetype i) { return WidthOf(i); };
     input.gap = kGap;
     input.minLeft = 0;
     input.maxRight = chart_->size().width();

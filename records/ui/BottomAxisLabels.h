@@ -82,6 +82,11 @@ private:
     static bool FillsLines(const QPainter& painter);
 
     const ShapedLabel& Shaped(const QString& label) const;
+    // The width of the label of the shown page's point `pageIndex`. The
+    // layout asks for most of a page's labels after every live point; a
+    // label's text and width stay as long as its point does.
+    double WidthOf(qsizetype pageIndex) const;
+    void PointInserted(qsizetype index);
     void PaintShaped(QPainter& painter, const ShapedLabel& label, const QRectF& box) const;
     // On screen a label is a picture of its lines on the background, drawn
     // once: the labels move with every live point, and drawing their glyphs
@@ -114,6 +119,7 @@ private:
     QFont font_;
     QColor axisColour_ = Qt::gray;
     mutable QHash<QString, ShapedLabel> shaped_;
+    mutable std::vector<double> widths_;  // by page index; NaN: not measured yet
     // The pictures of the labels that the last paint drew, and no others.
     QHash<QString, QImage> pictures_;
     QColor background_ = Qt::white;

@@ -413,6 +413,21 @@ TEST_F(TrendChartTest, LabelPicturesFollowTheFontAndStayInTheirBoxes) {
     paintLabels(&after, &inside);
     EXPECT_TRUE(inside);
     EXPECT_GE(after, before * 3 / 2) << "the labels kept their pictures in the old font";
+
+    // A point inserted before the others moves their labels along: each
+    // box is as wide as its own text, in the new font.
+    series_.InsertPoint(0.5, 3, "A much longer label than the others\r\n23/01/05");
+    QApplication::processEvents();
+    const QFontMetricsF metrics(labels.Font());
+    bool longOnePlaced = false;
+    for (const PlacedLabel& label : labels.Layout()) {
+        const QStringList lines = series_.LabelText(label.index).split(QStringLiteral("\r\n"));
+        double width = 0;
+        for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
+        EXPECT_EQ(label.right - label.left, std::ceil(width)) << "label " << label.index;
+        longOnePlaced |= lines.front().startsWith(QStringLiteral("A much"));
+    }
+    EXPECT_TRUE(longOnePlaced);
 }
 
 // The viewport does not fill itself first, since the chart's white covers
