@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStaticText>
@@ -153,9 +156,41 @@ protected:
             Qt::QueuedConnection);
     }
 
+    // The style fills the groove as tall as the bar with a gradient, and Qt
+    // hands any fill taller than about a hundred rows to worker threads it
+    // wakes for each one: that cost more than the painting itself. Painted
+    // in bands of fewer rows, each into a picture of its own (the style sets
+    // its own clips, so a clip on the bar would not hold it), the bar comes
+    // out the same on one thread. While the mouse is over the bar or a
+    // button is down, the bar paints itself, with its hover and press looks.
     void paintEvent(QPaintEvent* event) override {
         drawn_ = Look();
-        QScrollBar::paintEvent(event);
+        if (underMouse() || isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton) {
+            QScrollBar::paintEvent(event);
+            return;
+        }
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.subControls = QStyle::SC_All;
+        option.activeSubControls = QStyle::SC_None;
+        const qreal pixelRatio = devicePixelRatioF();
+        const QSize bandSize = QSize(width(), kBandRows) * pixelRatio;
+        if (band_.size() != bandSize) {
+            band_ = QImage(bandSize, QImage::Format_ARGB32_Premultiplied);
+            band_.setDevicePixelRatio(pixelRatio);
+        }
+        QPainter painter(this);
+        const QRect exposed = event->rect();
+        for (int top = exposed.top() / kBandRows * kBandRows; top <= exposed.bottom();
+             top += kBandRows) {
+            band_.fill(Qt::transparent);
+            {
+                QPainter bandPainter(&band_);
+                bandPainter.translate(0, -top);
+                style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &bandPainter, this);
+            }
+            painter.drawImage(QPoint(0, top), band_);
+        }
     }
 
 private:
@@ -176,6 +211,9 @@ private:
 
     Drawn drawn_;
     bool checkPending_ = false;
+    // Under the row count at which Qt starts sharing a fill among threads.
+    static constexpr int kBandRows = 64;
+    QImage band_;
 };
 
 }  // namespace

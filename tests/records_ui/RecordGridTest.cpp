@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QImage>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
 #include <chrono>
@@ -496,6 +499,31 @@ TEST_F(RecordGridTest, RowScrollBarPaintsOnlyWhenItsHandleMoves) {
     EXPECT_TRUE(screenIsCurrent());
     EXPECT_TRUE(paintsWhile([bar] { bar->setValue(0); }));
     EXPECT_TRUE(screenIsCurrent());
+
+    // The bar paints itself in bands: it must look as the style draws it
+    // whole, at either end and in between.
+    for (const int value : {0, bar->maximum() / 3, bar->maximum()}) {
+        bar->setValue(value);
+        QTest::qWait(50);
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.subControls = QStyle::SC_All;
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        option.upsideDown = bar->invertedAppearance();
+        if (bar->orientation() == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
+        QImage whole(bar->size(), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        {
+            QPainter painter(&whole);
+            bar->style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, bar);
+        }
+        EXPECT_EQ(bar->grab().toImage().convertToFormat(whole.format()), whole) << value;
+    }
 }
 
 TEST_F(RecordGridTest, SelectionStaysWithItsRowWhileScrolling) {
