@@ -47,6 +47,8 @@ bool IsValidColumn(int column) {
 RecordTable::RecordTable(const QLocale& locale, QObject* parent) : QAbstractTableModel(parent) {
     locale_ = locale;
     dateTimeFormat_ = RecordDateTimeFormat(locale_);
+    formatShowsMilliseconds_ = dateTimeFormat_.contains(u'z');
+    lastDateTimeKey_ = std::numeric_limits<int64_t>::min();
 }
 
 // --- appending ---------------------------------------------------------------
@@ -285,6 +287,8 @@ QVariant RecordTable::FieldByName(qsizetype row, std::string_view name) const {
 void RecordTable::SetLocale(const QLocale& locale) {
     locale_ = locale;
     dateTimeFormat_ = RecordDateTimeFormat(locale_);
+    formatShowsMilliseconds_ = dateTimeFormat_.contains(u'z');
+    lastDateTimeKey_ = std::numeric_limits<int64_t>::min();
     if (published_ == 0) return;
     const int column = ColumnOf(RecordField::DateTime);
     emit dataChanged(index(0, column), index(static_cast<int>(published_ - 1), column),
@@ -292,7 +296,17 @@ void RecordTable::SetLocale(const QLocale& locale) {
 }
 
 QString RecordTable::DateTimeText(WallClock::time_point stamp) const {
-    return locale_.toString(clock_.At(ToMilliseconds(stamp)), dateTimeFormat_);
+    const int64_t milliseconds = ToMilliseconds(stamp);
+    const int64_t key =
+        formatShowsMilliseconds_
+            ? milliseconds
+            : std::chrono::floor<std::chrono::seconds>(std::chrono::milliseconds(milliseconds))
+                  .count();
+    if (key != lastDateTimeKey_) {
+        lastDateTimeText_ = locale_.toString(clock_.At(milliseconds), dateTimeFormat_);
+        lastDateTimeKey_ = key;
+    }
+    return lastDateTimeText_;
 }
 
 size_t RecordTable::MemoryBytes() const {

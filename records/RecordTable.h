@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -169,6 +170,12 @@ private:
     // Each new row's cell asks for its local time: the zone is looked up
     // once a minute, not for every row painted or exported.
     mutable LocalClock clock_;
+    // The last text DateTimeText made, by the stamp's second (or millisecond
+    // when the format shows them): a second's readings share it, and a
+    // repaint asks for it again.
+    bool formatShowsMilliseconds_ = false;
+    mutable int64_t lastDateTimeKey_ = std::numeric_limits<int64_t>::min();
+    mutable QString lastDateTimeText_;
 };
 
 }  // namespace ohmwise::records

@@ -255,6 +255,17 @@ TEST_F(RecordTableTest, DateTimeShowsShortDateAndTimeWithSecondsWithoutZone) {
     // The stored instant itself is what the edit role gives.
     EXPECT_EQ(table_.data(table_.index(0, kDateTime), Qt::EditRole).toDateTime(),
               QDateTime(QDate(2023, 1, 5), QTime(12, 34, 56)));
+
+    // Readings of one second share a text; the next second and another
+    // locale get their own.
+    using std::chrono::milliseconds;
+    RecordTable table(kPointLocale);
+    EXPECT_EQ(table.DateTimeText(stamp_), "1/5/23 12:34:56 PM");
+    EXPECT_EQ(table.DateTimeText(stamp_ + milliseconds(999)), "1/5/23 12:34:56 PM");
+    EXPECT_EQ(table.DateTimeText(stamp_ + milliseconds(1000)), "1/5/23 12:34:57 PM");
+    EXPECT_EQ(table.DateTimeText(stamp_ - milliseconds(1)), "1/5/23 12:34:55 PM");
+    table.SetLocale(kCommaLocale);
+    EXPECT_EQ(table.DateTimeText(stamp_ - milliseconds(1)), "05.01.23 12:34:55");
 }
 
 TEST_F(RecordTableTest, NoLocaleShowsAZoneOrLeftoverBrackets) {
