@@ -67,13 +67,18 @@ BottomAxisLabels::BottomAxisLabels(TrendSeries& series, QChart* chart, const Tre
 
 void BottomAxisLabels::Repaint() {
     grid_->update();
+    const QRectF plot = chart_->plotArea();
+    const double axisRow = std::floor(plot.bottom());
+    update(QRectF(std::floor(plot.left()), axisRow, plot.width() + 2, kTickLength + 2));
+    // A live point asks several times (for each axis that moved, and for
+    // the point); the labels move only when their layout's inputs did.
+    const LayoutKey key = CurrentKey();
+    if (!repaintAll_ && key == requestedKey_) return;
+    requestedKey_ = key;
     std::vector<LabelArea> areas = LabelAreas();
     if (std::exchange(repaintAll_, false)) {
         update();
     } else {
-        const QRectF plot = chart_->plotArea();
-        const double axisRow = std::floor(plot.bottom());
-        update(QRectF(std::floor(plot.left()), axisRow, plot.width() + 2, kTickLength + 2));
         for (const LabelArea& gone : requested_) {
             if (std::find(areas.begin(), areas.end(), gone) == areas.end()) update(gone.area);
         }

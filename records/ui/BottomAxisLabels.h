@@ -111,6 +111,7 @@ private:
     std::vector<LabelArea> LabelAreas() const;
     // What Repaint last asked for; empty after a change that repaints all.
     std::vector<LabelArea> requested_;
+    LayoutKey requestedKey_;
     bool repaintAll_ = true;
 
     TrendSeries& series_;
