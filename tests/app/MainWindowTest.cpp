@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -272,6 +273,41 @@ void ExpectTheChartTitleStaysWhileStreaming(TMainFrm& window) {
     }
 }
 
+// Each reading repaints only what it changed (the panel's value, the bar
+// graph's band, the new row, the chart's plot and labels): what the screen
+// then shows must be what painting the whole window afresh gives. A
+// gradient filled from another first column may round a channel one step.
+// A sample in which the next reading came in before the look is skipped:
+// its repaint may still be on its way.
+void ExpectTheScreenMatchesAFreshPaintWhileStreaming(TMainFrm& window) {
+    const auto onScreen = [&window] { return window.screen()->grabWindow(window.winId()).toImage(); };
+    const auto rowCount = [&window] { return window.DM().cdsRecords.RowCount(); };
+    int compared = 0;
+    for (int attempt = 0; attempt < 30 && compared < 3; ++attempt) {
+        const auto before = rowCount();
+        ASSERT_TRUE(ProcessUntil([&] { return rowCount() > before; }));
+        const auto arrived = rowCount();
+        ProcessUntil([] { return false; }, std::chrono::milliseconds(60));
+        for (int pass = 0; pass < 3; ++pass) QCoreApplication::sendPostedEvents();
+        if (rowCount() != arrived) continue;
+        const QImage shown = onScreen();
+        window.repaint();
+        const QImage fresh = onScreen();
+        ASSERT_EQ(shown.size(), fresh.size());
+        int largest = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y), b = fresh.pixel(x, y);
+                largest = std::max({largest, std::abs(qRed(a) - qRed(b)),
+                                    std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        EXPECT_LE(largest, 1) << "after row " << arrived;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 3);
+}
+
 class DemoWindow : public MainWindow {
 protected:
     DemoWindow() {
@@ -324,6 +360,11 @@ TEST_F(DemoWindow, StreamingRepaintsTheRowScrollBarAlone) {
 TEST_F(DemoWindow, TheChartTitleStaysWhileStreaming) {
     ASSERT_TRUE(ConnectAndStream(2));
     ExpectTheChartTitleStaysWhileStreaming(window());
+}
+
+TEST_F(DemoWindow, TheScreenMatchesAFreshPaintWhileStreaming) {
+    ASSERT_TRUE(ConnectAndStream(2));
+    ExpectTheScreenMatchesAFreshPaintWhileStreaming(window());
 }
 
 TEST_F(DemoWindow, AFunctionButtonSendsItsFrameAndTheMeterSwitches) {
@@ -436,6 +477,13 @@ TEST_F(BriskWindow, TheChartTitleStaysWhileStreaming) {
     window().actConnExecute();
     ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= 2; }));
     ExpectTheChartTitleStaysWhileStreaming(window());
+}
+
+TEST_F(BriskWindow, TheScreenMatchesAFreshPaintWhileStreaming) {
+    Start();
+    window().actConnExecute();
+    ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= 2; }));
+    ExpectTheScreenMatchesAFreshPaintWhileStreaming(window());
 }
 
 TEST_F(BriskWindow, BothDemoCablesAskWhichOneAndBriskIsOffered) {
