@@ -45,6 +45,17 @@ public:
         return !sendClosed_ && SendAll(fd_, message);
     }
 
+    // Runs `first` with every other send held back, then sends the body it
+    // returns. A device is visible on the
+    // bus as soon as it is plugged, and a caller may write to it at once:
+    // its Welcome must still be the first message the client reads.
+    template <typename F>
+    bool SendFirst(WireType type, F&& first) {
+        std::lock_guard lock(sendMutex_);
+        const std::vector<uint8_t> body = first();
+        return !sendClosed_ && SendAll(fd_, EncodeWireMessage(type, body));
+    }
+
     WireReply Call(WireRequest request, std::chrono::milliseconds timeout) {
         std::unique_lock lock(mutex_);
         if (closed_) return {0, HidError::Gone, {}};
@@ -338,16 +349,21 @@ private:
                     "the bus serves at most " + std::to_string(options_.maxDevices) + " devices"});
             return false;
         }
-        client.device = bus_->Plug(
-            *spec, std::make_shared<SocketBehaviour>(client.channel, options_.requestTimeout));
-        if (!client.device) {
-            Refuse(client, {HidError::Busy, spec->path, "a device with this path is plugged in"});
-            return false;
-        }
-        // Counted before the client hears it is plugged in.
-        ++devices_;
-        return client.channel->Send(WireType::Welcome,
-                                    EncodeWelcome({HidError::None, client.device->Path(), ""}));
+        bool refused = false;
+        const bool sent = client.channel->SendFirst(
+            WireType::Welcome, [&] {
+                client.device = bus_->Plug(*spec, std::make_shared<SocketBehaviour>(
+                                                      client.channel, options_.requestTimeout));
+                if (!client.device) {
+                    refused = true;
+                    return EncodeWelcome(
+                        {HidError::Busy, spec->path, "a device with this path is plugged in"});
+                }
+                // Counted before the client hears it is plugged in.
+                ++devices_;
+                return EncodeWelcome({HidError::None, client.device->Path(), ""});
+            });
+        return sent && !refused;
     }
 
     static void Refuse(Client& client, const WireWelcome& welcome) {

@@ -209,6 +209,37 @@ TEST_F(SocketTransportTest, MalformedStreamsPlugNothing) {
     EXPECT_TRUE(bus_->Enumerate().empty());
 }
 
+// A device is on the bus the moment it is plugged, and whoever watches the
+// bus may write to it at once; the client must still read its Welcome first.
+// A thread spins on the bus to write as early as it can.
+TEST_F(SocketTransportTest, TheWelcomeComesBeforeTheFirstWrite) {
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        TestClient client(socketPath_);
+        auto write = std::async(std::launch::async, [this] {
+            const auto deadline = std::chrono::steady_clock::now() + kGuard;
+            while (std::chrono::steady_clock::now() < deadline) {
+                const auto list = bus_->Enumerate();
+                if (list.empty()) continue;
+                const int handle = bus_->Open(list.front().path);
+                if (handle < 0) continue;
+                return bus_->Write(handle, Bytes{0x00, 0x01, 0x55}, 2s);
+            }
+            return IoResult::Fail(HidError::NotFound);
+        });
+        client.Send(WireType::Hello, EncodeHello(MeterSpec()));
+        const auto message = client.Receive();
+        ASSERT_TRUE(message);
+        ASSERT_EQ(message->type, WireType::Welcome);
+        const auto output = client.Answer(HidError::None);
+        ASSERT_TRUE(output);
+        EXPECT_EQ(output->type, WireType::Output);
+        EXPECT_TRUE(write.get().ok());
+        client.Disconnect();
+        ASSERT_TRUE(WaitForDevices(0));
+    }
+}
+
 TEST_F(SocketTransportTest, StoppingTheServerUnplugsItsDevices) {
     TestClient client(socketPath_);
     ASSERT_TRUE(client.Hello(MeterSpec()));
