@@ -277,9 +277,24 @@ void TMainFrm::CP21101Connect(QObject*) { core_.StatusBar1.SetText(0, "Connected
 
 void TMainFrm::CP21101Disconnect(QObject*) { core_.StatusBar1.SetText(0, "DisConnected"); }
 
+// An idle frame timer would take the chunk's frame one tick later, waking
+// the main thread a second time for every reading: the first tick is
+// posted instead, and runs in the same turn of the event loop, once the
+// reader's hand-over has returned. The timer goes on only while bytes are
+// left.
 void TMainFrm::DeviceSelector1ReadyRead(const uint8_t* Data, int32_t Length) {
     core_.CP21101ReceiveData(Data, Length);
-    if (frameTimerEnabled_ && !tmr1.isActive() && !core_.FReciveSL.Empty()) tmr1.start();
+    if (!frameTimerEnabled_ || tmr1.isActive() || core_.FReciveSL.Empty() || firstTickPosted_) return;
+    firstTickPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            firstTickPosted_ = false;
+            // A tick under way (a dialog of a handler runs its own event
+            // loop) turned the timer off: the bytes wait for it.
+            if (frameTimerEnabled_ && !tmr1.isActive() && !core_.FReciveSL.Empty()) tmr1Timer();
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainFrm::RouteItem(const QString& name) {

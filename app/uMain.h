@@ -132,4 +132,5 @@ private:
     ohmwise::link::Subscription pagesSubscription_;
     bool shown_ = false;
     bool frameTimerEnabled_ = false;
+    bool firstTickPosted_ = false;  // the first tick for the latest chunk is on its way
 };

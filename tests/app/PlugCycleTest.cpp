@@ -13,7 +13,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "app/LaunchOptions.h"
@@ -39,14 +41,33 @@ int CountEntries(const char* folder) {
     return count;
 }
 
+// Qt's own worker threads for tall fills start with the window's first
+// paints and end after 30 idle seconds, each with the descriptor of its
+// event loop's wake-up. They are not the console's: both counts of this
+// process leave them out.
+int QtPoolThreads() {
+    int count = 0;
+    DIR* dir = ::opendir("/proc/self/task");
+    if (!dir) return 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name == "Thread (pooled)";
+    }
+    ::closedir(dir);
+    return count;
+}
+
 int CountDescriptors(qint64 pid = 0) {
-    return CountEntries(pid ? QString("/proc/%1/fd").arg(pid).toUtf8().constData()
-                            : "/proc/self/fd");
+    if (pid) return CountEntries(QString("/proc/%1/fd").arg(pid).toUtf8().constData());
+    return CountEntries("/proc/self/fd") - QtPoolThreads();
 }
 
 int CountThreads(qint64 pid = 0) {
-    return CountEntries(pid ? QString("/proc/%1/task").arg(pid).toUtf8().constData()
-                            : "/proc/self/task");
+    if (pid) return CountEntries(QString("/proc/%1/task").arg(pid).toUtf8().constData());
+    return CountEntries("/proc/self/task") - QtPoolThreads();
 }
 
 using app::testing::ProcessUntil;
@@ -102,6 +123,12 @@ protected:
             SCOPED_TRACE(cycle);
             ASSERT_TRUE(ClickConnAndStream());
             if (cycle == 1) {
+                // The pulled cable's device and read thread go from the
+                // event loop once their last hand-over has unwound, which
+                // may be after the first row of the new connection: a few
+                // more rows let them go before the count.
+                const auto rows = window_->DM().cdsRecords.RowCount();
+                ASSERT_TRUE(ProcessUntil([&] { return window_->DM().cdsRecords.RowCount() >= rows + 3; }));
                 fds = CountDescriptors();
                 threads = CountThreads();
                 if (settled) settled();
