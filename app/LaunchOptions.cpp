@@ -104,12 +104,6 @@ std::optional<LaunchOptions> ParseLaunchOptions(const QStringList& arguments, QS
     return options;
 }
 
-// Ten readings a second need no 5 ms turns of the demo meters' lines: each
-// turn wakes a thread, on both cables while only one is connected, and
-// that cost the demo more than decoding its readings. A reply to a command
-// waits half a turn on average, 25 ms.
-constexpr std::chrono::milliseconds kDemoPumpInterval{50};
-
 std::unique_ptr<VirtualDevices> VirtualDevices::Install(const LaunchOptions& options) {
     if (!options.demo && !options.virtualBusSocket) return nullptr;
     std::unique_ptr<VirtualDevices> devices(new VirtualDevices);
@@ -131,7 +125,6 @@ std::unique_ptr<VirtualDevices> VirtualDevices::Install(const LaunchOptions& opt
         sim::chips::VirtualCp2110::Options chip;
         chip.path = "vhid:demo-cp2110";
         chip.serialNumber = "DEMO0001";
-        chip.pumpInterval = kDemoPumpInterval;
         devices->demoCable_ = std::make_unique<sim::chips::VirtualCp2110>(
             std::make_shared<sim::StandInMeter>(), chip);
         devices->demoCable_->Plug(*devices->bus_);
@@ -140,7 +133,6 @@ std::unique_ptr<VirtualDevices> VirtualDevices::Install(const LaunchOptions& opt
         sim::brisk::VirtualBrisk::Options chip;
         chip.path = "vhid:demo-brisk";
         chip.serialNumber = "DEMO0002";
-        chip.pumpInterval = kDemoPumpInterval;
         devices->demoBrisk_ = std::make_unique<sim::brisk::VirtualBrisk>(
             std::make_shared<sim::StandInMeter>(), chip);
         devices->demoBrisk_->Plug(*devices->bus_);

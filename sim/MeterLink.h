@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -25,6 +26,12 @@ public:
     // and its live stream, paced by `now` (the caller's clock, so tests are
     // deterministic). Not thread-safe: a chip serialises its calls.
     virtual std::vector<uint8_t> Transmit(SimClock::time_point now) = 0;
+
+    // When Transmit will next have something to send of the meter's own
+    // accord (its stream), as long as nothing arrives before; nullopt when
+    // it cannot tell. A chip's pump sleeps until then instead of polling.
+    // Same thread rule as Transmit.
+    virtual std::optional<SimClock::time_point> NextDue() const { return std::nullopt; }
 };
 
 }  // namespace ohmwise::sim

@@ -77,6 +77,13 @@ std::vector<uint8_t> StandInMeter::Transmit(SimClock::time_point now) {
     return std::exchange(out_, {});
 }
 
+// A meter that does not stream sends only replies, which follow what it
+// receives; automatic storing sends nothing.
+std::optional<SimClock::time_point> StandInMeter::NextDue() const {
+    if (!streaming_) return SimClock::time_point::max();
+    return nextReading_;
+}
+
 void StandInMeter::Execute(std::span<const uint8_t> payload, TimePoint now) {
     if (payload.empty()) return;
     const Params params = payload.subspan(1);

@@ -70,6 +70,7 @@ public:
     uint32_t BaudRate() const override { return options_.baudRate; }
     void Receive(std::span<const uint8_t> bytes) override;
     std::vector<uint8_t> Transmit(SimClock::time_point now) override;
+    std::optional<SimClock::time_point> NextDue() const override;
 
     // The user turning the rotary switch; false for a position that does not
     // exist (the switch stays where it was).

@@ -94,6 +94,8 @@ void MeterPort::Line::ReceiveLocked(std::span<const uint8_t> bytes) {
     } else {
         meter_->Receive(Garble(bytes));
     }
+    received_ = true;
+    pumpWake_.notify_one();
 }
 
 void MeterPort::Line::DiscardLocked() {
@@ -114,12 +116,27 @@ std::vector<uint8_t> MeterPort::Line::Garble(std::span<const uint8_t> bytes) con
     return out;
 }
 
+// The pump sleeps until the meter's next reading is due, or until host
+// bytes arrive, to which the meter answers at once. A meter that cannot
+// tell when it sends next, or a line on a clock of the caller's own, is
+// polled every pumpInterval. An idle meter is still looked at once a
+// second.
+SimClock::time_point MeterPort::Line::NextPumpLocked() const {
+    const auto now = SimClock::now();
+    const std::optional<SimClock::time_point> due = settings_.clock ? std::nullopt : meter_->NextDue();
+    if (!due) return now + settings_.pumpInterval;
+    return std::min(*due, now + kLongestPumpSleep);
+}
+
 void MeterPort::Line::StartPump() {
     std::lock_guard lock(mutex_);
     pumpStop_ = false;
     pump_ = std::thread([this] {
         std::unique_lock lock(mutex_);
-        while (!stopPump_.wait_for(lock, settings_.pumpInterval, [this] { return pumpStop_; })) {
+        for (;;) {
+            pumpWake_.wait_until(lock, NextPumpLocked(), [this] { return pumpStop_ || received_; });
+            if (pumpStop_) return;
+            received_ = false;
             PumpLocked();
         }
     });
@@ -132,7 +149,7 @@ void MeterPort::Line::StopPump() {
         pumpStop_ = true;
         pump = std::move(pump_);
     }
-    stopPump_.notify_all();
+    pumpWake_.notify_all();
     if (pump.joinable()) pump.join();
 }
 

@@ -47,7 +47,9 @@ public:
         // What a byte becomes on a line whose two ends disagree on the rate.
         uint8_t (*scramble)(uint8_t) = nullptr;
         size_t maxDataPerReport = 63;
-        // Run a thread that takes the meter's output every pumpInterval.
+        // Run a thread that takes the meter's output when it is due (every
+        // pumpInterval for a meter that cannot tell when) and as soon as
+        // host bytes reach the meter.
         bool pumpThread = true;
         std::chrono::milliseconds pumpInterval{5};
         std::function<SimClock::time_point()> clock{};  // default: SimClock::now
@@ -60,6 +62,8 @@ public:
     // fields that `chip` reads, so that its pump stops before they go.
     class Line {
     public:
+        static constexpr std::chrono::seconds kLongestPumpSleep{1};
+
         Line(std::shared_ptr<MeterLink> meter, Chip& chip, Settings settings);
         ~Line();  // stops the pump thread
 
@@ -83,6 +87,7 @@ public:
 
     private:
         SimClock::time_point Now() const;
+        SimClock::time_point NextPumpLocked() const;
         bool Matches(uint32_t uartRate) const;
         std::vector<uint8_t> Garble(std::span<const uint8_t> bytes) const;
         void StartPump();
@@ -94,8 +99,9 @@ public:
 
         mutable std::mutex mutex_;
         std::shared_ptr<platform::hid::VirtualDevice> device_;
-        std::condition_variable stopPump_;
+        std::condition_variable pumpWake_;
         bool pumpStop_ = false;
+        bool received_ = false;  // host bytes reached the meter since the last pump
         std::thread pump_;
     };
 
