@@ -94,8 +94,6 @@ void MeterPort::Line::ReceiveLocked(std::span<const uint8_t> bytes) {
     } else {
         meter_->Receive(Garble(bytes));
     }
-    received_ = true;
-    pumpWake_.notify_one();
 }
 
 void MeterPort::Line::DiscardLocked() {
@@ -116,8 +114,8 @@ std::vector<uint8_t> MeterPort::Line::Garble(std::span<const uint8_t> bytes) con
     return out;
 }
 
-// The pump sleeps until the meter's next reading is due, or until host
-// bytes arrive, to which the meter answers at once. A meter that cannot
+// The pump sleeps until the meter's next reading is due; the answers to
+// host bytes go out as the chip passes the bytes on. A meter that cannot
 // tell when it sends next, or a line on a clock of the caller's own, is
 // polled every pumpInterval. An idle meter is still looked at once a
 // second.
@@ -134,9 +132,8 @@ void MeterPort::Line::StartPump() {
     pump_ = std::thread([this] {
         std::unique_lock lock(mutex_);
         for (;;) {
-            pumpWake_.wait_until(lock, NextPumpLocked(), [this] { return pumpStop_ || received_; });
+            pumpWake_.wait_until(lock, NextPumpLocked(), [this] { return pumpStop_; });
             if (pumpStop_) return;
-            received_ = false;
             PumpLocked();
         }
     });

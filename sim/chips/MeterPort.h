@@ -48,8 +48,7 @@ public:
         uint8_t (*scramble)(uint8_t) = nullptr;
         size_t maxDataPerReport = 63;
         // Run a thread that takes the meter's output when it is due (every
-        // pumpInterval for a meter that cannot tell when) and as soon as
-        // host bytes reach the meter.
+        // pumpInterval for a meter that cannot tell when).
         bool pumpThread = true;
         std::chrono::milliseconds pumpInterval{5};
         std::function<SimClock::time_point()> clock{};  // default: SimClock::now
@@ -101,7 +100,6 @@ public:
         std::shared_ptr<platform::hid::VirtualDevice> device_;
         std::condition_variable pumpWake_;
         bool pumpStop_ = false;
-        bool received_ = false;  // host bytes reached the meter since the last pump
         std::thread pump_;
     };
 

@@ -30,9 +30,8 @@ public:
         uint32_t initialBaudRate = 115200;
         uint8_t partNumber = platform::cp2110::kPartCp2110;
         uint8_t deviceVersion = 1;
-        // Run a thread that takes the meter's output when it is due and as
-        // soon as host bytes reach the meter (every pumpInterval for a meter
-        // that cannot tell when it sends next); off, the meter is only asked
+        // Run a thread that takes the meter's output when it is due (every
+        // pumpInterval for a meter that cannot tell when it sends next); off, the meter is only asked
         // before each read and by Pump().
         bool pumpThread = true;
         std::chrono::milliseconds pumpInterval{5};

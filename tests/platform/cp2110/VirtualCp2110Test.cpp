@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/platform/cp2110/FakeMeters.h"
 
@@ -173,6 +175,61 @@ TEST(VirtualCp2110Pacing, MeterOutputFollowsTheChipsClock) {
     result = bus.Read(handle, report, 0ms);
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(std::string(report.begin() + 1, report.begin() + result.count), "3456789");
+}
+
+// Sends a 't' every 200 ms from its first Transmit on, and says when the
+// next one is due (at once before it has started).
+class DueMeter : public MeterLink {
+public:
+    uint32_t BaudRate() const override { return 9600; }
+    void Receive(std::span<const uint8_t>) override {}
+    std::vector<uint8_t> Transmit(SimClock::time_point now) override {
+        if (!due_) {
+            due_ = now + kPeriod;
+            return {};
+        }
+        if (now < *due_) return {};
+        *due_ = now + kPeriod;
+        return {'t'};
+    }
+    std::optional<SimClock::time_point> NextDue() const override {
+        return due_.value_or(SimClock::time_point{});
+    }
+
+private:
+    static constexpr auto kPeriod = 200ms;
+    std::optional<SimClock::time_point> due_;
+};
+
+// The pump's own turn is an hour here: only the meter's schedule can wake
+// it while the host waits in a read.
+class VirtualCp2110Pump : public testing::Test {
+protected:
+    void Start(std::shared_ptr<MeterLink> meter) {
+        chip_ = std::make_unique<VirtualCp2110>(
+            std::move(meter), VirtualCp2110::Options{.initialBaudRate = 9600, .pumpInterval = 1h});
+        ASSERT_TRUE(chip_->Plug(bus_));
+        handle_ = bus_.Open(chip_->Device()->Path());
+        ASSERT_GE(handle_, 0);
+        ASSERT_TRUE(bus_.SetFeature(handle_, Bytes{0x41, 0x01}).ok());  // UART on
+    }
+    std::future<Bytes> ReadOnce() {
+        return std::async(std::launch::async, [this] {
+            Bytes report(64);
+            const auto result = bus_.Read(handle_, report, 5s);
+            report.resize(result.ok() ? result.count : 0);
+            return report;
+        });
+    }
+
+    hid::VirtualHidBus bus_;
+    std::unique_ptr<VirtualCp2110> chip_;
+    int handle_ = -1;
+};
+
+TEST_F(VirtualCp2110Pump, WakesWhenTheMetersNextReadingIsDue) {
+    Start(std::make_shared<DueMeter>());
+    EXPECT_EQ(ReadOnce().get(), (Bytes{1, 't'}));
 }
 
 }  // namespace
