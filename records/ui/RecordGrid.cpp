@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "records/ui/RowIndicatorHeader.h"
 #include "records/ui/RowWindow.h"
@@ -151,7 +152,17 @@ protected:
             this,
             [this] {
                 checkPending_ = false;
-                if (Look() != drawn_) update();
+                const Drawn look = Look();
+                if (look == drawn_) return;
+                // A handle that moved along the groove repaints where it was
+                // and where it is; the arrows change only at either end.
+                if (look.atMinimum == drawn_.atMinimum && look.atMaximum == drawn_.atMaximum &&
+                    !drawn_.handle.isEmpty()) {
+                    update(QRegion(drawn_.handle.adjusted(0, -kHandleReach, 0, kHandleReach)) +
+                           look.handle.adjusted(0, -kHandleReach, 0, kHandleReach));
+                } else {
+                    update();
+                }
             },
             Qt::QueuedConnection);
     }
@@ -180,9 +191,16 @@ protected:
             band_.setDevicePixelRatio(pixelRatio);
         }
         QPainter painter(this);
-        const QRect exposed = event->rect();
-        for (int top = exposed.top() / kBandRows * kBandRows; top <= exposed.bottom();
-             top += kBandRows) {
+        std::vector<int> tops;
+        for (const QRect& exposed : event->region()) {
+            for (int top = exposed.top() / kBandRows * kBandRows; top <= exposed.bottom();
+                 top += kBandRows) {
+                tops.push_back(top);
+            }
+        }
+        std::sort(tops.begin(), tops.end());
+        tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
+        for (const int top : tops) {
             band_.fill(Qt::transparent);
             {
                 QPainter bandPainter(&band_);
@@ -213,6 +231,8 @@ private:
     bool checkPending_ = false;
     // Under the row count at which Qt starts sharing a fill among threads.
     static constexpr int kBandRows = 64;
+    // How far the style's drawing of the handle may reach past its rectangle.
+    static constexpr int kHandleReach = 2;
     QImage band_;
 };
 

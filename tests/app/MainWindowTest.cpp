@@ -39,6 +39,7 @@
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/PaintedArea.h"
+#include "tests/support/ScreenCheck.h"
 #include "tests/support/SocketCables.h"
 #include "transport/frmDeviceSelect.h"
 
@@ -280,7 +281,6 @@ void ExpectTheChartTitleStaysWhileStreaming(TMainFrm& window) {
 // A sample in which the next reading came in before the look is skipped:
 // its repaint may still be on its way.
 void ExpectTheScreenMatchesAFreshPaintWhileStreaming(TMainFrm& window) {
-    const auto onScreen = [&window] { return window.screen()->grabWindow(window.winId()).toImage(); };
     const auto rowCount = [&window] { return window.DM().cdsRecords.RowCount(); };
     int compared = 0;
     for (int attempt = 0; attempt < 30 && compared < 3; ++attempt) {
@@ -290,19 +290,10 @@ void ExpectTheScreenMatchesAFreshPaintWhileStreaming(TMainFrm& window) {
         ProcessUntil([] { return false; }, std::chrono::milliseconds(60));
         for (int pass = 0; pass < 3; ++pass) QCoreApplication::sendPostedEvents();
         if (rowCount() != arrived) continue;
-        const QImage shown = onScreen();
-        window.repaint();
-        const QImage fresh = onScreen();
-        ASSERT_EQ(shown.size(), fresh.size());
-        int largest = 0;
-        for (int y = 0; y < shown.height(); ++y) {
-            for (int x = 0; x < shown.width(); ++x) {
-                const QRgb a = shown.pixel(x, y), b = fresh.pixel(x, y);
-                largest = std::max({largest, std::abs(qRed(a) - qRed(b)),
-                                    std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-            }
-        }
-        EXPECT_LE(largest, 1) << "after row " << arrived;
+        EXPECT_LE(support::LargestChannelDifference(support::ShownOnScreen(window),
+                                                    support::PaintedAfresh(window)),
+                  1)
+            << "after row " << arrived;
         ++compared;
     }
     EXPECT_EQ(compared, 3);

@@ -16,6 +16,7 @@
 
 #include "display/LinearGaugeView.h"
 #include "tests/support/PaintedArea.h"
+#include "tests/support/ScreenCheck.h"
 
 namespace ohmwise::display {
 namespace {
@@ -39,19 +40,6 @@ std::optional<std::pair<int, int>> RedExtent(const QImage& image) {
         extent->second = x;
     }
     return extent;
-}
-
-int LargestChannelDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return 256;
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q))});
-        }
-    }
-    return largest;
 }
 
 GaugeState Scale(double minimum, double maximum, double step) {
@@ -193,11 +181,11 @@ TEST_F(GaugeView, AReadingRepaintsTheBandAndTheHandAlone) {
             if (!titled) {
                 EXPECT_FALSE(painted.region.intersects(labels));
             }
-            const QImage shown = onScreen();
-            view.repaint();
             // A gradient filled from another first column may round a channel
             // one step the other way.
-            EXPECT_LE(LargestChannelDifference(shown, onScreen()), 1);
+            EXPECT_LE(support::LargestChannelDifference(support::ShownOnScreen(view),
+                                                        support::PaintedAfresh(view)),
+                      1);
         }
     }
     // A new scale is a new axis: all of it repaints.

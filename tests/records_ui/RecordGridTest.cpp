@@ -25,6 +25,7 @@
 #include "records/ui/RowWindow.h"
 #include "records/ui/TwoLevelHeader.h"
 #include "tests/support/PaintedArea.h"
+#include "tests/support/ScreenCheck.h"
 
 namespace ohmwise::records::ui {
 namespace {
@@ -412,10 +413,6 @@ TEST_F(RecordGridTest, KeysMoveThroughTheWholeTable) {
 
 using support::PaintedArea;
 
-QImage OnScreen(QWidget& window) {
-    return window.screen()->grabWindow(window.winId()).toImage();
-}
-
 // A new reading at the bottom moves the shown rows' pixels up and paints only
 // the new row; what the screen shows is what painting the grid afresh gives.
 TEST_F(RecordGridTest, NewRowAtTheBottomPaintsOnlyThatRow) {
@@ -451,10 +448,7 @@ TEST_F(RecordGridTest, NewRowAtTheBottomPaintsOnlyThatRow) {
         EXPECT_FALSE(indicator.region.isEmpty()) << reading;
         EXPECT_LE(indicator.region.boundingRect().height(), 2 * rowHeight) << reading;
     }
-    const QImage shifted = OnScreen(area_);
-    area_.repaint();
-    QTest::qWait(50);
-    EXPECT_EQ(shifted, OnScreen(area_));
+    EXPECT_EQ(support::ShownOnScreen(area_), support::PaintedAfresh(area_));
 }
 
 // Over a long table a new reading leaves the row scroll bar's handle on the
@@ -487,10 +481,7 @@ TEST_F(RecordGridTest, RowScrollBarPaintsOnlyWhenItsHandleMoves) {
     QTest::qWait(50);
     // What the screen shows must still be what painting afresh gives.
     const auto screenIsCurrent = [this] {
-        const QImage shown = OnScreen(area_);
-        area_.repaint();
-        QTest::qWait(50);
-        return shown == OnScreen(area_);
+        return support::ShownOnScreen(area_) == support::PaintedAfresh(area_);
     };
     for (int reading = 0; reading < 5; ++reading) {
         EXPECT_FALSE(paintsWhile([this] { AppendRows(1); })) << reading;
@@ -499,6 +490,21 @@ TEST_F(RecordGridTest, RowScrollBarPaintsOnlyWhenItsHandleMoves) {
     EXPECT_TRUE(screenIsCurrent());
     EXPECT_TRUE(paintsWhile([bar] { bar->setValue(0); }));
     EXPECT_TRUE(screenIsCurrent());
+
+    // A handle that moves along the groove repaints around where it was and
+    // where it is, not the whole bar; the screen stays what painting afresh
+    // gives, also after a move back over the old place.
+    bar->setValue(bar->maximum() / 2);
+    QTest::qWait(50);
+    for (const int rows : {bar->maximum() / 10, -bar->maximum() / 5, bar->maximum() / 50}) {
+        SCOPED_TRACE(rows);
+        PaintedArea painted(bar);
+        bar->setValue(bar->value() + rows);
+        QTest::qWait(50);
+        EXPECT_FALSE(painted.region.isEmpty());
+        EXPECT_LT(painted.region.boundingRect().height(), bar->height() * 3 / 4);
+        EXPECT_TRUE(screenIsCurrent());
+    }
 
     // The bar paints itself in bands: it must look as the style draws it
     // whole, at either end and in between.

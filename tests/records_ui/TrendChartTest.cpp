@@ -24,6 +24,7 @@
 #include "records/ui/TrendChartView.h"
 #include "records/ui/TrendLineItem.h"
 #include "tests/support/PaintedArea.h"
+#include "tests/support/ScreenCheck.h"
 
 namespace ohmwise::records::ui {
 namespace {
@@ -488,10 +489,6 @@ TEST_F(TrendChartTest, ALivePointRepaintsThePlotAndNotTheTitleOrTheLeftLabels) {
     QTest::qWait(50);
     support::PaintedArea painted(Chart().viewport());
     const QPoint origin = Chart().mapFromScene(Chart().chart()->mapToScene(QPointF(0, 0)));
-    QWidget& window = *Chart().window();
-    const auto onScreen = [&window] {
-        return window.screen()->grabWindow(window.winId()).toImage();
-    };
     for (int reading = 61; reading <= 66; ++reading) {
         SCOPED_TRACE(reading);
         painted.region = QRegion();
@@ -513,9 +510,7 @@ TEST_F(TrendChartTest, ALivePointRepaintsThePlotAndNotTheTitleOrTheLeftLabels) {
                                static_cast<int>(plot.height()) + 6);
         EXPECT_FALSE(painted.region.intersects(leftLabels));
         // What the screen shows is what painting the chart afresh gives.
-        const QImage shown = onScreen();
-        window.repaint();
-        EXPECT_EQ(shown, onScreen());
+        EXPECT_EQ(support::ShownOnScreen(Chart()), support::PaintedAfresh(Chart()));
     }
 }
 
