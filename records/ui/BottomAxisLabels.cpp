@@ -57,7 +57,7 @@ BottomAxisLabels::BottomAxisLabels(TrendSeries& series, QChart* chart, const Tre
     grid_ = new GridLines(this);
     const auto changed = [this] {
         ++revision_;
-        widths_.clear();
+        measured_.clear();
     };
     QObject::connect(&series_, &TrendSeries::PointInserted, chart_,
                      [this](qsizetype index) { PointInserted(index); });
@@ -111,15 +111,24 @@ void BottomAxisLabels::PointInserted(qsizetype index) {
     ++revision_;
     const qsizetype first =
         static_cast<qsizetype>(series_.Page() - 1) * TrendSeries::MaxPointsPerPage;
-    if (index < first || index - first < static_cast<qsizetype>(widths_.size())) widths_.clear();
+    if (index < first || index - first < static_cast<qsizetype>(measured_.size())) measured_.clear();
 }
 
-double BottomAxisLabels::WidthOf(qsizetype pageIndex) const {
+const BottomAxisLabels::Measured& BottomAxisLabels::MeasuredOf(qsizetype pageIndex) const {
     const auto at = static_cast<size_t>(pageIndex);
-    if (at >= widths_.size()) widths_.resize(at + 1, std::numeric_limits<double>::quiet_NaN());
-    if (std::isnan(widths_[at])) widths_[at] = Shaped(LabelOf(pageIndex)).width;
-    return widths_[at];
+    if (at >= measured_.size()) measured_.resize(at + 1);
+    Measured& label = measured_[at];
+    if (!label.known) {
+        const qsizetype first =
+            static_cast<qsizetype>(series_.Page() - 1) * TrendSeries::MaxPointsPerPage;
+        label.text = series_.LabelText(first + pageIndex);
+        label.width = Shaped(label.text).width;
+        label.known = true;
+    }
+    return label;
 }
+
+double BottomAxisLabels::WidthOf(qsizetype pageIndex) const { return MeasuredOf(pageIndex).width; }
 
 void BottomAxisLabels::SetFont(const QFont& font) {
     prepareGeometryChange();
@@ -130,7 +139,7 @@ void BottomAxisLabels::SetFont(const QFont& font) {
     font_.setPixelSize(QFontInfo(font).pixelSize());
     shaped_.clear();
     pictures_.clear();
-    widths_.clear();
+    measured_.clear();
     repaintAll_ = true;
     ++revision_;
 }
@@ -296,11 +305,7 @@ double BottomAxisLabels::CentreOf(qsizetype pageIndex) const {
     return x;
 }
 
-QString BottomAxisLabels::LabelOf(qsizetype pageIndex) const {
-    const qsizetype first =
-        static_cast<qsizetype>(series_.Page() - 1) * TrendSeries::MaxPointsPerPage;
-    return series_.LabelText(first + pageIndex);
-}
+QString BottomAxisLabels::LabelOf(qsizetype pageIndex) const { return MeasuredOf(pageIndex).text; }
 
 std::vector<PlacedLabel> BottomAxisLabels::Layout() const {
     LabelLayoutInput input;

@@ -120,7 +120,15 @@ private:
     QFont font_;
     QColor axisColour_ = Qt::gray;
     mutable QHash<QString, ShapedLabel> shaped_;
-    mutable std::vector<double> widths_;  // by page index; NaN: not measured yet
+    // The shown page's labels as far as asked for, by page index: a label's
+    // text and width stay while its point does.
+    struct Measured {
+        bool known = false;
+        QString text;
+        double width = 0;
+    };
+    const Measured& MeasuredOf(qsizetype pageIndex) const;
+    mutable std::vector<Measured> measured_;
     // The pictures of the labels that the last paint drew, and no others.
     QHash<QString, QImage> pictures_;
     QColor background_ = Qt::white;
