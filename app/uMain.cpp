@@ -284,7 +284,8 @@ void TMainFrm::CP21101Disconnect(QObject*) { core_.StatusBar1.SetText(0, "DisCon
 // left.
 void TMainFrm::DeviceSelector1ReadyRead(const uint8_t* Data, int32_t Length) {
     core_.CP21101ReceiveData(Data, Length);
-    if (!frameTimerEnabled_ || tmr1.isActive() || core_.FReciveSL.Empty() || firstTickPosted_) return;
+    if (!frameTimerEnabled_ || tmr1.isActive() || core_.FReciveSL.Empty() || firstTickPosted_)
+        return;
     firstTickPosted_ = true;
     QMetaObject::invokeMethod(
         this,

@@ -46,9 +46,9 @@ public:
     }
 
     // Runs `first` with every other send held back, then sends the body it
-    // returns. A device is visible on the
-    // bus as soon as it is plugged, and a caller may write to it at once:
-    // its Welcome must still be the first message the client reads.
+    // returns. A device is visible on the bus as soon as it is plugged, and
+    // a caller may write to it at once: its Welcome must still be the first
+    // message the client reads.
     template <typename F>
     bool SendFirst(WireType type, F&& first) {
         std::lock_guard lock(sendMutex_);
@@ -350,19 +350,18 @@ private:
             return false;
         }
         bool refused = false;
-        const bool sent = client.channel->SendFirst(
-            WireType::Welcome, [&] {
-                client.device = bus_->Plug(*spec, std::make_shared<SocketBehaviour>(
-                                                      client.channel, options_.requestTimeout));
-                if (!client.device) {
-                    refused = true;
-                    return EncodeWelcome(
-                        {HidError::Busy, spec->path, "a device with this path is plugged in"});
-                }
-                // Counted before the client hears it is plugged in.
-                ++devices_;
-                return EncodeWelcome({HidError::None, client.device->Path(), ""});
-            });
+        const bool sent = client.channel->SendFirst(WireType::Welcome, [&] {
+            client.device = bus_->Plug(
+                *spec, std::make_shared<SocketBehaviour>(client.channel, options_.requestTimeout));
+            if (!client.device) {
+                refused = true;
+                return EncodeWelcome(
+                    {HidError::Busy, spec->path, "a device with this path is plugged in"});
+            }
+            // Counted before the client hears it is plugged in.
+            ++devices_;
+            return EncodeWelcome({HidError::None, client.device->Path(), ""});
+        });
         return sent && !refused;
     }
 

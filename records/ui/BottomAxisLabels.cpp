@@ -111,7 +111,8 @@ void BottomAxisLabels::PointInserted(qsizetype index) {
     ++revision_;
     const qsizetype first =
         static_cast<qsizetype>(series_.Page() - 1) * TrendSeries::MaxPointsPerPage;
-    if (index < first || index - first < static_cast<qsizetype>(measured_.size())) measured_.clear();
+    if (index < first || index - first < static_cast<qsizetype>(measured_.size()))
+        measured_.clear();
 }
 
 const BottomAxisLabels::Measured& BottomAxisLabels::MeasuredOf(qsizetype pageIndex) const {
@@ -128,7 +129,9 @@ const BottomAxisLabels::Measured& BottomAxisLabels::MeasuredOf(qsizetype pageInd
     return label;
 }
 
-double BottomAxisLabels::WidthOf(qsizetype pageIndex) const { return MeasuredOf(pageIndex).width; }
+double BottomAxisLabels::WidthOf(qsizetype pageIndex) const {
+    return MeasuredOf(pageIndex).width;
+}
 
 void BottomAxisLabels::SetFont(const QFont& font) {
     prepareGeometryChange();
@@ -305,7 +308,9 @@ double BottomAxisLabels::CentreOf(qsizetype pageIndex) const {
     return x;
 }
 
-QString BottomAxisLabels::LabelOf(qsizetype pageIndex) const { return MeasuredOf(pageIndex).text; }
+QString BottomAxisLabels::LabelOf(qsizetype pageIndex) const {
+    return MeasuredOf(pageIndex).text;
+}
 
 std::vector<PlacedLabel> BottomAxisLabels::Layout() const {
     LabelLayoutInput input;

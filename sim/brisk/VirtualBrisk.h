@@ -57,8 +57,8 @@ public:
         std::string serialNumber = "0001";
         uint32_t factoryBaudRate = kFactoryBaudRate;
         // Run a thread that takes the meter's output when it is due (every
-        // pumpInterval for a meter that cannot tell when it sends next); off, the meter is only asked
-        // before each read, after each data report and by Pump().
+        // pumpInterval for a meter that cannot tell when it sends next); off, the meter is only
+        // asked before each read, after each data report and by Pump().
         bool pumpThread = true;
         std::chrono::milliseconds pumpInterval{5};
         std::function<SimClock::time_point()> clock{};  // default: SimClock::now

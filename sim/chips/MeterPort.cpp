@@ -121,7 +121,8 @@ std::vector<uint8_t> MeterPort::Line::Garble(std::span<const uint8_t> bytes) con
 // second.
 SimClock::time_point MeterPort::Line::NextPumpLocked() const {
     const auto now = SimClock::now();
-    const std::optional<SimClock::time_point> due = settings_.clock ? std::nullopt : meter_->NextDue();
+    const std::optional<SimClock::time_point> due =
+        settings_.clock ? std::nullopt : meter_->NextDue();
     if (!due) return now + settings_.pumpInterval;
     return std::min(*due, now + kLongestPumpSleep);
 }

@@ -31,8 +31,8 @@ public:
         uint8_t partNumber = platform::cp2110::kPartCp2110;
         uint8_t deviceVersion = 1;
         // Run a thread that takes the meter's output when it is due (every
-        // pumpInterval for a meter that cannot tell when it sends next); off, the meter is only asked
-        // before each read and by Pump().
+        // pumpInterval for a meter that cannot tell when it sends next); off, the meter is only
+        // asked before each read and by Pump().
         bool pumpThread = true;
         std::chrono::milliseconds pumpInterval{5};
         std::function<SimClock::time_point()> clock{};  // default: SimClock::now

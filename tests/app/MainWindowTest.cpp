@@ -2,18 +2,17 @@
 // cable and meter streaming into the panel, the grid and the chart, the
 // function buttons, the dial-position rule, pulling the cable, and the
 // language file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QChart>
 #include <QComboBox>
-#include <QPushButton>
 #include <QMetaProperty>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -27,9 +26,9 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/hid/CompositeHidBus.h"
 #include "platform/hid/HidBus.h"
-#include "platform/ini/IniFile.h"
 #include "platform/hid/HidrawBus.h"
 #include "platform/hid/VirtualHidBus.h"
+#include "platform/ini/IniFile.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RowWindow.h"
 #include "records/ui/TrendChartView.h"

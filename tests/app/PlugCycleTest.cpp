@@ -128,7 +128,8 @@ protected:
                 // may be after the first row of the new connection: a few
                 // more rows let them go before the count.
                 const auto rows = window_->DM().cdsRecords.RowCount();
-                ASSERT_TRUE(ProcessUntil([&] { return window_->DM().cdsRecords.RowCount() >= rows + 3; }));
+                ASSERT_TRUE(
+                    ProcessUntil([&] { return window_->DM().cdsRecords.RowCount() >= rows + 3; }));
                 fds = CountDescriptors();
                 threads = CountThreads();
                 if (settled) settled();
