@@ -7,17 +7,17 @@
 
 #include <QObject>
 
-#include "link/MainCore.h"
+#include "link/DebugView.h"
 #include "platform/hid/BusProblems.h"
 
 namespace ohmwise::app {
 
 class BusProblemLog : public QObject {
 public:
-    explicit BusProblemLog(link::MainCore& core);
+    explicit BusProblemLog(const link::DebugChannel& debug);
 
 private:
-    link::MainCore& core_;
+    const link::DebugChannel& debug_;
     // Ends before the QObject goes: no line is queued for it afterwards.
     platform::hid::Subscription subscription_;
 };

@@ -11,21 +11,8 @@
 //   --help, --version    print and exit
 
 #include <QStringList>
-#include <memory>
 #include <optional>
 #include <string>
-
-namespace ohmwise::platform::hid {
-class VirtualHidBus;
-class HidBus;
-class VirtualSocketServer;
-}  // namespace ohmwise::platform::hid
-namespace ohmwise::sim::chips {
-class VirtualCp2110;
-}
-namespace ohmwise::sim::brisk {
-class VirtualBrisk;
-}
 
 namespace ohmwise::app {
 
@@ -49,31 +36,5 @@ QString VersionText();
 
 // Null with a one-line message for the user when the arguments make no sense.
 std::optional<LaunchOptions> ParseLaunchOptions(const QStringList& arguments, QString* error);
-
-// The virtual devices of this run, installed on the process's HID bus for as
-// long as the object lives.
-class VirtualDevices {
-public:
-    // Null when nothing virtual was asked for; throws std::runtime_error when
-    // the socket cannot be served.
-    static std::unique_ptr<VirtualDevices> Install(const LaunchOptions& options);
-    ~VirtualDevices();
-
-    VirtualDevices(const VirtualDevices&) = delete;
-    VirtualDevices& operator=(const VirtualDevices&) = delete;
-
-    platform::hid::VirtualHidBus& Bus() { return *bus_; }
-    sim::chips::VirtualCp2110* DemoCable() { return demoCable_.get(); }
-    sim::brisk::VirtualBrisk* DemoBrisk() { return demoBrisk_.get(); }
-
-private:
-    VirtualDevices() = default;
-
-    std::shared_ptr<platform::hid::VirtualHidBus> bus_;
-    std::shared_ptr<platform::hid::HidBus> previous_;
-    std::unique_ptr<sim::chips::VirtualCp2110> demoCable_;
-    std::unique_ptr<sim::brisk::VirtualBrisk> demoBrisk_;
-    std::unique_ptr<platform::hid::VirtualSocketServer> server_;
-};
 
 }  // namespace ohmwise::app

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/LaunchOptions.h"
+#include "app/VirtualDevices.h"
 #include "app/uMain.h"
 
 namespace {
@@ -81,7 +82,8 @@ int main(int argc, char** argv) {
 
     int result;
     {
-        TMainFrm window(nullptr, WindowOptionsFrom(*options));
+        ohmwise::app::Console console(WindowOptionsFrom(*options));
+        TMainFrm window(console);
         window.show();
         CloseOnQuitSignals(window);
         if (options->connect)

@@ -7,7 +7,7 @@
 #include <array>
 #include <functional>
 
-#include "link/MainCore.h"
+#include "link/DebugView.h"
 
 class QGroupBox;
 class QLabel;

@@ -14,19 +14,21 @@
 #include "platform/hid/HidBus.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "sim/chips/VirtualCp2110.h"
+#include "tests/app/AppTestSupport.h"
 
 namespace {
 
 using namespace ohmwise;
 using bench::Clock;
 using bench::Percentile;
+using ohmwise::app::testing::ConsoleWindow;
 
 void BM_StartToFirstWindow(benchmark::State& state) {
     bench::App();
     std::vector<double> ms;
     for (auto _ : state) {
         const auto start = Clock::now();
-        TMainFrm window;
+        ConsoleWindow window;
         window.show();
         (void)window.grab();  // the first complete paint
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
@@ -57,7 +59,7 @@ void BM_ReportToLcd(benchmark::State& state) {
     chip.Plug(*bus);
     platform::dialogs::ScriptedDialogs dialogs;
     {
-        TMainFrm window;
+        ConsoleWindow window;
         window.show();
         window.actConnExecute();
         if (!window.DeviceSelector1().Actived()) {

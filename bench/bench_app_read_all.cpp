@@ -23,11 +23,13 @@
 #include "sim/FrameRecorder.h"
 #include "sim/StandInMeter.h"
 #include "sim/chips/VirtualCp2110.h"
+#include "tests/app/AppTestSupport.h"
 
 namespace {
 
 using namespace ohmwise;
 using bench::Clock;
+using ohmwise::app::testing::ConsoleWindow;
 
 constexpr int kRecords = 500;
 constexpr double kTickMs = control::ui::TSetProgressFrm::kTimerMs;
@@ -68,7 +70,7 @@ void BM_ReadAll500Records(benchmark::State& state) {
     chip.Plug(*bus);
     platform::dialogs::ScriptedDialogs dialogs;
     {
-        TMainFrm window;
+        ConsoleWindow window;
         window.show();
         auto& ribbon = *window.findChild<control::ui::RibbonBar*>("dxRibbon1");
         auto& rows = window.DM().cdsRecords;

@@ -8,9 +8,9 @@
 
 #include "decode/Decoders.h"
 #include "link/LinkFrame.h"
-#include "link/MainCore.h"
 #include "records/RecordTable.h"
 #include "records/TrendSeries.h"
+#include "tests/app/ReceiveFixture.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ std::vector<uint8_t> LiveFrame(float value, bool rich) {
 
 void BM_LiveDecode(benchmark::State& state) {
     const bool rich = state.range(0) != 0;
-    ohmwise::link::MainCore core;
+    ohmwise::link::testing::ReceiveRig core;
     ohmwise::decode::LcdModel lcd;
     ohmwise::decode::RibbonModel ribbon;
     ribbon.tabFunction.SetActive(true);
@@ -45,7 +45,8 @@ void BM_LiveDecode(benchmark::State& state) {
     ohmwise::records::RecordTable table(locale);
     ohmwise::records::TrendSeries series(locale);
     ohmwise::decode::Decoders decoders({
-        .core = core,
+        .state = core.state,
+        .dispatcher = core.dispatcher,
         .lcd = lcd,
         .ribbon = ribbon,
         .records = table,
@@ -65,8 +66,8 @@ void BM_LiveDecode(benchmark::State& state) {
     for (auto _ : state) {
         const auto& frame = frames[next];
         next = (next + 1) % frames.size();
-        core.CP21101ReceiveData(frame.data(), static_cast<int32_t>(frame.size()));
-        core.tmr1Timer();
+        core.Receive(frame.data(), static_cast<int32_t>(frame.size()));
+        core.pump.tmr1Timer();
     }
     if (series.Count() != static_cast<int64_t>(state.iterations()) ||
         table.RowCount() != static_cast<int64_t>(state.iterations())) {

@@ -42,6 +42,7 @@ struct Row {
     constexpr Row Shortcut(std::string_view keys) const {
         return With(&ItemLayout::shortcut, keys);
     }
+    constexpr Row On(ItemHandler handler) const { return With(&ItemLayout::handler, handler); }
 };
 
 constexpr Row ToolBar(std::string_view name, std::string_view accessibleName) {
@@ -73,25 +74,36 @@ constexpr Row FunctionGroup(std::string_view name, std::string_view caption,
 }
 
 constexpr Row Button(std::string_view name, std::string_view caption, Glyph glyph,
-                     std::string_view accessibleName) {
+                     std::string_view accessibleName, ItemHandler handler) {
     return {RowKind::Item,
-            {.name = name, .caption = caption, .accessibleName = accessibleName, .glyph = glyph}};
+            {.name = name,
+             .caption = caption,
+             .accessibleName = accessibleName,
+             .glyph = glyph,
+             .handler = handler}};
 }
 
 // A button that sends a constant command: its caption is the catalogue's.
-constexpr Row Command(std::string_view name, Glyph glyph, std::string_view accessibleName) {
-    return Button(name, FixedCommandCaption(name), glyph, accessibleName);
+constexpr Row Command(std::string_view name, Glyph glyph, std::string_view accessibleName,
+                      ItemHandler handler) {
+    return Button(name, FixedCommandCaption(name), glyph, accessibleName, handler);
 }
 
+constexpr std::string_view kSignedDecimalKeys = "-.0123456789";
+constexpr std::string_view kDecimalKeys = ".0123456789";
+constexpr std::string_view kDigitKeys = "0123456789";
+
 constexpr Row Edit(std::string_view name, std::string_view caption, std::string_view hint,
-                   std::string_view accessibleName, std::string_view value = {}) {
+                   std::string_view accessibleName, std::string_view keys,
+                   std::string_view value = {}) {
     return {RowKind::Item,
             {.name = name,
              .kind = BarItemKind::EditItem,
              .caption = caption,
              .hint = hint,
              .accessibleName = accessibleName,
-             .value = value}};
+             .value = value,
+             .keys = keys}};
 }
 
 // Shows the text the program writes; the user cannot type into it.
@@ -127,21 +139,22 @@ constexpr std::string_view kEnterHint = "valid Data Of Key Enter";
 constexpr auto kRows = std::to_array<Row>({
     ToolBar("dxToolBar", "Main toolbar"),
       ToolBarGroup(),
-        Button("btnConn", "Conn", Glyph::Connect, "Connect").Action("actConn"),
-        Button("btnDisConn", "DisConn", Glyph::Disconnect, "Disconnect").Action("actDisConn"),
+        Button("btnConn", "Conn", Glyph::Connect, "Connect", ItemHandler::actConnExecute).Action("actConn"),
+        Button("btnDisConn", "DisConn", Glyph::Disconnect, "Disconnect",
+               ItemHandler::actDisConnExecute).Action("actDisConn"),
       ToolBarGroup(),
-        Command("btnContinData", Glyph::Start, "Start receiving data").Shortcut("F5"),
-        Command("btnCurentData", Glyph::Pause, "Pause receiving data").Shortcut("Shift+F5"),
+        Command("btnContinData", Glyph::Start, "Start receiving data", ItemHandler::btnContinDataClick).Shortcut("F5"),
+        Command("btnCurentData", Glyph::Pause, "Pause receiving data", ItemHandler::btnCurentDataClick).Shortcut("Shift+F5"),
       ToolBarGroup(),
-        Command("btnHold", Glyph::Hold, "Hold"),
-        Command("btnHzView", Glyph::HzKey, "Hz percent key"),
-        Command("btnPeak", Glyph::Peak, "Peak"),
-        Command("btnMaxMin", Glyph::MaxMin, "Max Min"),
-        Button("btnParameter", "Parameter", Glyph::Parameter, "Parameters"),
+        Command("btnHold", Glyph::Hold, "Hold", ItemHandler::btnHoldClick),
+        Command("btnHzView", Glyph::HzKey, "Hz percent key", ItemHandler::btnHzViewClick),
+        Command("btnPeak", Glyph::Peak, "Peak", ItemHandler::btnPeakClick),
+        Command("btnMaxMin", Glyph::MaxMin, "Max Min", ItemHandler::btnMaxMinClick),
+        Button("btnParameter", "Parameter", Glyph::Parameter, "Parameters", ItemHandler::btnParameterClick),
       ToolBarGroup(),
-        Button("btnAbout", "About", Glyph::About, "About").Hidden(),
-        Button("btnHelp", "Help", Glyph::Help, "Help").Shortcut("F1"),
-        Button("btnClose", "Close", Glyph::Close, "Close the program").Shortcut("Ctrl+Q"),
+        Button("btnAbout", "About", Glyph::About, "About", ItemHandler::btnAboutClick).Hidden(),
+        Button("btnHelp", "Help", Glyph::Help, "Help", ItemHandler::btnHelpClick).Shortcut("F1"),
+        Button("btnClose", "Close", Glyph::Close, "Close the program", ItemHandler::btnCloseClick).Shortcut("Ctrl+Q"),
 
     Ribbon("dxRibbon1", "Meter commands"),
       Tab("tabFunction", "Function"),
@@ -157,44 +170,54 @@ constexpr auto kRows = std::to_array<Row>({
         FunctionGroup("DP9_uA", "uA---", "Dial position uA"),
       Tab("tabRangeSetting", "    Range    "),
         Group("barRange_set", "Range  Setting", "Range setting"),
-          Command("btnRange_AutoModel", Glyph::AutoRange, "Automatic range"),
-          Button("btnRange_ManulModel", "Manual Mode", Glyph::ManualRange, "Manual range"),
+          Command("btnRange_AutoModel", Glyph::AutoRange, "Automatic range",
+                  ItemHandler::btnRange_AutoModelClick),
+          Button("btnRange_ManulModel", "Manual Mode", Glyph::ManualRange, "Manual range",
+                 ItemHandler::btnRange_ManulModelClick),
       Tab("tabRelative_ValueSet", " Value Model"),
         Group("barRelative_Value_Set", "Relative Value Mode", "Relative value mode"),
-          Edit("cxedtRelValue", "Relative Value", kEnterHint, "Relative value"),
+          Edit("cxedtRelValue", "Relative Value", kEnterHint, "Relative value", kSignedDecimalKeys),
           Button("btnSetRelativeValue", "Set Relative Value", Glyph::SetRelative,
-                 "Set relative value"),
-          Command("btnQuitRelativeMode", Glyph::QuitRelative, "Quit relative mode"),
+                 "Set relative value", ItemHandler::btnSetRelativeValueClick),
+          Command("btnQuitRelativeMode", Glyph::QuitRelative, "Quit relative mode",
+                  ItemHandler::btnQuitRelativeModeClick),
       Tab("dxtabSave", "Save Data"),
         Group("barSave_data_set", "Save Data Setting of Device", "Save data setting of device"),
-          Command("btnSaveCurrentData", Glyph::SaveReading, "Save current data in the meter"),
-          Button("btnSartAutoSave", "Start Auto Save", Glyph::StartAutoSave, "Start auto save"),
-          Command("dxbtnCloseSave", Glyph::StopAutoSave, "Close auto save"),
+          Command("btnSaveCurrentData", Glyph::SaveReading, "Save current data in the meter",
+                  ItemHandler::btnSaveCurrentDataClick),
+          Button("btnSartAutoSave", "Start Auto Save", Glyph::StartAutoSave, "Start auto save",
+                 ItemHandler::btnSartAutoSaveClick),
+          Command("dxbtnCloseSave", Glyph::StopAutoSave, "Close auto save", ItemHandler::dxbtnCloseSaveClick),
       Tab("dxtabReadDelete", "  Read And Delete  "),
         Group("dxbarReadDelte", "Read and Query Of Device", "Read and query of device"),
-          Edit("cxEdtReadIndex", "Read Index", kEnterHint, "Read index"),
-          Button("btnReadIndex", "Read Data in Index ", Glyph::ReadIndex, "Read data at index"),
+          Edit("cxEdtReadIndex", "Read Index", kEnterHint, "Read index", kDigitKeys),
+          Button("btnReadIndex", "Read Data in Index ", Glyph::ReadIndex, "Read data at index",
+                 ItemHandler::btnReadIndexClick),
           ReadOnlyEdit("barEditDataCount", "Count:", "Stored record count", 60),
-          Command("btnQueryDataCount", Glyph::QueryCount, "Query data count"),
-          Button("btnReadAllData", "Read ALL Data", Glyph::ReadAll, "Read all data"),
+          Command("btnQueryDataCount", Glyph::QueryCount, "Query data count",
+                  ItemHandler::btnQueryDataCountClick),
+          Button("btnReadAllData", "Read ALL Data", Glyph::ReadAll, "Read all data",
+                 ItemHandler::btnReadAllDataClick),
         Group("barDelete_Data", "Delete Data Of Device", "Delete data of device"),
-          Edit("cxEdtDelIndex", "Delete Index", kEnterHint, "Delete index"),
+          Edit("cxEdtDelIndex", "Delete Index", kEnterHint, "Delete index", kDigitKeys),
           Button("btnDeleteIndex", "Delete Data Index Of Device", Glyph::DeleteIndex,
-                 "Delete data at index"),
+                 "Delete data at index", ItemHandler::btnDeleteIndexClick),
           Button("btnDelAllData", "Delete All Data Of Device", Glyph::DeleteAll,
-                 "Delete all data of device"),
+                 "Delete all data of device", ItemHandler::btnDelAllDataClick),
       Tab("dxTabState", "  State Of Device  ").Hidden(),
         Group("dxbarState", "Memoty State Of Device", "Memory state of device"),
-          Command("dxbtnMemory", Glyph::Memory, "Query memory state"),
+          Command("dxbtnMemory", Glyph::Memory, "Query memory state", ItemHandler::dxbtnMemoryClick),
           Static("dxlblState", "", "Memory state", 120),
-          Command("dxBarLargeButton2", Glyph::DeviceInfo, "Query device info"),
+          Command("dxBarLargeButton2", Glyph::DeviceInfo, "Query device info",
+                  ItemHandler::dxBarLargeButton2Click),
           Static("lblModel", "", "Model", 200),
           Static("lblID", "", "Identity", 200),
       Tab("dxRibbon1Tab1", "FREQ And DUTY"),
         Group("dxbarFREQ", "    FREQ And DUTY    ", "Frequency and duty output"),
-          Edit("cxBarEditItem1", "FREQ", "FREQ", "Output frequency", "1000"),
-          Edit("cxBarEditItem2", "DUTY", "DUTY", "Output duty", "50"),
-          Button("dxBarLargeButton3", "   Send   ", Glyph::Send, "Send frequency and duty"),
+          Edit("cxBarEditItem1", "FREQ", "FREQ", "Output frequency", kDecimalKeys, "1000"),
+          Edit("cxBarEditItem2", "DUTY", "DUTY", "Output duty", kDecimalKeys, "50"),
+          Button("dxBarLargeButton3", "   Send   ", Glyph::Send, "Send frequency and duty",
+                 ItemHandler::dxBarLargeButton3Click),
 
     Unplaced("btnSyncTime", "SyncTime"),
     Unplaced("dxBarLargeButton1", "Quit Peak"),
@@ -262,7 +285,8 @@ ItemLayout FunctionItem(const decode::FunctionButtonInfo& button) {
             .caption = button.caption,
             .hint = accessibleName,
             .accessibleName = accessibleName,
-            .tag = button.tag};
+            .tag = button.tag,
+            .handler = ItemHandler::FunctionButtonClick};
 }
 
 GroupLayout GroupOf(const Row& row) {

@@ -50,6 +50,45 @@ enum class Glyph : uint8_t {
     Send,
 };
 
+// The click handler an item runs (by its given name). The owners of the
+// handlers bind them to an ItemRouter; the item's row is the only place that
+// says which handler a control runs.
+enum class ItemHandler : uint8_t {
+    None,
+    // The window: connection, help, close, about.
+    actConnExecute,
+    actDisConnExecute,
+    btnHelpClick,
+    btnCloseClick,
+    btnAboutClick,
+    // Constant commands (MeterCommands).
+    btnContinDataClick,
+    btnCurentDataClick,
+    btnHoldClick,
+    btnHzViewClick,
+    btnPeakClick,
+    btnMaxMinClick,
+    FunctionButtonClick,  // every function button; the item's name says which
+    btnRange_AutoModelClick,
+    btnQuitRelativeModeClick,
+    btnSaveCurrentDataClick,
+    dxbtnCloseSaveClick,
+    btnQueryDataCountClick,
+    dxbtnMemoryClick,
+    dxBarLargeButton2Click,
+    // Values and the meter's memory (control/ui).
+    btnParameterClick,
+    btnRange_ManulModelClick,
+    btnSetRelativeValueClick,
+    dxBarLargeButton3Click,
+    btnSartAutoSaveClick,
+    btnReadIndexClick,
+    btnReadAllDataClick,
+    btnDeleteIndexClick,
+    btnDelAllDataClick,
+    kCount,
+};
+
 struct ItemLayout {
     std::string_view name{};  // objectName and the key of the language file
     BarItemKind kind = BarItemKind::LargeButton;
@@ -64,6 +103,8 @@ struct ItemLayout {
     std::string_view value{};     // initial text of an edit item
     int width = 0;                // fixed width of a text field, 0 = natural
     bool readOnly = false;        // edit item the user cannot type into
+    ItemHandler handler = ItemHandler::None;  // what a click runs
+    std::string_view keys{};                  // the printable characters an edit item takes
 };
 
 struct GroupLayout {

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "link/MeterProtocol.h"
+
 namespace ohmwise::control {
 namespace {
 
@@ -17,18 +19,18 @@ constexpr std::string_view kMinimumShown = "11";
 
 }  // namespace
 
-MeterCommands::MeterCommands(link::MainCore& core, decode::LcdModel& lcd, WriteFunction write,
-                             ActivedFunction actived)
-    : core_(core), lcd_(lcd), write_(std::move(write)), actived_(std::move(actived)) {}
+MeterCommands::MeterCommands(decode::ReadingState& state, decode::LcdModel& lcd,
+                             WriteFunction write, ActivedFunction actived)
+    : state_(state), lcd_(lcd), write_(std::move(write)), actived_(std::move(actived)) {}
 
 void MeterCommands::btnContinDataClick() {
     Send(FixedCommand::StartStream);
-    core_.FIsPause = false;
+    state_.FIsPause = false;
 }
 
 void MeterCommands::btnCurentDataClick() {
     Send(FixedCommand::PauseStream);
-    core_.FIsPause = true;
+    state_.FIsPause = true;
 }
 
 void MeterCommands::btnHoldClick() {
@@ -82,7 +84,7 @@ void MeterCommands::dxbtnCloseSaveClick() {
     // pressed before it arrives (or with no cable at all).
     lcd_.lblSto.SetVisible(false);
     lcd_.lblRelTime.SetVisible(false);
-    core_.StatusFlags[kFlagAutoStoring] = '0';
+    state_.StatusFlags[kFlagAutoStoring] = '0';
 }
 
 void MeterCommands::btnQueryDataCountClick() {
@@ -97,38 +99,26 @@ void MeterCommands::dxBarLargeButton2Click() {
     Send(FixedCommand::QueryDevice);
 }
 
-const MeterCommands::Handler* MeterCommands::FindHandler(std::string_view control) {
-    static constexpr std::array<Handler, 13> kHandlers{{
-        {"btnContinData", &MeterCommands::btnContinDataClick},
-        {"btnCurentData", &MeterCommands::btnCurentDataClick},
-        {"btnHold", &MeterCommands::btnHoldClick},
-        {"btnHzView", &MeterCommands::btnHzViewClick},
-        {"btnPeak", &MeterCommands::btnPeakClick},
-        {"btnMaxMin", &MeterCommands::btnMaxMinClick},
-        {"btnRange_AutoModel", &MeterCommands::btnRange_AutoModelClick},
-        {"btnQuitRelativeMode", &MeterCommands::btnQuitRelativeModeClick},
-        {"btnSaveCurrentData", &MeterCommands::btnSaveCurrentDataClick},
-        {"dxbtnCloseSave", &MeterCommands::dxbtnCloseSaveClick},
-        {"btnQueryDataCount", &MeterCommands::btnQueryDataCountClick},
-        {"dxbtnMemory", &MeterCommands::dxbtnMemoryClick},
-        {"dxBarLargeButton2", &MeterCommands::dxBarLargeButton2Click},
-    }};
-    for (const Handler& handler : kHandlers) {
-        if (handler.control == control) return &handler;
-    }
-    return nullptr;
-}
-
-bool MeterCommands::Execute(std::string_view control) {
-    if (const Handler* handler = FindHandler(control)) {
-        (this->*handler->click)();
-        return true;
-    }
-    return FunctionButtonClick(control);
-}
-
-bool MeterCommands::Handles(std::string_view control) {
-    return FindHandler(control) != nullptr || FindFunctionButton(control) != nullptr;
+void MeterCommands::BindTo(ItemRouter& router) {
+    using H = ItemHandler;
+    const auto bind = [&](H handler, void (MeterCommands::*click)()) {
+        router.Bind(handler, [this, click] { (this->*click)(); });
+    };
+    bind(H::btnContinDataClick, &MeterCommands::btnContinDataClick);
+    bind(H::btnCurentDataClick, &MeterCommands::btnCurentDataClick);
+    bind(H::btnHoldClick, &MeterCommands::btnHoldClick);
+    bind(H::btnHzViewClick, &MeterCommands::btnHzViewClick);
+    bind(H::btnPeakClick, &MeterCommands::btnPeakClick);
+    bind(H::btnMaxMinClick, &MeterCommands::btnMaxMinClick);
+    bind(H::btnRange_AutoModelClick, &MeterCommands::btnRange_AutoModelClick);
+    bind(H::btnQuitRelativeModeClick, &MeterCommands::btnQuitRelativeModeClick);
+    bind(H::btnSaveCurrentDataClick, &MeterCommands::btnSaveCurrentDataClick);
+    bind(H::dxbtnCloseSaveClick, &MeterCommands::dxbtnCloseSaveClick);
+    bind(H::btnQueryDataCountClick, &MeterCommands::btnQueryDataCountClick);
+    bind(H::dxbtnMemoryClick, &MeterCommands::dxbtnMemoryClick);
+    bind(H::dxBarLargeButton2Click, &MeterCommands::dxBarLargeButton2Click);
+    router.Bind(H::FunctionButtonClick,
+                [this](std::string_view item) { (void)FunctionButtonClick(item); });
 }
 
 void MeterCommands::Send(FixedCommand command) {
@@ -146,19 +136,19 @@ bool MeterCommands::Actived() const {
 }
 
 bool MeterCommands::FlagSet(int flag) const {
-    return core_.StatusFlags.at(static_cast<size_t>(flag)) == '1';
+    return state_.StatusFlags.at(static_cast<size_t>(flag)) == '1';
 }
 
 bool MeterCommands::FlagClear(int flag) const {
-    return core_.StatusFlags.at(static_cast<size_t>(flag)) == '0';
+    return state_.StatusFlags.at(static_cast<size_t>(flag)) == '0';
 }
 
 bool MeterCommands::ReadingBackRecords() const {
-    return core_.Fframe_Code == link::kReplyStoredRecord;
+    return state_.Fframe_Code == link::kReplyStoredRecord;
 }
 
 bool MeterCommands::ShowsMinimum() const {
-    return core_.FMaxMin_code == kMinimumShown;
+    return state_.FMaxMin_code == kMinimumShown;
 }
 
 }  // namespace ohmwise::control

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "control/CommandCatalogue.h"
+#include "control/ItemRouter.h"
 #include "decode/FunctionButtons.h"
 #include "decode/LcdModel.h"
-#include "link/MainCore.h"
+#include "decode/ReadingState.h"
 
 namespace ohmwise::control {
 
@@ -24,7 +25,7 @@ public:
     using ActivedFunction = std::function<bool()>;
 
     // An unset function stands for "no cable": nothing is written.
-    MeterCommands(link::MainCore& core, decode::LcdModel& lcd, WriteFunction write,
+    MeterCommands(decode::ReadingState& state, decode::LcdModel& lcd, WriteFunction write,
                   ActivedFunction actived);
 
     void btnContinDataClick();
@@ -44,18 +45,10 @@ public:
     void dxbtnMemoryClick();
     void dxBarLargeButton2Click();
 
-    // Runs the handler of the control named `control`; false when this class
-    // has none, so the caller can route the name elsewhere.
-    bool Execute(std::string_view control);
-    static bool Handles(std::string_view control);
+    // Binds every handler above to the items that run it.
+    void BindTo(ItemRouter& router);
 
 private:
-    struct Handler {
-        std::string_view control;
-        void (MeterCommands::*click)();
-    };
-    static const Handler* FindHandler(std::string_view control);
-
     void Send(FixedCommand command);
     void Write(const std::vector<uint8_t>& frame);
     bool Actived() const;
@@ -69,7 +62,7 @@ private:
     // The last reading shows MIN: the press that leaves the mode.
     bool ShowsMinimum() const;
 
-    link::MainCore& core_;
+    decode::ReadingState& state_;
     decode::LcdModel& lcd_;
     WriteFunction write_;
     ActivedFunction actived_;

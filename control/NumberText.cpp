@@ -48,16 +48,6 @@ std::optional<double> ParseDecimal(std::string_view text, std::string_view decim
     return value;
 }
 
-std::optional<int32_t> ParseInteger(std::string_view text) {
-    text = Trimmed(text);
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty() || text == "-") return std::nullopt;
-    int32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 int32_t IntegerOrZero(std::string_view text) {
     return ParseInteger(text).value_or(0);
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ParseInteger.h"
+
 namespace ohmwise::control {
 
 // A decimal number: an optional sign, digits with at most one
@@ -14,8 +16,7 @@ namespace ohmwise::control {
 // group separators: "1.5" is no number where the separator is a comma.
 std::optional<double> ParseDecimal(std::string_view text, std::string_view decimalSeparator);
 
-// A whole number with an optional sign and blanks around, within 32 bits.
-std::optional<int32_t> ParseInteger(std::string_view text);
+using platform::ParseInteger;
 
 // The same, 0 when the text is not one (blank included).
 int32_t IntegerOrZero(std::string_view text);

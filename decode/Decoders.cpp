@@ -51,7 +51,8 @@ void LoadStatusByte(std::array<char, 16>& flags, int first, uint8_t statusByte) 
 }  // namespace
 
 Decoders::Decoders(DecoderDeps deps)
-    : core_(deps.core),
+    : state_(deps.state),
+      dispatcher_(deps.dispatcher),
       lcd_(deps.lcd),
       ribbon_(deps.ribbon),
       records_(deps.records),
@@ -60,39 +61,43 @@ Decoders::Decoders(DecoderDeps deps)
       locale_(std::move(deps.locale)),
       clock_(deps.clock ? std::move(deps.clock) : Clock(&WallClock::now)),
       timeLabel_(locale_, std::move(deps.localTime)) {
-    core_.SetFrameHandler(kLiveReadingCode, [this] { DecodeLiveReading(); });
-    core_.SetFrameHandler(kStoredRecordCode, [this] { DecodeStoredRecord(); });
-    core_.SetFrameHandler(kDeviceStateCode, [this] { DecodeDeviceState(); });
+    using link::ByteTextList;
+    dispatcher_.SetHandler(kLiveReadingCode,
+                           [this](const ByteTextList& f) { DecodeLiveReading(f); });
+    dispatcher_.SetHandler(kStoredRecordCode,
+                           [this](const ByteTextList& f) { DecodeStoredRecord(f); });
+    dispatcher_.SetHandler(kDeviceStateCode,
+                           [this](const ByteTextList& f) { DecodeDeviceState(f); });
 }
 
 Decoders::~Decoders() {
     for (int code : {kLiveReadingCode, kStoredRecordCode, kDeviceStateCode}) {
-        core_.SetFrameHandler(code, nullptr);
+        dispatcher_.SetHandler(code, nullptr);
     }
 }
 
 // --- field decoders ---------------------------------------------------------
 
 void Decoders::LoadLowStatusFlags(uint8_t statusByte) {
-    LoadStatusByte(core_.StatusFlags, 0, statusByte);
+    LoadStatusByte(state_.StatusFlags, 0, statusByte);
 }
 
 void Decoders::LoadHighStatusFlags(uint8_t statusByte) {
-    LoadStatusByte(core_.StatusFlags, 8, statusByte);
+    LoadStatusByte(state_.StatusFlags, 8, statusByte);
 }
 
 void Decoders::DecodeMainFormat(uint8_t formatByte) {
-    core_.FMain_dot = formatByte >> 4;
-    core_.FMain_vst = formatByte & 0x0F;
+    state_.FMain_dot = formatByte >> 4;
+    state_.FMain_vst = formatByte & 0x0F;
 }
 
 void Decoders::DecodeAuxFormat(uint8_t formatByte) {
-    core_.FAux_dot = formatByte >> 4;
-    core_.FAux_vst = formatByte & 0x0F;
+    state_.FAux_dot = formatByte >> 4;
+    state_.FAux_vst = formatByte & 0x0F;
 }
 
 void Decoders::LoadRange() {
-    decode::LoadRange(core_);
+    decode::LoadRange(state_);
 }
 
 // --- steps shared by the reading decoders ----------------------------------
@@ -112,71 +117,71 @@ void Decoders::ShowStatusLabels() {
 void Decoders::ShowAggregate() {
     // Before the first reading the flags are neither "0" nor "1", and the
     // code is no "00" either: the indicator shows with its last caption.
-    const std::array<char, 2> code{core_.StatusFlags[kAggregateHighFlag],
-                                   core_.StatusFlags[kAggregateLowFlag]};
+    const std::array<char, 2> code{state_.StatusFlags[kAggregateHighFlag],
+                                   state_.StatusFlags[kAggregateLowFlag]};
     const std::string_view codeText(code.data(), code.size());
     lcd_.lblAggregate.SetVisible(codeText != "00");
     for (const AggregateCaption& aggregate : kAggregateCaptions) {
         if (aggregate.code == codeText) lcd_.lblAggregate.SetCaption(aggregate.caption);
     }
-    core_.FMaxMin_code.assign(codeText);
+    state_.FMaxMin_code.assign(codeText);
 }
 
 void Decoders::ReadMeasureCode(const FrameFields& frame, const ReadingLayout& layout) {
-    if (frame.Holds(layout.MeasureCode())) core_.FMeasure_Code = frame.Byte(layout.MeasureCode());
+    if (frame.Holds(layout.MeasureCode())) state_.FMeasure_Code = frame.Byte(layout.MeasureCode());
 }
 
 void Decoders::DecodeMainFields(const FrameFields& frame, const ReadingLayout& layout) {
-    if (frame.Holds(layout.RangeCode())) core_.FRange_Code = frame.Byte(layout.RangeCode());
+    if (frame.Holds(layout.RangeCode())) state_.FRange_Code = frame.Byte(layout.RangeCode());
     const int value = layout.MainValue();
-    core_.FMainValue = frame.Holds(value + 3) ? frame.ReadSingle(value) : 0;
+    state_.FMainValue = frame.Holds(value + 3) ? frame.ReadSingle(value) : 0;
     if (frame.Holds(layout.MainFormat())) DecodeMainFormat(frame.Byte(layout.MainFormat()));
-    core_.FMain_dotStr.assign(DotFormat(core_.FMain_dot));
+    state_.FMain_dotStr.assign(DotFormat(state_.FMain_dot));
     if (frame.Holds(layout.MainUnit())) {
-        core_.FMainUnit_Code = frame.Byte(layout.MainUnit());
-        core_.FMainUnitStr.assign(UnitText(core_.FMainUnit_Code));
+        state_.FMainUnit_Code = frame.Byte(layout.MainUnit());
+        state_.FMainUnitStr.assign(UnitText(state_.FMainUnit_Code));
     }
 }
 
-// The auxiliary fields into the core; the caller decides what the labels show.
+// The auxiliary fields into the reading state; the caller decides what the labels show.
 void Decoders::ReadAuxFields(const FrameFields& frame, const ReadingLayout& layout) {
-    core_.FAuxValue = frame.Holds(layout.auxValueNeeds) ? frame.ReadSingle(layout.AuxValue()) : 0;
+    state_.FAuxValue = frame.Holds(layout.auxValueNeeds) ? frame.ReadSingle(layout.AuxValue()) : 0;
     DecodeAuxFormat(frame.Byte(layout.AuxFormat()));
-    core_.FAux_dotStr.assign(DotFormat(core_.FAux_dot));
-    FormatFloatInto(core_.FAuxValueStr, core_.FAuxValue, core_.FAux_dotStr, locale_);
+    state_.FAux_dotStr.assign(DotFormat(state_.FAux_dot));
+    FormatFloatInto(state_.FAuxValueStr, state_.FAuxValue, state_.FAux_dotStr, locale_);
     // NaN or an infinity shows as text ("NAN", "INF") and is kept as 0.
-    if (!std::isfinite(core_.FAuxValue)) core_.FAuxValue = 0;
-    core_.FAuxUnit_Code = frame.Byte(layout.AuxUnit());
-    core_.FAuxUnitStr.assign(UnitText(core_.FAuxUnit_Code));
+    if (!std::isfinite(state_.FAuxValue)) state_.FAuxValue = 0;
+    state_.FAuxUnit_Code = frame.Byte(layout.AuxUnit());
+    state_.FAuxUnitStr.assign(UnitText(state_.FAuxUnit_Code));
 }
 
 void Decoders::HideAuxLabels() {
     // They keep the texts of the last reading that had an auxiliary value.
     lcd_.lblAuxValue.SetVisible(false);
     lcd_.lblAuxUnit.SetVisible(false);
-    lcd_.lblAuxValue.SetCaption(core_.FAuxValueStr);
-    lcd_.lblAuxUnit.SetCaption(core_.FAuxUnitStr);
+    lcd_.lblAuxValue.SetCaption(state_.FAuxValueStr);
+    lcd_.lblAuxUnit.SetCaption(state_.FAuxUnitStr);
 }
 
 void Decoders::FormatMainValue() {
-    FormatFloatInto(core_.FMainValueStr, core_.FMainValue, core_.FMain_dotStr, locale_);
+    FormatFloatInto(state_.FMainValueStr, state_.FMainValue, state_.FMain_dotStr, locale_);
     // NaN or an infinity from the meter shows as "NAN", "INF" or "-INF", like
     // a special display: the value is kept as 0, so that neither the gauge
     // nor the chart ever sees it, and a live reading of it is not recorded.
-    mainNotFinite_ = !std::isfinite(core_.FMainValue);
-    if (mainNotFinite_) core_.FMainValue = 0;
+    mainNotFinite_ = !std::isfinite(state_.FMainValue);
+    if (mainNotFinite_) state_.FMainValue = 0;
 }
 
 void Decoders::ShowBarGraph(const FrameFields& frame, const ReadingLayout& layout) {
-    core_.FBarISView = Flag(3);
-    if (!core_.FBarISView) {
+    state_.FBarISView = Flag(3);
+    if (!state_.FBarISView) {
         lcd_.cht1.SetVisible(false);
         LoadRange();
         return;
     }
-    core_.FBarValue = frame.ReadBarValue(layout.BarValue(Flag(0)));
+    state_.FBarValue = frame.ReadBarValue(layout.BarValue(Flag(0)));
     LoadRange();
-    trend_.SetLeftAxisLimits(core_.FRangeMin, core_.FRangeMax);
+    trend_.SetLeftAxisLimits(state_.FRangeMin, state_.FRangeMax);
     UpdateBarGraph();
     lcd_.cht1.SetVisible(true);
 }
@@ -184,28 +189,28 @@ void Decoders::ShowBarGraph(const FrameFields& frame, const ReadingLayout& layou
 void Decoders::AppendAndPlot(std::string_view remark, bool followLastPage) {
     // The row and its chart point carry the same instant.
     const WallClock::time_point now = clock_();
-    const int32_t no = records_.AppendRecord(now, core_.FRangeMin, core_.FRangeMax,
-                                             core_.FMainValueStr, core_.FMainUnitStr, Flag(0),
-                                             core_.FAuxValueStr, core_.FAuxUnitStr, remark);
-    trend_.AddTrendPoint(no, core_.FMainValue, timeLabel_.For(now), followLastPage);
+    const int32_t no = records_.AppendRecord(now, state_.FRangeMin, state_.FRangeMax,
+                                             state_.FMainValueStr, state_.FMainUnitStr, Flag(0),
+                                             state_.FAuxValueStr, state_.FAuxUnitStr, remark);
+    trend_.AddTrendPoint(no, state_.FMainValue, timeLabel_.For(now), followLastPage);
 }
 
 // --- LCD panel --------------------------------------------------------------
 
 void Decoders::SetDialPosition(int32_t position) {
-    if (position == core_.FDP_Code) return;
-    core_.FDP_Code = position;
+    if (position == state_.FDP_Code) return;
+    state_.FDP_Code = position;
     trend_.ClearSeries();
 }
 
 void Decoders::UpdateBarGraph() {
     LinearGauge& gauge = lcd_.Series1;
-    gauge.SetMajorStep(core_.FIncrement);
-    gauge.SetScale(core_.FRangeMin, core_.FRangeMax);
-    gauge.SetGreenBand(core_.FRangeMin, core_.FRangeMax);
-    gauge.SetHand(core_.FRangeMin);
-    gauge.SetRedBand(0, core_.FMainValue);
-    FormatFloatInto(scratch_, core_.FBarValue, "0.00", locale_);
+    gauge.SetMajorStep(state_.FIncrement);
+    gauge.SetScale(state_.FRangeMin, state_.FRangeMax);
+    gauge.SetGreenBand(state_.FRangeMin, state_.FRangeMax);
+    gauge.SetHand(state_.FRangeMin);
+    gauge.SetRedBand(0, state_.FMainValue);
+    FormatFloatInto(scratch_, state_.FBarValue, "0.00", locale_);
     gauge.SetAxisTitle(scratch_);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The decoders of the frames the meter sends: live readings (code 02),
-// stored records (03) and device-state replies (72). They write the reading
-// state of the core, the LCD and ribbon models, and pass what they record to
-// the record table and the trend chart. Constructing a Decoders object plugs
-// them into the core's dispatcher; destroying it unplugs them.
+// stored records (03) and device-state replies (72). Each takes its frame as
+// an argument, writes the reading state, the LCD and ribbon models, and
+// passes what it records to the record table and the trend chart.
+// Constructing a Decoders object plugs them into the dispatcher; destroying
+// it unplugs them.
 
 #include <cstdint>
 #include <functional>
@@ -13,15 +14,18 @@
 #include "decode/LcdModel.h"
 #include "decode/NumberFormat.h"
 #include "decode/ReadingLayout.h"
+#include "decode/ReadingState.h"
 #include "decode/RecordSink.h"
 #include "decode/RibbonModel.h"
 #include "decode/TimeLabel.h"
-#include "link/MainCore.h"
+#include "link/ByteTextList.h"
+#include "link/FrameDispatcher.h"
 
 namespace ohmwise::decode {
 
 struct DecoderDeps {
-    link::MainCore& core;
+    ReadingState& state;
+    link::FrameDispatcher& dispatcher;
     LcdModel& lcd;
     RibbonModel& ribbon;
     RecordSink& records;
@@ -40,20 +44,17 @@ public:
     Decoders(const Decoders&) = delete;
     Decoders& operator=(const Decoders&) = delete;
 
-    // --- frame decoders (read the frame in `FAnalySL`) ---------------------
-    void DecodeLiveReading();
-    void DecodeStoredRecord();
-    void DecodeDeviceState();
+    // --- frame decoders: the whole frame, header to checksum ------------------
+    void DecodeLiveReading(const link::ByteTextList& frame);
+    void DecodeStoredRecord(const link::ByteTextList& frame);
+    void DecodeDeviceState(const link::ByteTextList& frame);
 
     // --- field decoders shared by the two reading decoders ------------------
     // Status flag characters 0-7 (low) or 8-15 (high): character n is bit n.
     void LoadLowStatusFlags(uint8_t statusByte);
     void LoadHighStatusFlags(uint8_t statusByte);
     // Flag n counts as set only when its character is "1".
-    bool Flag(int n) const { return core_.StatusFlags.at(static_cast<size_t>(n)) == '1'; }
-    double ReadSingle(int n) const { return FrameFields(core_.FAnalySL).ReadSingle(n); }
-    double ReadBarValue(int n) const { return FrameFields(core_.FAnalySL).ReadBarValue(n); }
-    uint16_t ReadWord(int n) const { return FrameFields(core_.FAnalySL).ReadWord(n); }
+    bool Flag(int n) const { return state_.StatusFlags.at(static_cast<size_t>(n)) == '1'; }
     // High nibble: decimal count `F*_dot`; low nibble: state `F*_vst`.
     void DecodeMainFormat(uint8_t formatByte);
     void DecodeAuxFormat(uint8_t formatByte);
@@ -100,7 +101,8 @@ private:
     void DecodeMemoryState(const FrameFields& frame);
     void DecodeDeviceInfo(const FrameFields& frame);
 
-    link::MainCore& core_;
+    ReadingState& state_;
+    link::FrameDispatcher& dispatcher_;
     LcdModel& lcd_;
     RibbonModel& ribbon_;
     RecordSink& records_;

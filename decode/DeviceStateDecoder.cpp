@@ -40,14 +40,14 @@ void AppendLatin1(std::string& out, uint8_t byte) {
 
 }  // namespace
 
-void Decoders::DecodeDeviceState() {
+void Decoders::DecodeDeviceState(const link::ByteTextList& bytes) {
     static constexpr std::array<DeviceStateReply, 3> kReplies{{
         {0x11, &Decoders::DecodeRecordCount},
         {0x12, &Decoders::DecodeMemoryState},
         {0x16, &Decoders::DecodeDeviceInfo},
     }};
     const UpdateBatch batch(ribbon_.Changes());
-    const FrameFields frame(core_.FAnalySL);
+    const FrameFields frame(bytes);
     const uint8_t selector = frame.Byte(kSelector);
     for (const DeviceStateReply& reply : kReplies) {
         if (reply.selector == selector) (this->*reply.decode)(frame);
@@ -56,7 +56,7 @@ void Decoders::DecodeDeviceState() {
 
 void Decoders::DecodeRecordCount(const FrameFields& frame) {
     const uint16_t count = frame.ReadWord(kFirstField);
-    core_.FDataCount = count;
+    state_.FDataCount = count;
     ribbon_.barEditDataCount.SetText(std::to_string(count));
 }
 

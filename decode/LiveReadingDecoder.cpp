@@ -17,16 +17,16 @@ constexpr int kFlagDoNotRecord = 10;
 
 }  // namespace
 
-void Decoders::DecodeLiveReading() {
+void Decoders::DecodeLiveReading(const link::ByteTextList& bytes) {
     const UpdateBatch lcdBatch(lcd_.Changes());
     const UpdateBatch ribbonBatch(ribbon_.Changes());
-    const FrameFields frame(core_.FAnalySL);
+    const FrameFields frame(bytes);
     const ReadingLayout& layout = kLiveLayout;
 
     LoadStatusFlags(frame, layout);
     ShowStatusLabels();
     ReadMeasureCode(frame, layout);
-    if (core_.FMeasure_Code == kMeasureNcv) {
+    if (state_.FMeasure_Code == kMeasureNcv) {
         // The meter measures nothing to show or record in this position.
         HideForNonContactVoltage();
         return;
@@ -43,7 +43,7 @@ void Decoders::DecodeLiveReading() {
     UpdateUnitLabels();
     ShowBarGraph(frame, layout);
     ShowRelativeTime(frame);
-    if (ribbon_.tabFunction.Active()) ribbon_.EnableDialGroup(core_.FDP_Code);
+    if (ribbon_.tabFunction.Active()) ribbon_.EnableDialGroup(state_.FDP_Code);
     RecordLiveReading();
 }
 
@@ -56,32 +56,32 @@ void Decoders::HideForNonContactVoltage() {
 void Decoders::SelectPages() {
     // Pulse output has nothing to show on the LCD and only No, DateTime and
     // remark worth a column: the second pages.
-    const int page = core_.FMeasure_Code == kMeasurePulseOutput ? 1 : 0;
+    const int page = state_.FMeasure_Code == kMeasurePulseOutput ? 1 : 0;
     ribbon_.cxPageControl1.SetActivePage(page);
     ribbon_.cxPageControl2.SetActivePage(page);
 }
 
 void Decoders::ShowLiveAux(const FrameFields& frame) {
     ReadAuxFields(frame, kLiveLayout);
-    if (core_.FAux_vst != 0) {
-        if (const auto state = AuxStateText(core_.FAux_vst, core_.FAux_dot)) {
-            core_.FAuxValueStr.assign(*state);
+    if (state_.FAux_vst != 0) {
+        if (const auto state = AuxStateText(state_.FAux_vst, state_.FAux_dot)) {
+            state_.FAuxValueStr.assign(*state);
         }
-        core_.FAuxValue = 0;
+        state_.FAuxValue = 0;
     }
-    lcd_.lblAuxValue.SetCaption(core_.FAuxValueStr);
-    lcd_.lblAuxUnit.SetCaption(core_.FAuxUnitStr);
+    lcd_.lblAuxValue.SetCaption(state_.FAuxValueStr);
+    lcd_.lblAuxUnit.SetCaption(state_.FAuxUnitStr);
     lcd_.lblAuxValue.SetVisible(true);
     lcd_.lblAuxUnit.SetVisible(true);
 }
 
 void Decoders::ShowLiveMainState() {
-    if (core_.FMain_vst == 0) return;
-    if (const auto state = MainStateText(core_.FMain_vst, core_.FMain_dot)) {
-        core_.FMainValueStr.assign(*state);
+    if (state_.FMain_vst == 0) return;
+    if (const auto state = MainStateText(state_.FMain_vst, state_.FMain_dot)) {
+        state_.FMainValueStr.assign(*state);
     }
-    core_.FMainValue = 0;
-    lcd_.lblMainValue.SetCaption(core_.FMainValueStr);
+    state_.FMainValue = 0;
+    lcd_.lblMainValue.SetCaption(state_.FMainValueStr);
     lcd_.lblMainValue.SetVisible(true);
 }
 
@@ -95,15 +95,15 @@ void Decoders::ShowRelativeTime(const FrameFields& frame) {
 
 bool Decoders::SkipAsRepeat() const {
     return skipRepeat_ && skipRepeat_() &&
-           platform::EqualsIgnoringAsciiCase(core_.FMainValueStr, core_.FOldMainValueStr);
+           platform::EqualsIgnoringAsciiCase(state_.FMainValueStr, state_.FOldMainValueStr);
 }
 
 void Decoders::RecordLiveReading() {
     if (Flag(kFlagDoNotRecord)) return;
     if (SkipAsRepeat()) return;
-    core_.FOldMainValueStr = core_.FMainValueStr;
+    state_.FOldMainValueStr = state_.FMainValueStr;
     // Only numbers are recorded: no overload or other state, no NaN.
-    if (core_.FMain_vst != 0 || core_.FMainValueStr.empty() || mainNotFinite_) return;
+    if (state_.FMain_vst != 0 || state_.FMainValueStr.empty() || mainNotFinite_) return;
     AppendAndPlot("", true);
 }
 

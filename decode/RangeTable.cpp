@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "link/MainCore.h"
+#include "decode/ReadingState.h"
 
 namespace ohmwise::decode {
 
@@ -125,17 +125,17 @@ void LoadRangeTexts(const RangeRow& row, std::vector<std::string>& list) {
     }
 }
 
-void LoadRange(link::MainCore& core) {
-    core.FRangeMin = kDefaultRangeMin;
-    core.FRangeMax = kDefaultRangeMax;
-    const RangeRow* row = FindRangeRow(core.FMeasure_Code);
+void LoadRange(ReadingState& state) {
+    state.FRangeMin = kDefaultRangeMin;
+    state.FRangeMax = kDefaultRangeMax;
+    const RangeRow* row = FindRangeRow(state.FMeasure_Code);
     if (row == nullptr) return;
-    if (const RangeLimits* limits = row->Find(core.FRange_Code)) {
-        core.FRangeMin = limits->min;
-        core.FRangeMax = limits->max;
-        core.FIncrement = limits->step;
+    if (const RangeLimits* limits = row->Find(state.FRange_Code)) {
+        state.FRangeMin = limits->min;
+        state.FRangeMax = limits->max;
+        state.FIncrement = limits->step;
     }
-    LoadRangeTexts(*row, core.FRangeSL);
+    LoadRangeTexts(*row, state.FRangeSL);
 }
 
 }  // namespace ohmwise::decode

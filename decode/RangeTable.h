@@ -8,9 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ohmwise::link {
-class MainCore;
-}
+#include "decode/ReadingState.h"
 
 namespace ohmwise::decode {
 
@@ -43,7 +41,7 @@ inline constexpr int32_t kDefaultRangeMax = 6;
 // Reads `FMeasure_Code` and `FRange_Code`; writes `FRangeMin`, `FRangeMax`,
 // `FIncrement` (only for a listed range) and `FRangeSL` (only for a function
 // with ranges, whatever the range code).
-void LoadRange(link::MainCore& core);
+void LoadRange(ReadingState& state);
 
 // Replaces the texts of `list` by the row's, reusing the list's strings.
 void LoadRangeTexts(const RangeRow& row, std::vector<std::string>& list);

@@ -25,16 +25,16 @@ private:
 
 }  // namespace
 
-void Decoders::DecodeStoredRecord() {
-    const ReadAllStateScope readAll(core_.FReadAllState);
+void Decoders::DecodeStoredRecord(const link::ByteTextList& bytes) {
+    const ReadAllStateScope readAll(state_.FReadAllState);
     const UpdateBatch lcdBatch(lcd_.Changes());
-    const FrameFields frame(core_.FAnalySL);
+    const FrameFields frame(bytes);
     const ReadingLayout& layout = kStoredLayout;
 
     LoadStatusFlags(frame, layout);
     ShowStatusLabels();
     ReadMeasureCode(frame, layout);
-    if (core_.FMeasure_Code == kMeasureNcv) ShowStoredNonContactVoltage();
+    if (state_.FMeasure_Code == kMeasureNcv) ShowStoredNonContactVoltage();
     DecodeMainFields(frame, layout);
     if (Flag(kFlagAux)) {
         ShowStoredAux(frame);
@@ -60,26 +60,26 @@ void Decoders::ShowStoredNonContactVoltage() {
 
 void Decoders::ShowStoredAux(const FrameFields& frame) {
     ReadAuxFields(frame, kStoredLayout);
-    if (core_.FAux_vst == 0) {
-        lcd_.lblAuxValue.SetCaption(core_.FAuxValueStr);
-        lcd_.lblAuxUnit.SetCaption(core_.FAuxUnitStr);
+    if (state_.FAux_vst == 0) {
+        lcd_.lblAuxValue.SetCaption(state_.FAuxValueStr);
+        lcd_.lblAuxUnit.SetCaption(state_.FAuxUnitStr);
         lcd_.lblAuxValue.SetVisible(true);
         lcd_.lblAuxUnit.SetVisible(true);
         return;
     }
     // A state goes into the record; the labels keep what they show.
-    if (const auto state = AuxStateText(core_.FAux_vst, core_.FAux_dot)) {
-        core_.FAuxValueStr.assign(*state);
+    if (const auto state = AuxStateText(state_.FAux_vst, state_.FAux_dot)) {
+        state_.FAuxValueStr.assign(*state);
     }
 }
 
 void Decoders::ApplyStoredMainState() {
-    if (core_.FMain_vst == 0) return;
-    if (const auto state = MainStateText(core_.FMain_vst, core_.FMain_dot)) {
-        core_.FMainValueStr.assign(*state);
+    if (state_.FMain_vst == 0) return;
+    if (const auto state = MainStateText(state_.FMain_vst, state_.FMain_dot)) {
+        state_.FMainValueStr.assign(*state);
     }
-    core_.FMainValue = 0;
-    lcd_.lblMainValue.SetCaption(core_.FMainValueStr);
+    state_.FMainValue = 0;
+    lcd_.lblMainValue.SetCaption(state_.FMainValueStr);
 }
 
 }  // namespace ohmwise::decode

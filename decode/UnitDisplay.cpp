@@ -94,14 +94,14 @@ const UnitDisplay* FindUnitDisplay(int32_t unitCode) {
 // Every label gets its final state once, so that a steady reading leaves the
 // model unchanged (no hide-then-show of the annunciators).
 void Decoders::UpdateUnitLabels() {
-    lcd_.lblMainValue.SetCaption(core_.FMainValueStr);
-    if (const auto position = DialPositionOf(core_.FMeasure_Code)) SetDialPosition(*position);
+    lcd_.lblMainValue.SetCaption(state_.FMainValueStr);
+    if (const auto position = DialPositionOf(state_.FMeasure_Code)) SetDialPosition(*position);
 
-    const UnitDisplay* display = FindUnitDisplay(core_.FMainUnit_Code);
+    const UnitDisplay* display = FindUnitDisplay(state_.FMainUnit_Code);
     const Extra extra = display ? display->extra : Extra::None;
     const bool annunciators = extra != Extra::NoAnnunciators;
-    lcd_.lblloz.SetVisible(annunciators && core_.FMeasure_Code == kMeasureLoZ);
-    lcd_.lblVFC.SetVisible(annunciators && core_.FMeasure_Code == kMeasureVfc);
+    lcd_.lblloz.SetVisible(annunciators && state_.FMeasure_Code == kMeasureLoZ);
+    lcd_.lblVFC.SetVisible(annunciators && state_.FMeasure_Code == kMeasureVfc);
     lcd_.lblFMQ.SetVisible(extra == Extra::Buzzer);
     lcd_.lblMainUnitA.SetLeft(display ? UnitLeftEdge(display->left, lcd_) : kFixedUnitLeft);
     if (display) ShowUnitLabels(*display, lcd_);

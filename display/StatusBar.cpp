@@ -9,7 +9,7 @@ namespace ohmwise::display {
 namespace {
 
 // Screen readers announce a panel by this name and its text as the value.
-constexpr const char* kPanelNames[link::StatusPanels::kCount] = {
+constexpr const char* kPanelNames[decode::StatusPanels::kCount] = {
     QT_TRANSLATE_NOOP("StatusBar", "Connection state"),
     QT_TRANSLATE_NOOP("StatusBar", "Meter answer"),
     QT_TRANSLATE_NOOP("StatusBar", "Read progress"),
@@ -19,11 +19,11 @@ constexpr int kBoldPanels = 2;
 
 }  // namespace
 
-StatusBar::StatusBar(const link::StatusPanels& panels, QWidget* parent) : QFrame(parent) {
+StatusBar::StatusBar(const decode::StatusPanels& panels, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("StatusBar1"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(2, 1, 2, 1);
-    for (int i = 0; i < link::StatusPanels::kCount; ++i) {
+    for (int i = 0; i < decode::StatusPanels::kCount; ++i) {
         auto* panel = new QLabel(this);
         panel->setFixedWidth(kPanelWidth);
         panel->setAlignment(Qt::AlignCenter);

@@ -1,6 +1,6 @@
 #pragma once
 // The main status bar `StatusBar1`: one sunken text panel per panel of
-// link::StatusPanels (connection state, the meter's answer, read progress).
+// decode::StatusPanels (connection state, the meter's answer, read progress).
 // It follows the panels by itself while it lives; the panels may outlive it
 // or go first.
 
@@ -8,7 +8,7 @@
 #include <array>
 #include <string>
 
-#include "link/MainCore.h"
+#include "decode/StatusPanels.h"
 #include "link/Notifier.h"
 
 class QLabel;
@@ -20,14 +20,14 @@ class StatusBar : public QFrame {
 public:
     static constexpr int kPanelWidth = 150;
 
-    explicit StatusBar(const link::StatusPanels& panels, QWidget* parent = nullptr);
+    explicit StatusBar(const decode::StatusPanels& panels, QWidget* parent = nullptr);
 
     QLabel* Panel(int panel) const { return panels_.at(static_cast<size_t>(panel)); }
 
 private:
     void Show(int panel, const std::string& text);
 
-    std::array<QLabel*, link::StatusPanels::kCount> panels_{};
+    std::array<QLabel*, decode::StatusPanels::kCount> panels_{};
     link::Subscription subscription_;
 };
 

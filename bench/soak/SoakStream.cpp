@@ -30,10 +30,12 @@
 #include "records/RecordTable.h"
 #include "sim/StandInMeter.h"
 #include "sim/chips/VirtualCp2110.h"
+#include "tests/app/AppTestSupport.h"
 
 namespace {
 
 using namespace ohmwise;
+using ohmwise::app::testing::ConsoleWindow;
 using Clock = std::chrono::steady_clock;
 
 // The stand-in meter, letting through exactly `limit` live readings (code
@@ -158,7 +160,7 @@ struct Outcome {
 
 // Rows numbered 1, 2, 3, ... and the point of row i at x = its `No`, from
 // row `from` on (the rows before it were checked already).
-Outcome Check(TMainFrm& window, qsizetype from = 0) {
+Outcome Check(ConsoleWindow& window, qsizetype from = 0) {
     Outcome outcome;
     auto& table = window.DM().cdsRecords;
     auto& series = window.Series2();
@@ -210,7 +212,7 @@ int main(int argc, char** argv) {
 
     int result = 0;
     {
-        TMainFrm window;
+        ConsoleWindow window;
         window.show();
         QApplication::processEvents();
         const long rssBefore = StatusKib("VmRSS:");
@@ -235,7 +237,7 @@ int main(int argc, char** argv) {
         // milliseconds; a loop that did not wait would take a core from the
         // console and the meter.
         while (meter->Sent() < readings || window.DM().cdsRecords.RowCount() < meter->Sent() ||
-               !window.Core().FReciveSL.Empty()) {
+               !window.Assembler().FReciveSL.Empty()) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             const auto now = Clock::now();
             // The running figures let a run that is cut short still tell
@@ -245,21 +247,19 @@ int main(int argc, char** argv) {
                 const Outcome sofar = Check(window, rowsChecked);
                 if (sofar.firstBadRow < 0) rowsChecked = std::min(sofar.rows, sofar.points);
                 const long rss = StatusKib("VmRSS:");
-                std::fprintf(stderr,
-                             "soak: %lld sent, %lld rows, %s, RSS %.1f MiB (%.0f B/row), "
-                             "longest stall %lld ms (%lld after warm-up, busy %lld), "
-                             "%llu reports dropped, %lld chunks refused\n",
-                             static_cast<long long>(meter->Sent()),
-                             static_cast<long long>(sofar.rows),
-                             sofar.firstBadRow < 0 ? "in order" : "OUT OF ORDER", rss / 1024.0,
-                             sofar.rows ? (rss - rssBefore) * 1024.0 /
-                                              static_cast<double>(sofar.rows)
-                                        : 0.0,
-                             static_cast<long long>(stalls.LongestMs()),
-                             static_cast<long long>(stalls.LongestWarmMs()),
-                             static_cast<long long>(stalls.BusiestWarmMs()),
-                             static_cast<unsigned long long>(cable.Device()->DroppedInputs()),
-                             static_cast<long long>(window.Core().RefusedChunks()));
+                std::fprintf(
+                    stderr,
+                    "soak: %lld sent, %lld rows, %s, RSS %.1f MiB (%.0f B/row), "
+                    "longest stall %lld ms (%lld after warm-up, busy %lld), "
+                    "%llu reports dropped, %lld chunks refused\n",
+                    static_cast<long long>(meter->Sent()), static_cast<long long>(sofar.rows),
+                    sofar.firstBadRow < 0 ? "in order" : "OUT OF ORDER", rss / 1024.0,
+                    sofar.rows ? (rss - rssBefore) * 1024.0 / static_cast<double>(sofar.rows) : 0.0,
+                    static_cast<long long>(stalls.LongestMs()),
+                    static_cast<long long>(stalls.LongestWarmMs()),
+                    static_cast<long long>(stalls.BusiestWarmMs()),
+                    static_cast<unsigned long long>(cable.Device()->DroppedInputs()),
+                    static_cast<long long>(window.Assembler().RefusedChunks()));
             }
             if (window.DM().cdsRecords.RowCount() != rowsSeen) {
                 rowsSeen = window.DM().cdsRecords.RowCount();
@@ -319,7 +319,7 @@ int main(int argc, char** argv) {
         std::printf("input reports dropped: %llu (the reader fell behind)\n",
                     static_cast<unsigned long long>(cable.Device()->DroppedInputs()));
         std::printf("chunks refused:        %lld (the receive queue was full)\n",
-                    static_cast<long long>(window.Core().RefusedChunks()));
+                    static_cast<long long>(window.Assembler().RefusedChunks()));
         const bool whole =
             outcome.rows == sent && outcome.points == sent && outcome.firstBadRow < 0;
         std::printf("%s\n", whole ? "nothing lost" : "READINGS LOST OR OUT OF ORDER");

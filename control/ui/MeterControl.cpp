@@ -37,10 +37,8 @@ constexpr int kDeleteAllWaitMs = 200;
 constexpr int32_t kIntervalWhenNoNumber = 10;
 constexpr int32_t kDurationWhenNoNumber = 60;
 
+// An edit item takes the printable keys its layout row lists, and these.
 const QString kControlKeys = QString(kBackspace) + kEscape;
-const QString kSignedDecimalKeys = kControlKeys + "-.0123456789";
-const QString kDecimalKeys = kControlKeys + ".0123456789";
-const QString kDigitKeys = kControlKeys + "0123456789";
 
 // The messages, fixed English texts.
 constexpr const char* kEnterValue = "Please enter a Value, press the Enter key to confirm!";
@@ -76,22 +74,17 @@ CivilTime CivilTimeOf(const QDateTime& now) {
 MeterControl::MeterControl(MeterControlDeps deps)
     : deps_(std::move(deps)),
       items_{{
-          {"cxedtRelValue", kSignedDecimalKeys, &MeterControl::cxedtRelValueCurChange, nullptr,
-           std::nullopt},
-          {"cxBarEditItem1", kDecimalKeys, &MeterControl::cxBarEditItem1CurChange, nullptr,
-           std::nullopt},
-          {"cxBarEditItem2", kDecimalKeys, &MeterControl::cxBarEditItem2CurChange, nullptr,
-           std::nullopt},
-          {"cxEdtReadIndex", kDigitKeys, &MeterControl::cxEdtReadIndexCurChange, nullptr,
-           std::nullopt},
-          {"cxEdtDelIndex", kDigitKeys, &MeterControl::cxEdtDelIndexCurChange, nullptr,
-           std::nullopt},
+          {"cxedtRelValue", &MeterControl::cxedtRelValueCurChange, nullptr, std::nullopt},
+          {"cxBarEditItem1", &MeterControl::cxBarEditItem1CurChange, nullptr, std::nullopt},
+          {"cxBarEditItem2", &MeterControl::cxBarEditItem2CurChange, nullptr, std::nullopt},
+          {"cxEdtReadIndex", &MeterControl::cxEdtReadIndexCurChange, nullptr, std::nullopt},
+          {"cxEdtDelIndex", &MeterControl::cxEdtDelIndexCurChange, nullptr, std::nullopt},
       }} {
     BindEditItems();
 }
 
 MeterControl::~MeterControl() {
-    delete SetProgressFrm_;
+    delete SetProgressFrm;
 }
 
 void MeterControl::BindEditItems() {
@@ -100,33 +93,27 @@ void MeterControl::BindEditItems() {
         if (item.editor == nullptr) continue;
         // The design value ("1000", "50") is the item's value from the start.
         if (!item.editor->text().isEmpty()) item.value = item.editor->text();
-        KeyFilter::Install(item.editor, item.keys);
+        const std::string_view keys = control::FindItem(item.name)->keys;
+        KeyFilter::Install(item.editor,
+                           kControlKeys + QString::fromLatin1(keys.data(), qsizetype(keys.size())));
         connect(item.editor, &QLineEdit::textChanged, this, item.curChange);
     }
 }
 
-bool MeterControl::Execute(const QString& item) {
-    static const struct {
-        const char* item;
-        void (MeterControl::*click)();
-    } kClicks[] = {
-        {"btnSetRelativeValue", &MeterControl::btnSetRelativeValueClick},
-        {"dxBarLargeButton3", &MeterControl::dxBarLargeButton3Click},
-        {"btnSartAutoSave", &MeterControl::btnSartAutoSaveClick},
-        {"btnRange_ManulModel", &MeterControl::btnRange_ManulModelClick},
-        {"btnReadIndex", &MeterControl::btnReadIndexClick},
-        {"btnReadAllData", &MeterControl::btnReadAllDataClick},
-        {"btnDeleteIndex", &MeterControl::btnDeleteIndexClick},
-        {"btnDelAllData", &MeterControl::btnDelAllDataClick},
-        {"btnParameter", &MeterControl::btnParameterClick},
+void MeterControl::BindTo(ItemRouter& router) {
+    using H = ItemHandler;
+    const auto bind = [&](H handler, void (MeterControl::*click)()) {
+        router.Bind(handler, [this, click] { (this->*click)(); });
     };
-    for (const auto& entry : kClicks) {
-        if (item == entry.item) {
-            (this->*entry.click)();
-            return true;
-        }
-    }
-    return false;
+    bind(H::btnSetRelativeValueClick, &MeterControl::btnSetRelativeValueClick);
+    bind(H::dxBarLargeButton3Click, &MeterControl::dxBarLargeButton3Click);
+    bind(H::btnSartAutoSaveClick, &MeterControl::btnSartAutoSaveClick);
+    bind(H::btnRange_ManulModelClick, &MeterControl::btnRange_ManulModelClick);
+    bind(H::btnReadIndexClick, &MeterControl::btnReadIndexClick);
+    bind(H::btnReadAllDataClick, &MeterControl::btnReadAllDataClick);
+    bind(H::btnDeleteIndexClick, &MeterControl::btnDeleteIndexClick);
+    bind(H::btnDelAllDataClick, &MeterControl::btnDelAllDataClick);
+    bind(H::btnParameterClick, &MeterControl::btnParameterClick);
 }
 
 // --- edit items ---------------------------------------------------------------
@@ -241,9 +228,9 @@ void MeterControl::btnRange_ManulModelClick() {
     TSetRangeCodeFrm dialog(&deps_.window);
     Translate(dialog);
     QStringList ranges;
-    for (const std::string& text : deps_.core.FRangeSL) ranges << QString::fromStdString(text);
+    for (const std::string& text : deps_.state.FRangeSL) ranges << QString::fromStdString(text);
     dialog.SetItems(ranges);
-    dialog.SetItemIndex(deps_.core.FRange_Code - 1);
+    dialog.SetItemIndex(deps_.state.FRange_Code - 1);
     if (platform::dialogs::AppDialogs().RunModal(dialog) != QDialog::Accepted) return;
     if (const std::optional<Frame> frame = RangeFrame(dialog.ItemIndex() + 1)) Write(*frame);
 }
@@ -260,7 +247,7 @@ QString MeterControl::CountText() const {
 }
 
 void MeterControl::PauseStream() {
-    if (!deps_.core.FIsPause) deps_.commands.btnCurentDataClick();
+    if (!deps_.state.FIsPause) deps_.commands.btnCurentDataClick();
 }
 
 std::optional<int32_t> MeterControl::RecordNumberFrom(const char* item) {
@@ -300,7 +287,7 @@ void MeterControl::btnReadAllDataClick() {
     PauseStream();
     // Frames already on their way (the last readings, a count) come first.
     QApplication::processEvents();
-    if (deps_.core.StatusFlags[kFlagAutoStoring] == '1') {
+    if (deps_.state.StatusFlags[kFlagAutoStoring] == '1') {
         Inform(QString(kExitAutoStore));
         return;
     }
@@ -310,22 +297,22 @@ void MeterControl::btnReadAllDataClick() {
     }
     const int32_t count = IntegerOrZero(CountText().toStdString());
     // An empty memory has nothing to read: no dialog, no request.
-    if (count < 1 || SetProgressFrm_ != nullptr) return;
+    if (count < 1 || SetProgressFrm != nullptr) return;
 
-    SetProgressFrm_ = new TSetProgressFrm(*this, &deps_.window);
+    SetProgressFrm = new TSetProgressFrm(*this, &deps_.window);
     // Whatever happens from here, the dialog goes and the panel is cleared.
     struct CleanUp {
         MeterControl& self;
         ~CleanUp() {
-            delete self.SetProgressFrm_;
-            self.SetProgressFrm_ = nullptr;
-            self.deps_.core.StatusBar1.SetText(kReadIndexPanel, "");
+            delete self.SetProgressFrm;
+            self.SetProgressFrm = nullptr;
+            self.deps_.status.SetText(kReadIndexPanel, "");
         }
     } cleanUp{*this};
 
-    TSetProgressFrm& dialog = *SetProgressFrm_;
+    TSetProgressFrm& dialog = *SetProgressFrm;
     Translate(dialog);
-    deps_.core.FReadAllState = false;
+    deps_.state.FReadAllState = false;
     dialog.cxProgressBar1->setRange(1, count);
     dialog.cxProgressBar1->setValue(1);
     DoReadIndex(1);
@@ -334,15 +321,15 @@ void MeterControl::btnReadAllDataClick() {
 }
 
 bool MeterControl::ReadAllState() const {
-    return deps_.core.FReadAllState;
+    return deps_.state.FReadAllState;
 }
 
 void MeterControl::SetReadAllState(bool state) {
-    deps_.core.FReadAllState = state;
+    deps_.state.FReadAllState = state;
 }
 
 void MeterControl::ShowReadIndex(int32_t index) {
-    deps_.core.StatusBar1.SetText(kReadIndexPanel, "Read Index:" + std::to_string(index));
+    deps_.status.SetText(kReadIndexPanel, "Read Index:" + std::to_string(index));
 }
 
 bool MeterControl::LinkOpen() const {

@@ -20,11 +20,13 @@
 #include <optional>
 #include <vector>
 
+#include "control/ItemRouter.h"
 #include "control/MeterCommands.h"
 #include "control/ui/SetProgressFrm.h"
 #include "decode/LcdModel.h"
+#include "decode/ReadingState.h"
 #include "decode/RibbonModel.h"
-#include "link/MainCore.h"
+#include "decode/StatusPanels.h"
 
 class QLineEdit;
 class QWidget;
@@ -43,7 +45,8 @@ class RibbonBar;
 struct MeterControlDeps {
     QWidget& window;  // parent of the messages and dialogs
     RibbonBar& ribbon;
-    link::MainCore& core;
+    decode::ReadingState& state;
+    decode::StatusPanels& status;
     decode::LcdModel& lcd;
     decode::RibbonModel& ribbonModel;
     MeterCommands& commands;  // "Pause Receive Data", "Query Data Count"
@@ -62,8 +65,8 @@ public:
     explicit MeterControl(MeterControlDeps deps);
     ~MeterControl() override;
 
-    // Runs the click handler of `item`; false when it has none here.
-    bool Execute(const QString& item);
+    // Binds the click handlers below to the items that run them.
+    void BindTo(ItemRouter& router);
 
     // --- the numeric edit items (CurChange: the value follows every change
     // of the text; KeyPress: the key filters) ---------------------------------
@@ -93,12 +96,11 @@ public:
     void SetClock(LocalClock clock) { clock_ = std::move(clock); }
     void SetLocale(const QLocale& locale) { locale_ = locale; }
     // The read-all dialog while it is open, else null.
-    TSetProgressFrm* ProgressDialog() const { return SetProgressFrm_; }
+    TSetProgressFrm* ProgressDialog() const { return SetProgressFrm; }
 
 private:
     struct EditItem {
         const char* name;
-        QString keys;  // the characters its KeyPress lets through
         void (MeterControl::*curChange)();
         QLineEdit* editor = nullptr;
         std::optional<QString> value;
@@ -133,7 +135,7 @@ private:
     std::array<EditItem, 5> items_;
     LocalClock clock_;
     QLocale locale_;
-    QPointer<TSetProgressFrm> SetProgressFrm_;
+    QPointer<TSetProgressFrm> SetProgressFrm;
 };
 
 }  // namespace ohmwise::control::ui

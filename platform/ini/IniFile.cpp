@@ -208,16 +208,6 @@ IniFileCounters CurrentIniFileCounters() {
 IniWriteError::IniWriteError(const fs::path& fileName)
     : std::runtime_error("Unable to write to " + fileName.string()), fileName_(fileName) {}
 
-std::optional<int32_t> ParseInteger(std::string_view text) {
-    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
-    int32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 IniFile::IniFile(fs::path fileName)
     : fileName_(std::move(fileName)), cache_(std::make_unique<Cache>()) {}
 

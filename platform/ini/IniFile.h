@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ParseInteger.h"
 #include "platform/ini/IniContent.h"
 
 namespace ohmwise::platform::ini {
@@ -39,8 +40,7 @@ private:
     std::filesystem::path fileName_;
 };
 
-// An optional sign and decimal digits, nothing else, within 32 bits.
-std::optional<int32_t> ParseInteger(std::string_view text);
+using platform::ParseInteger;
 
 // How often INI files were read from disk, parsed and written since the
 // process started (all files together); tests and benchmarks watch them.

@@ -8,10 +8,26 @@
 #include <memory>
 #include <thread>
 
+#include "app/Console.h"
+#include "app/uMain.h"
 #include "platform/hid/HidBus.h"
 #include "platform/hid/VirtualHidBus.h"
 
 namespace ohmwise::app::testing {
+
+// The console and its window, built and torn down in the order main() uses:
+// the console first and last.
+class ConsoleWindow : public Console, public TMainFrm {
+public:
+    explicit ConsoleWindow(WindowOptions options = {})
+        : Console(std::move(options)), TMainFrm(static_cast<Console&>(*this)) {}
+    QString Translate(const QString& key) const { return Console::Translate(key); }
+    // Feeds a chunk as the cable delivers it, and takes one frame.
+    void ReceiveAndTick(const uint8_t* data, int32_t length) {
+        Pump().OnChunk(data, length);
+        Pump().tmr1Timer();
+    }
+};
 
 inline bool ProcessUntil(const std::function<bool()>& done,
                          std::chrono::milliseconds limit = std::chrono::seconds(15)) {

@@ -23,10 +23,12 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/hid/HidBus.h"
 #include "platform/hid/VirtualHidBus.h"
+#include "tests/app/AppTestSupport.h"
 
 namespace {
 
 using namespace ohmwise;
+using ohmwise::app::testing::ConsoleWindow;
 
 // --- an independent reading of the journal file -----------------------------------
 
@@ -103,7 +105,7 @@ JournalContent ReadJournal(const std::string& path) {
     return content;
 }
 
-JournalContent WindowContent(TMainFrm& window) {
+JournalContent WindowContent(ConsoleWindow& window) {
     JournalContent content;
     const auto& table = window.DM().cdsRecords;
     for (qsizetype row = 0; row < table.RowCount(); ++row) {
@@ -194,7 +196,7 @@ TEST_F(ConsoleJournal, AConsoleKilledMidStreamComesBackWithEveryFlushedRow) {
 
     dialogs_.answers = {true};
     {
-        TMainFrm window;
+        ConsoleWindow window;
         window.show();
         ASSERT_EQ(dialogs_.questions.size(), 1u);
         EXPECT_TRUE(dialogs_.questions[0].contains(QString::number(flushed.rows.size())))
@@ -206,7 +208,7 @@ TEST_F(ConsoleJournal, AConsoleKilledMidStreamComesBackWithEveryFlushedRow) {
     }
     // That window closed normally: the next one asks nothing and starts empty.
     EXPECT_TRUE(ReadJournal(JournalPath()).clean);
-    TMainFrm next;
+    ConsoleWindow next;
     EXPECT_EQ(dialogs_.questions.size(), 1u);
     EXPECT_EQ(next.DM().cdsRecords.RowCount(), 0);
 }
@@ -214,7 +216,7 @@ TEST_F(ConsoleJournal, AConsoleKilledMidStreamComesBackWithEveryFlushedRow) {
 // "Clear All Record" empties the journal of a running console: what a crash
 // after it leaves holds only the rows recorded since.
 TEST_F(ConsoleJournal, ClearAllRecordEmptiesTheJournal) {
-    TMainFrm window;
+    ConsoleWindow window;
     window.show();
     auto& table = window.DM().cdsRecords;
     table.AppendRecord(std::chrono::system_clock::now(), 0, 6, "1.000", "VDC", false, "", "", "");

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "app/LaunchOptions.h"
+#include "app/VirtualDevices.h"
 #include "app/uMain.h"
 #include "control/ui/RibbonBar.h"
 #include "i18n/uLangIni.h"
@@ -45,10 +46,11 @@
 namespace {
 
 using namespace ohmwise;
-using platform::dialogs::ScriptedDialogs;
 using app::testing::ProcessUntil;
+using ohmwise::app::testing::ConsoleWindow;
+using platform::dialogs::ScriptedDialogs;
 
-QString LcdText(TMainFrm& window, const char* name) {
+QString LcdText(ConsoleWindow& window, const char* name) {
     return QString::fromStdString(window.Lcd().Find(name).Caption());
 }
 
@@ -73,7 +75,7 @@ private:
 };
 
 TEST_F(MainWindow, ConnectingWithoutACableShowsTheFailureMessage) {
-    TMainFrm window;
+    ConsoleWindow window;
     window.show();
     window.actConnExecute();
     ASSERT_EQ(dialogs.informations.size(), 1u);
@@ -86,7 +88,7 @@ TEST_F(MainWindow, ConnectingWithoutACableShowsTheFailureMessage) {
 }
 
 TEST_F(MainWindow, TheLanguageFileTranslatesTheWindowAndTheTextSection) {
-    TMainFrm window;
+    ConsoleWindow window;
     auto* conn = Child<QAbstractButton>(window, "btnConn");
     ASSERT_NE(conn, nullptr);
     EXPECT_EQ(conn->text(), "Подключить");
@@ -120,7 +122,7 @@ TEST_F(MainWindow, EveryLanguageFileCoversEveryCaptionedComponentWithItsBlanks) 
     app::WindowOptions designed;
     designed.language = "designed";  // no such file: the window keeps its designed texts
     designed.warn = [](const QString&) {};
-    TMainFrm window(nullptr, designed);
+    ConsoleWindow window(designed);
     // Meter symbols whose design caption is a drawn symbol, not a word, and
     // the page-number text, which comes from the "Text" section's format.
     const QStringList symbols = {"lblPower", "lblFMQ", "ChartTool2Text"};
@@ -199,9 +201,9 @@ TEST_F(MainWindow, AHotPlugMonitorThatCannotStartShowsInTheDebugOutput) {
     {
         sim::chips::VirtualCp2110 cable(std::make_shared<sim::StandInMeter>());
         ASSERT_TRUE(cable.Plug(*virtualBus));
-        TMainFrm window;
+        ConsoleWindow window;
         RecordingDebugView debug;
-        window.Core().SetDebugView(&debug);
+        window.Debug().view = &debug;
         window.show();
         window.actConnExecute();
         EXPECT_EQ(window.StatusText(0), "Connected");
@@ -214,14 +216,14 @@ TEST_F(MainWindow, AHotPlugMonitorThatCannotStartShowsInTheDebugOutput) {
         window.actConnExecute();
         ProcessUntil([] { return false; }, std::chrono::milliseconds(100));
         EXPECT_EQ(count(), 1);
-        window.Core().SetDebugView(nullptr);
+        window.Debug().view = nullptr;
     }
     hid::InstallBus(before);
 }
 
 // While readings stream in, the row scroll bar repaints itself alone: the
 // window and the panels behind it keep their pixels.
-void ExpectTheRowScrollBarPaintsAlone(TMainFrm& window) {
+void ExpectTheRowScrollBarPaintsAlone(ConsoleWindow& window) {
     auto* grid = window.findChild<records::ui::RecordGrid*>("DBGridEh1");
     ASSERT_NE(grid, nullptr);
     QScrollBar* bar = grid->RowScrollBar();
@@ -241,7 +243,7 @@ void ExpectTheRowScrollBarPaintsAlone(TMainFrm& window) {
 
 // Dark pixels of the chart's title line as the window's backing store holds
 // them (a fresh rendering would not show what the screen shows).
-int ChartTitleInk(TMainFrm& window) {
+int ChartTitleInk(ConsoleWindow& window) {
     auto* chart = window.findChild<records::ui::TrendChartView*>();
     if (chart == nullptr) return -1;
     QWidget* viewport = chart->viewport();
@@ -263,7 +265,7 @@ int ChartTitleInk(TMainFrm& window) {
 }
 
 // The chart repaints with every reading; its title must stay on screen.
-void ExpectTheChartTitleStaysWhileStreaming(TMainFrm& window) {
+void ExpectTheChartTitleStaysWhileStreaming(ConsoleWindow& window) {
     ASSERT_FALSE(window.Translate("cht2.Title.Text").isEmpty());
     for (int i = 0; i < 3; ++i) {
         const auto rows = window.DM().cdsRecords.RowCount();
@@ -279,7 +281,7 @@ void ExpectTheChartTitleStaysWhileStreaming(TMainFrm& window) {
 // gradient filled from another first column may round a channel one step.
 // A sample in which the next reading came in before the look is skipped:
 // its repaint may still be on its way.
-void ExpectTheScreenMatchesAFreshPaintWhileStreaming(TMainFrm& window) {
+void ExpectTheScreenMatchesAFreshPaintWhileStreaming(ConsoleWindow& window) {
     const auto rowCount = [&window] { return window.DM().cdsRecords.RowCount(); };
     int compared = 0;
     for (int attempt = 0; attempt < 30 && compared < 3; ++attempt) {
@@ -304,7 +306,7 @@ protected:
         app::LaunchOptions options;
         options.demo = true;
         devices_ = app::VirtualDevices::Install(options);
-        window_ = std::make_unique<TMainFrm>();
+        window_ = std::make_unique<ConsoleWindow>();
         window_->show();
     }
     ~DemoWindow() override {
@@ -312,7 +314,7 @@ protected:
         devices_.reset();
     }
 
-    TMainFrm& window() { return *window_; }
+    ConsoleWindow& window() { return *window_; }
     sim::chips::VirtualCp2110& Cable() { return *devices_->DemoCable(); }
 
     bool ConnectAndStream(int rows) {
@@ -323,7 +325,7 @@ protected:
     std::unique_ptr<app::VirtualDevices> devices_;
 
 private:
-    std::unique_ptr<TMainFrm> window_;
+    std::unique_ptr<ConsoleWindow> window_;
 };
 
 TEST_F(DemoWindow, ConnectFillsThePanelTheGridAndTheChart) {
@@ -359,21 +361,21 @@ TEST_F(DemoWindow, TheScreenMatchesAFreshPaintWhileStreaming) {
 
 TEST_F(DemoWindow, AFunctionButtonSendsItsFrameAndTheMeterSwitches) {
     ASSERT_TRUE(ConnectAndStream(1));
-    EXPECT_EQ(window().Core().FMeasure_Code, 0x02);  // the demo meter starts on V DC
+    EXPECT_EQ(window().State().FMeasure_Code, 0x02);  // the demo meter starts on V DC
     auto* ribbon = window().findChild<control::ui::RibbonBar*>("dxRibbon1");
     ASSERT_NE(ribbon, nullptr);
     auto* acdc = ribbon->Button("DP3_VADC");
     ASSERT_NE(acdc, nullptr);
     ASSERT_TRUE(acdc->isEnabled());
     acdc->click();
-    ASSERT_TRUE(ProcessUntil([&] { return window().Core().FMeasure_Code == 0x04; }));
+    ASSERT_TRUE(ProcessUntil([&] { return window().State().FMeasure_Code == 0x04; }));
 }
 
 TEST_F(DemoWindow, TheDialPositionEnablesOnlyItsGroupInBoldRed) {
     ASSERT_TRUE(ConnectAndStream(1));
     auto* ribbon = window().findChild<control::ui::RibbonBar*>("dxRibbon1");
     ASSERT_NE(ribbon, nullptr);
-    ASSERT_EQ(window().Core().FDP_Code, 3);
+    ASSERT_EQ(window().State().FDP_Code, 3);
     for (const auto& button : window().Ribbon().FunctionButtons()) {
         auto* widget = ribbon->Button(QString::fromUtf8(button.Name().data(),
                                                         static_cast<qsizetype>(button.Name().size())));
@@ -418,7 +420,7 @@ protected:
         options.demo = true;
         options.demoCables = app::DemoCables::Brisk;
         devices_ = app::VirtualDevices::Install(options);
-        window_ = std::make_unique<TMainFrm>();
+        window_ = std::make_unique<ConsoleWindow>();
         window_->show();
     }
     ~BriskWindow() override {
@@ -426,10 +428,10 @@ protected:
         devices_.reset();
     }
 
-    TMainFrm& window() { return *window_; }
+    ConsoleWindow& window() { return *window_; }
 
     std::unique_ptr<app::VirtualDevices> devices_;
-    std::unique_ptr<TMainFrm> window_;
+    std::unique_ptr<ConsoleWindow> window_;
 };
 
 TEST_F(BriskWindow, ConnectReadingPullAndReplug) {
@@ -483,7 +485,7 @@ TEST_F(BriskWindow, BothDemoCablesAskWhichOneAndBriskIsOffered) {
     devices_ = app::VirtualDevices::Install(options);
     ASSERT_NE(devices_->DemoBrisk(), nullptr);
     ASSERT_NE(devices_->DemoCable(), nullptr);
-    window_ = std::make_unique<TMainFrm>();
+    window_ = std::make_unique<ConsoleWindow>();
     window_->show();
     bool modelEnabled = false;
     int modelIndex = -1;
@@ -515,13 +517,13 @@ TEST_F(BriskWindow, DisConnResetsTheLcdAndConnWhileConnectedResetsOnlyTheCounter
     ASSERT_NE(disConn, nullptr);
 
     // "Conn" again: the cable stays open, only the three counters start over.
-    window().Core().FRecivecount = 7;
-    window().Core().FAnalySisCount = 8;
-    window().Core().FNo_AnalySisCount = 9;
+    window().Assembler().FRecivecount = 7;
+    window().Assembler().FAnalySisCount = 8;
+    window().Assembler().FNo_AnalySisCount = 9;
     conn->click();
-    EXPECT_EQ(window().Core().FRecivecount, 0);
-    EXPECT_EQ(window().Core().FAnalySisCount, 0);
-    EXPECT_EQ(window().Core().FNo_AnalySisCount, 0);
+    EXPECT_EQ(window().Assembler().FRecivecount, 0);
+    EXPECT_EQ(window().Assembler().FAnalySisCount, 0);
+    EXPECT_EQ(window().Assembler().FNo_AnalySisCount, 0);
     EXPECT_TRUE(window().DeviceSelector1().Actived());
     EXPECT_EQ(window().StatusText(0), "Connected");
     EXPECT_NE(LcdText(window(), "lblMainValue"), "-.----") << "the LCD is not reset by Conn";
@@ -555,7 +557,7 @@ protected:
         ASSERT_TRUE(chip_->Plug(*peerBus_));
         peer_ =
             std::make_unique<sim::SocketPeer>(peerBus_, GetParam().path, GetParam().descriptor());
-        window_ = std::make_unique<TMainFrm>();
+        window_ = std::make_unique<ConsoleWindow>();
         window_->show();
     }
     void TearDown() override {
@@ -574,7 +576,7 @@ protected:
         return plugged && ProcessUntil([&] { return devices_->Bus().Enumerate().size() == 1; });
     }
 
-    TMainFrm& window() { return *window_; }
+    ConsoleWindow& window() { return *window_; }
 
     std::string dir_;
     std::unique_ptr<app::VirtualDevices> devices_;
@@ -582,7 +584,7 @@ protected:
         std::make_shared<platform::hid::VirtualHidBus>();
     std::shared_ptr<sim::chips::MeterPort> chip_;
     std::unique_ptr<sim::SocketPeer> peer_;
-    std::unique_ptr<TMainFrm> window_;
+    std::unique_ptr<ConsoleWindow> window_;
 };
 
 TEST_P(SocketCableWindow, ConnectReadingPullAndReplug) {

@@ -136,7 +136,7 @@ protected:
             control::LocateAppFolders(QCoreApplication::applicationDirPath().toStdString());
         folders.settingsFolder = settingsFile.Folder();
         windowOptions.folders = folders;
-        window_ = std::make_unique<TMainFrm>(nullptr, windowOptions);
+        window_ = std::make_unique<ConsoleWindow>(windowOptions);
         window_->show();
     }
 
@@ -147,7 +147,7 @@ protected:
         ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() > 0; }));
     }
 
-    TMainFrm& window() { return *window_; }
+    ConsoleWindow& window() { return *window_; }
     control::ui::MeterControl& control() { return window_->Control(); }
     control::ui::RibbonBar& ribbon() {
         return *window_->findChild<control::ui::RibbonBar*>("dxRibbon1");
@@ -212,7 +212,7 @@ protected:
 
 private:
     std::shared_ptr<platform::hid::HidBus> previous_;
-    std::unique_ptr<TMainFrm> window_;
+    std::unique_ptr<ConsoleWindow> window_;
 };
 
 }  // namespace ohmwise::app::testing

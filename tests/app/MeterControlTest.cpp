@@ -102,7 +102,7 @@ TEST_F(MeterWindow, WorkedFramesOfTheValueCommandsReachTheMeter) {
     for (const Case& c : cases) {
         ClickToolbar("btnCurentData");
         ASSERT_TRUE(ProcessUntil([&] { return window().StatusText(1) == kOkShown; })) << c.what;
-        window().Core().StatusBar1.SetText(1, "");
+        window().Status().SetText(1, "");
         TakeFrames();
         c.act();
         EXPECT_EQ(TakeFrames(), std::vector<Bytes>{Hex(c.frame)}) << c.what;
@@ -294,8 +294,8 @@ TEST_F(MeterWindow, ManualRangeFourFromVdcRangeTwo) {
         return dialog.result();
     });
     Click("tabRangeSetting", "btnRange_ManulModel");
-    ASSERT_TRUE(ProcessUntil([&] { return window().Core().FRange_Code == 2; }));
-    ASSERT_TRUE(ProcessUntil([&] { return window().Core().FMeasure_Code == 0x02; }));
+    ASSERT_TRUE(ProcessUntil([&] { return window().State().FRange_Code == 2; }));
+    ASSERT_TRUE(ProcessUntil([&] { return window().State().FMeasure_Code == 0x02; }));
 
     int offered = 0, preselected = -1;
     QString title, groupTitle;
@@ -314,13 +314,13 @@ TEST_F(MeterWindow, ManualRangeFourFromVdcRangeTwo) {
     TakeFrames();
     Click("tabRangeSetting", "btnRange_ManulModel");
     EXPECT_EQ(TakeFrames(), std::vector<Bytes>{Hex("AB CD 04 00 02 04 0A 00")});
-    EXPECT_EQ(offered, int(window().Core().FRangeSL.size()));
+    EXPECT_EQ(offered, int(window().State().FRangeSL.size()));
     EXPECT_GE(offered, 4);
     EXPECT_EQ(preselected, 1);
     EXPECT_EQ(title, "Range Selecting...");
     EXPECT_EQ(groupTitle, "Выбор диапазона");
     EXPECT_EQ(size, QSize(401, 253));
-    EXPECT_TRUE(ProcessUntil([&] { return window().Core().FRange_Code == 4; }));
+    EXPECT_TRUE(ProcessUntil([&] { return window().State().FRange_Code == 4; }));
 }
 
 TEST_F(MeterWindow, ManualRangeSendsNothingWithoutAChoiceOrACable) {
@@ -329,7 +329,7 @@ TEST_F(MeterWindow, ManualRangeSendsNothingWithoutAChoiceOrACable) {
     EXPECT_TRUE(dialogs.modalTitles.empty());
     Connect();
     // A range code outside the list: nothing preselected, "Ok" disabled.
-    window().Core().FRange_Code = 0;
+    window().State().FRange_Code = 0;
     bool okEnabled = true;
     int selected = 0;
     dialogs.modalScripts.push_back([&](QDialog& dialog) {
@@ -347,7 +347,7 @@ TEST_F(MeterWindow, ManualRangeSendsNothingWithoutAChoiceOrACable) {
     });
     TakeFrames();
     Click("tabRangeSetting", "btnRange_ManulModel");
-    window().Core().FRange_Code = 99;
+    window().State().FRange_Code = 99;
     Click("tabRangeSetting", "btnRange_ManulModel");
     EXPECT_EQ(selected, -1);
     EXPECT_FALSE(okEnabled);
@@ -495,7 +495,7 @@ TEST_F(MeterWindow, ReadAllIsRefusedWhileStoringOrWithoutACount) {
     // With the meter storing, its readings carry flag 1 and "STO" shows.
     ClickToolbar("btnContinData");
     Click("dxtabSave", "btnSartAutoSave");
-    ASSERT_TRUE(ProcessUntil([&] { return window().Core().StatusFlags[1] == '1'; }));
+    ASSERT_TRUE(ProcessUntil([&] { return window().State().StatusFlags[1] == '1'; }));
     dialogs.informations.clear();
     Click("dxtabReadDelete", "btnReadAllData");
     EXPECT_EQ(dialogs.informations, std::vector<QString>{"First Exit Auto Store Mode,Please!"});
@@ -505,7 +505,7 @@ TEST_F(MeterWindow, ReadAllIsRefusedWhileStoringOrWithoutACount) {
     // stream is paused first, so no reading still on its way sets it again.)
     ClickToolbar("btnCurentData");
     ProcessFor(300ms);
-    ASSERT_EQ(window().Core().StatusFlags[1], '1');
+    ASSERT_EQ(window().State().StatusFlags[1], '1');
     Click("dxtabSave", "dxbtnCloseSave");
     dialogs.modalScripts.push_back([](QDialog&) { return int(QDialog::Rejected); });
     Click("dxtabReadDelete", "btnReadAllData");

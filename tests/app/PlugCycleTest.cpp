@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "app/LaunchOptions.h"
+#include "app/VirtualDevices.h"
 #include "app/uMain.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/hid/HidBus.h"
@@ -29,6 +30,7 @@
 namespace {
 
 using namespace ohmwise;
+using ohmwise::app::testing::ConsoleWindow;
 
 constexpr int kCycles = 200;
 
@@ -79,7 +81,7 @@ protected:
         QApplication::setApplicationName("Orvel DM");
         previous_ = platform::hid::InstallBus(std::make_shared<platform::hid::VirtualHidBus>());
         devices_ = app::VirtualDevices::Install(options);
-        window_ = std::make_unique<TMainFrm>();
+        window_ = std::make_unique<ConsoleWindow>();
         window_->show();
     }
     ~WindowPlugCycles() override {
@@ -150,7 +152,7 @@ protected:
 
     platform::dialogs::ScriptedDialogs dialogs_;
     std::unique_ptr<app::VirtualDevices> devices_;
-    std::unique_ptr<TMainFrm> window_;
+    std::unique_ptr<ConsoleWindow> window_;
 
 private:
     static app::LaunchOptions DemoOptions() {

@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include "app/LaunchOptions.h"
+#include "app/VirtualDevices.h"
 #include "app/uMain.h"
 #include "auxiliary/uAbout.h"
 #include "auxiliary/uDebugInfo.h"
@@ -30,6 +31,7 @@ namespace {
 using namespace ohmwise;
 using app::testing::OwnBus;
 using app::testing::ProcessUntil;
+using ohmwise::app::testing::ConsoleWindow;
 using platform::dialogs::ScriptedDialogs;
 
 constexpr const char* kGoodLine = "数据完整,校检正确,分析数据";
@@ -67,14 +69,13 @@ protected:
 
     QString DataFolder() const { return dir.path() + "/data folder/"; }
     QString SysIni() const { return dir.path() + "/settings/SystemIni/sys.ini"; }
-    std::unique_ptr<TMainFrm> MakeWindow() {
-        auto window = std::make_unique<TMainFrm>(nullptr, options);
+    std::unique_ptr<ConsoleWindow> MakeWindow() {
+        auto window = std::make_unique<ConsoleWindow>(options);
         window->show();
         return window;
     }
-    void Feed(TMainFrm& window, const std::vector<uint8_t>& bytes) {
-        window.Core().CP21101ReceiveData(bytes.data(), static_cast<int32_t>(bytes.size()));
-        window.Core().tmr1Timer();
+    void Feed(ConsoleWindow& window, const std::vector<uint8_t>& bytes) {
+        window.ReceiveAndTick(bytes.data(), static_cast<int32_t>(bytes.size()));
     }
 
     QTemporaryDir dir;
@@ -89,7 +90,7 @@ protected:
 TEST_F(ProductWindow, WithoutTheDebugOptionThereIsNoDebugWindow) {
     auto window = MakeWindow();
     EXPECT_EQ(window->DebugInfoFrm(), nullptr);
-    EXPECT_FALSE(window->Core().FIsDebug);
+    EXPECT_FALSE(window->Debug().FIsDebug);
     Feed(*window, kAckOk);
     EXPECT_EQ(window->StatusText(1), "Выполнено (OK)");
 }
@@ -100,7 +101,7 @@ TEST_F(ProductWindow, TheDebugOptionOpensTheDebugWindowAsDesigned) {
     auto* debug = window->DebugInfoFrm();
     ASSERT_NE(debug, nullptr);
     EXPECT_TRUE(debug->isVisible());
-    EXPECT_TRUE(window->Core().FIsDebug);
+    EXPECT_TRUE(window->Debug().FIsDebug);
     EXPECT_EQ(debug->windowTitle(), "DebugInfomation");
     EXPECT_EQ(debug->size(), QSize(701, 451));
     EXPECT_EQ(Lines(*debug, "mmo1"), (QStringList{"mmo", "1"}));
@@ -126,13 +127,13 @@ TEST_F(ProductWindow, AGoodFrameFillsEveryDebugOutput) {
     options.debug = true;
     auto window = MakeWindow();
     auto& debug = *window->DebugInfoFrm();
-    window->Core().CP21101ReceiveData(kAckOk.data(), static_cast<int32_t>(kAckOk.size()));
+    window->Pump().OnChunk(kAckOk.data(), static_cast<int32_t>(kAckOk.size()));
     EXPECT_EQ(Lines(debug, "mmo1"),
               (QStringList{"AB", "CD", "05", "00", "01", "4F", "4B", "A0", "00"}));
     EXPECT_EQ(Lines(debug, "mmo5"), (QStringList{"mmo5", "9"}));
     EXPECT_EQ(Panel(debug, "stat1", 0), "Recive ABCD Count:1");
 
-    window->Core().tmr1Timer();
+    window->Pump().tmr1Timer();
     const QStringList assembly = Lines(debug, "mmo2");
     ASSERT_EQ(assembly.size(), 1 + 9) << "one line per byte of the frame";
     for (int i = 1; i < assembly.size(); ++i) EXPECT_EQ(assembly[i], kGoodLine);
@@ -182,11 +183,11 @@ TEST_F(ProductWindow, ClosingTheDebugWindowHidesItAndTheNextFrameSwitchesItBackO
     debug->close();
     EXPECT_FALSE(debug->isVisible());
     EXPECT_EQ(window->DebugInfoFrm(), debug) << "closing keeps the window";
-    EXPECT_FALSE(window->Core().FIsDebug);
+    EXPECT_FALSE(window->Debug().FIsDebug);
 
     // The chunk itself arrives with the switch off; the tick sets it again.
     Feed(*window, kAckOk);
-    EXPECT_TRUE(window->Core().FIsDebug);
+    EXPECT_TRUE(window->Debug().FIsDebug);
     EXPECT_EQ(Lines(*debug, "mmo2").size(), 1 + 9);
     EXPECT_EQ(Lines(*debug, "mmo5"), QStringList{"mmo5"});
     EXPECT_FALSE(debug->isVisible());
@@ -386,7 +387,7 @@ TEST_F(DeviceAccess, ACableTheUserMayNotOpenGetsTheAccessHelp) {
     AddUsbHidraw(3, "0003:000010C4:0000EA80");
     ::chmod((root_ / "dev" / "hidraw3").c_str(), 0);
     options.language = "en_US";
-    TMainFrm window(nullptr, options);
+    ConsoleWindow window(options);
     {
         const platform::hid::testing_support::WithoutFileOverride asADesktopUser;
         window.findChild<QToolButton*>("btnConn")->click();
@@ -406,7 +407,7 @@ TEST_F(DeviceAccess, ACableTheUserMayNotOpenGetsTheAccessHelp) {
 
 TEST_F(DeviceAccess, ACableTheUserMayOpenLeavesTheGeneralMessage) {
     AddUsbHidraw(3, "0003:000010C4:0000EA80");
-    TMainFrm window(nullptr, options);
+    ConsoleWindow window(options);
     const platform::hid::testing_support::WithoutFileOverride asADesktopUser;
     window.actConnExecute();
     ASSERT_EQ(dialogs.informations.size(), 1u);

@@ -36,6 +36,7 @@
 namespace {
 
 using namespace ohmwise;
+using ohmwise::app::testing::ConsoleWindow;
 using platform::dialogs::ScriptedDialogs;
 using records::RecordField;
 using records::WallClock;
@@ -113,7 +114,7 @@ protected:
             brisk_ = std::make_unique<sim::brisk::VirtualBrisk>(meter);
             EXPECT_TRUE(brisk_->Plug(*bus_));
         }
-        window_ = std::make_unique<TMainFrm>();
+        window_ = std::make_unique<ConsoleWindow>();
         window_->show();
     }
     ~RecordFilesWindow() override {
@@ -123,7 +124,7 @@ protected:
         platform::hid::InstallBus(previous_);
     }
 
-    TMainFrm& window() { return *window_; }
+    ConsoleWindow& window() { return *window_; }
     records::RecordTable& Table() { return window().DM().cdsRecords; }
     records::ui::RecordGridArea& Grids() {
         return *window().findChild<records::ui::RecordGridArea*>("pnlGrid");
@@ -166,7 +167,7 @@ private:
     std::shared_ptr<platform::hid::HidBus> previous_;
     std::unique_ptr<sim::chips::VirtualCp2110> cp2110_;
     std::unique_ptr<sim::brisk::VirtualBrisk> brisk_;
-    std::unique_ptr<TMainFrm> window_;
+    std::unique_ptr<ConsoleWindow> window_;
 };
 
 class Streaming : public RecordFilesWindow {};
@@ -181,24 +182,24 @@ TEST_P(Streaming, SaveAndPrintRestartTheStreamImportLeavesItPaused) {
     dialogs.fileNames.push_back(Path("live.txt"));
     Click("sbBtnSave");
     EXPECT_EQ(LastMessage(), window().Translate("Message3"));
-    EXPECT_FALSE(window().Core().FIsPause);
+    EXPECT_FALSE(window().State().FIsPause);
     qsizetype rows = Table().RowCount();
     ASSERT_TRUE(ProcessUntil([&] { return Table().RowCount() > rows + 1; }));
 
     dialogs.fileNames.push_back(Path("live.txt"));
     Click("spBtnImport");
-    EXPECT_TRUE(window().Core().FIsPause);
+    EXPECT_TRUE(window().State().FIsPause);
     Wait(std::chrono::milliseconds(400));  // readings already under way
     rows = Table().RowCount();
     Wait(std::chrono::milliseconds(800));
     EXPECT_EQ(Table().RowCount(), rows) << "the meter still streams";
 
     Click("spBtnPrint");  // the preview is closed without printing
-    EXPECT_FALSE(window().Core().FIsPause);
+    EXPECT_FALSE(window().State().FIsPause);
     EXPECT_TRUE(ProcessUntil([&] { return Table().RowCount() > rows + 1; }));
 
     Click("sbBtnSave");  // cancelled
-    EXPECT_FALSE(window().Core().FIsPause);
+    EXPECT_FALSE(window().State().FIsPause);
     EXPECT_TRUE(dialogs.questions.empty());
 }
 
@@ -261,7 +262,7 @@ TEST_P(Files, AFailedSaveSaysSoAndLeavesTheOldFile) {
     EXPECT_TRUE(LastMessage().startsWith(window().Translate("Message4")))
         << LastMessage().toStdString();
     EXPECT_TRUE(QFileInfo(Path("folder.txt")).isDir());
-    EXPECT_FALSE(window().Core().FIsPause);
+    EXPECT_FALSE(window().State().FIsPause);
 }
 
 TEST_P(Files, ImportAddsRowsPointsAndLabelsAndStopsAtABadLine) {

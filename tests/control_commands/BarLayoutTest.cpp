@@ -8,6 +8,7 @@
 
 #include "control/BarLayout.h"
 #include "control/CommandCatalogue.h"
+#include "control/ItemRouter.h"
 #include "control/MeterCommands.h"
 #include "decode/FunctionButtons.h"
 
@@ -331,9 +332,14 @@ TEST(BarLayout, ConnectionButtonsAreBoundToTheirActions) {
 // Every control the command handlers know sits in the layout, so a click
 // on it can reach its handler.
 TEST(BarLayout, EveryCommandControlIsPlaced) {
+    decode::ReadingState state;
+    decode::LcdModel lcd;
+    MeterCommands commands(state, lcd, {}, {});
+    ItemRouter router;
+    commands.BindTo(router);
     std::set<std::string> handled;
     for (const ItemLayout* item : AllItems()) {
-        if (MeterCommands::Handles(item->name)) handled.emplace(item->name);
+        if (router.Handles(item->name)) handled.emplace(item->name);
     }
     std::set<std::string> expected;
     for (const FixedCommandInfo& info : kFixedCommands) expected.emplace(info.control);
@@ -341,6 +347,22 @@ TEST(BarLayout, EveryCommandControlIsPlaced) {
         expected.emplace(button.name);
     }
     EXPECT_EQ(handled, expected);
+}
+
+// A placed button that names no handler would do nothing when clicked; an
+// unplaced item, a text or an edit item runs none.
+TEST(BarLayout, EveryPlacedButtonNamesItsHandler) {
+    const auto& unplaced = MainRibbonLayout().unplaced;
+    for (const ItemLayout* item : AllItems()) {
+        const bool isUnplaced =
+            std::any_of(unplaced.begin(), unplaced.end(),
+                        [&](const ItemLayout& u) { return u.name == item->name; });
+        const bool button =
+            item->kind == BarItemKind::LargeButton || item->kind == BarItemKind::SmallButton;
+        EXPECT_EQ(item->handler != ItemHandler::None, button && !isUnplaced) << item->name;
+        EXPECT_EQ(!item->keys.empty(), item->kind == BarItemKind::EditItem && !item->readOnly)
+            << item->name;
+    }
 }
 
 }  // namespace

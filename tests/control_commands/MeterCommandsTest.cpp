@@ -13,6 +13,13 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using testing::HexBytes;
 
+// Clicks reach the handlers as the window routes them.
+ItemRouter RouterOf(MeterCommands& commands) {
+    ItemRouter router;
+    commands.BindTo(router);
+    return router;
+}
+
 class MeterCommandsTest : public ::testing::Test {
 protected:
     // The state a live reading leaves: every flag "0" except those given.
@@ -25,7 +32,7 @@ protected:
     // Everything written since the last call.
     std::vector<Bytes> TakeWritten() { return std::exchange(written_, {}); }
 
-    link::MainCore core_;
+    decode::ReadingState core_;
     decode::LcdModel lcd_;
     bool actived_ = true;
     bool writeResult_ = true;
@@ -36,6 +43,7 @@ protected:
                                 return writeResult_;
                             },
                             [this] { return actived_; }};
+    ItemRouter router_ = RouterOf(commands_);
 };
 
 // These write whether or not a cable is open, and do not care whether the
@@ -69,7 +77,7 @@ TEST_F(MeterCommandsTest, UnconditionalHandlersWriteTheirFrameEvenWithoutACable)
         EXPECT_EQ(TakeWritten(), std::vector<Bytes>{HexBytes(c.frame)});
 
         ReadingWithFlags({});
-        EXPECT_TRUE(commands_.Execute(c.control));
+        EXPECT_TRUE(router_.Route(c.control));
         EXPECT_EQ(TakeWritten(), std::vector<Bytes>{HexBytes(c.frame)});
     }
 }
@@ -96,11 +104,11 @@ TEST_F(MeterCommandsTest, FunctionButtonsAndAutoModelWriteOnlyWithACableOpen) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.control);
         actived_ = false;
-        EXPECT_TRUE(commands_.Execute(c.control));
+        EXPECT_TRUE(router_.Route(c.control));
         EXPECT_TRUE(TakeWritten().empty());
 
         actived_ = true;
-        EXPECT_TRUE(commands_.Execute(c.control));
+        EXPECT_TRUE(router_.Route(c.control));
         EXPECT_EQ(TakeWritten(), std::vector<Bytes>{HexBytes(c.frame)});
     }
 }
@@ -117,8 +125,8 @@ TEST_F(MeterCommandsTest, NamesWithoutAHandlerHereAreLeftToTheCaller) {
     for (std::string_view name : {"btnDelAllData", "btnConn", "btnReadIndex", "btnParameter",
                                   "btnOHM", "barDP1", "btnhold", ""}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(MeterCommands::Handles(name));
-        EXPECT_FALSE(commands_.Execute(name));
+        EXPECT_FALSE(router_.Handles(name));
+        EXPECT_FALSE(router_.Route(name));
         EXPECT_FALSE(commands_.FunctionButtonClick(name));
     }
     EXPECT_TRUE(TakeWritten().empty());
@@ -226,7 +234,7 @@ TEST_F(MeterCommandsTest, CloseAutoSaveClearsTheStoringStateAtOnce) {
 }
 
 TEST(MeterCommandsWithoutACable, CloseAutoSaveStillHidesStoAndClearsTheFlag) {
-    link::MainCore core;
+    decode::ReadingState core;
     decode::LcdModel lcd;
     lcd.lblSto.SetVisible(true);
     lcd.lblRelTime.SetVisible(true);
@@ -242,11 +250,12 @@ TEST(MeterCommandsWithoutACable, CloseAutoSaveStillHidesStoAndClearsTheFlag) {
 }
 
 TEST(MeterCommandsWithoutACable, EveryCatalogueControlIsRoutedWithoutAWriteFunction) {
-    link::MainCore core;
+    decode::ReadingState core;
     decode::LcdModel lcd;
     MeterCommands commands(core, lcd, {}, {});
+    const ItemRouter router = RouterOf(commands);
     for (const FixedCommandInfo& info : kFixedCommands) {
-        EXPECT_TRUE(commands.Execute(info.control)) << info.control;
+        EXPECT_TRUE(router.Route(info.control)) << info.control;
     }
     EXPECT_TRUE(commands.FunctionButtonClick("DP3_btnVDC"));
 }

@@ -1,5 +1,5 @@
 #pragma once
-// A core with the decoders plugged in, fake record and trend sinks that log
+// The reading state with the decoders plugged in, fake record and trend sinks that log
 // every call, and builders for the payloads the meter sends. Frames go in as
 // bytes through the receive queue and the frame tick.
 
@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "decode/Decoders.h"
+#include "decode/ReadingState.h"
+#include "link/FrameAssembler.h"
+#include "link/FrameDispatcher.h"
 #include "link/LinkFrame.h"
-#include "link/MainCore.h"
 
 namespace ohmwise::decode::testing {
 
@@ -141,7 +143,8 @@ protected:
     void Build(NumberLocale locale) {
         decoders.reset();
         decoders = std::make_unique<Decoders>(DecoderDeps{
-            .core = core,
+            .state = state,
+            .dispatcher = dispatcher,
             .lcd = lcd,
             .ribbon = ribbon,
             .records = sinks,
@@ -153,10 +156,20 @@ protected:
         });
     }
 
-    // One chunk in, one tick out, as the 10 ms timer takes frames.
+    // One chunk in, one tick out, as the frame timer takes frames: the
+    // values of the last reading cleared, a frame that cannot be read
+    // costing the queue.
     void FeedBytes(const Bytes& bytes) {
-        core.CP21101ReceiveData(bytes.data(), static_cast<int32_t>(bytes.size()));
-        core.tmr1Timer();
+        (void)assembler.Append(bytes);
+        state.ClearValues();
+        try {
+            const link::AssembledFrame next = assembler.Next();
+            if (next.status == link::FrameStatus::Frame) {
+                dispatcher.Dispatch(next.frame, state.Fframe_Code);
+            }
+        } catch (const std::exception&) {
+            assembler.Clear();
+        }
     }
     void Feed(const Bytes& payload) { FeedBytes(link::BuildFrame(payload)); }
     void FeedLive(const Reading& r) { Feed(r.Live()); }
@@ -173,7 +186,9 @@ protected:
         return names;
     }
 
-    link::MainCore core;
+    decode::ReadingState state;
+    link::FrameAssembler assembler;
+    link::FrameDispatcher dispatcher;
     LcdModel lcd;
     RibbonModel ribbon;
     FakeSinks sinks;

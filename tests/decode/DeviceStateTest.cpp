@@ -19,7 +19,7 @@ TEST_F(DeviceState, RecordCount) {
     for (const auto& c : cases) {
         Feed(c.payload);
         EXPECT_EQ(ribbon.barEditDataCount.Text(), c.text);
-        EXPECT_EQ(std::to_string(core.FDataCount), c.text);
+        EXPECT_EQ(std::to_string(state.FDataCount), c.text);
     }
 }
 
@@ -69,7 +69,7 @@ TEST_F(DeviceState, OtherSelectorsChangeNothing) {
     for (const Bytes& payload :
          {Bytes{0x72, 0x13, 0x01}, Bytes{0x72, 0x00}, Bytes{0x72, 0x0B, 0x5A}}) {
         Feed(payload);
-        EXPECT_EQ(core.FReciveSL.Count(), 0);
+        EXPECT_EQ(assembler.FReciveSL.Count(), 0);
         EXPECT_EQ(ribbon.barEditDataCount.Text(), "5");
     }
 }
@@ -89,13 +89,13 @@ TEST_F(DeviceState, ShortReplyClearsTheQueueAndKeepsTheTexts) {
     const Bytes next = link::BuildFrame({0x72, 0x11, 0x09, 0x00});
     for (const Bytes& payload : cases) {
         FeedBytes(Cat({link::BuildFrame(payload), next}));
-        EXPECT_EQ(core.FReciveSL.Count(), 0) << payload.size();
+        EXPECT_EQ(assembler.FReciveSL.Count(), 0) << payload.size();
         EXPECT_EQ(ribbon.barEditDataCount.Text(), "5");
         EXPECT_EQ(ribbon.dxlblState.Text(), "Local Read");
         EXPECT_EQ(ribbon.lblModel.Text(), "Model: OLD");
         EXPECT_EQ(ribbon.lblID.Text(), "ID:    1");
     }
-    EXPECT_EQ(core.FDataCount, 5);
+    EXPECT_EQ(state.FDataCount, 5);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ TEST_F(Live, ReadingIsShownRecordedAndPlotted) {
     // main value 1.25, three decimals, unit VDC.
     Feed({0x02, 0x00, 0x01, 0x02, 0x01, 0x00, 0x00, 0xA0, 0x3F, 0x30, 0x00});
 
-    EXPECT_EQ(core.FReciveSL.Count(), 0);
+    EXPECT_EQ(assembler.FReciveSL.Count(), 0);
     EXPECT_EQ(lcd.lblMainValue.Caption(), "1.250");
     EXPECT_EQ(lcd.lblMainUnitA.Caption(), "V");
     EXPECT_EQ(lcd.lblMainUnitB.Caption(), "DC");
@@ -43,20 +43,21 @@ TEST_F(Live, ReadingIsShownRecordedAndPlotted) {
     EXPECT_EQ(sinks.points[0].label, "14:07:09\r\n24/03/05");
     EXPECT_TRUE(sinks.points[0].follow);
 
-    EXPECT_EQ(core.FMeasure_Code, 2);
-    EXPECT_EQ(core.FRange_Code, 1);
-    EXPECT_EQ(core.FDP_Code, 3);
-    EXPECT_EQ(core.FMainUnitStr, "VDC");
-    EXPECT_EQ(core.FMain_dotStr, "0.000");
-    EXPECT_EQ(core.FMaxMin_code, "00");
-    EXPECT_EQ(std::string(core.StatusFlags.data(), 16), "0000000010000000");
+    EXPECT_EQ(state.FMeasure_Code, 2);
+    EXPECT_EQ(state.FRange_Code, 1);
+    EXPECT_EQ(state.FDP_Code, 3);
+    EXPECT_EQ(state.FMainUnitStr, "VDC");
+    EXPECT_EQ(state.FMain_dotStr, "0.000");
+    EXPECT_EQ(state.FMaxMin_code, "00");
+    EXPECT_EQ(std::string(state.StatusFlags.data(), 16), "0000000010000000");
 }
 
 TEST_F(Live, RowAndPointCarryTheSameInstant) {
     // A clock that moves on by a second whenever it is read.
     decoders.reset();
     decoders = std::make_unique<Decoders>(DecoderDeps{
-        .core = core,
+        .state = state,
+        .dispatcher = dispatcher,
         .lcd = lcd,
         .ribbon = ribbon,
         .records = sinks,
@@ -79,7 +80,7 @@ TEST_F(Live, FramesReachNoDecoderOnceTheDecodersAreGone) {
     decoders.reset();
     FeedLive(Reading{});
     Feed({0x72, 0x11, 0x2C, 0x01});
-    EXPECT_EQ(core.Fframe_Code, 72);
+    EXPECT_EQ(state.Fframe_Code, 72);
     EXPECT_EQ(lcd.lblMainValue.Caption(), "-.----");
     EXPECT_EQ(ribbon.barEditDataCount.Text(), "");
     EXPECT_TRUE(sinks.rows.empty());
@@ -113,7 +114,7 @@ TEST_F(Live, SkipRepeatReading) {
     };
     for (const auto& c : cases) {
         sinks.rows.clear();
-        core.FOldMainValueStr.clear();
+        state.FOldMainValueStr.clear();
         skipRepeat = c.skip;
         for (float v : c.values) {
             Reading r;
@@ -130,7 +131,7 @@ TEST_F(Live, AnOverloadBetweenTwoEqualReadingsCountsAsAChange) {
     FeedLive(r);
     r.mainFormat = 0x31;
     FeedLive(r);
-    EXPECT_EQ(core.FOldMainValueStr, "OL");
+    EXPECT_EQ(state.FOldMainValueStr, "OL");
     r.mainFormat = 0x30;
     FeedLive(r);
     EXPECT_EQ(sinks.rows.size(), 2u);
@@ -151,9 +152,9 @@ TEST_F(Live, StatesShowTheirTextAndAreNotRecorded) {
         r.mainFormat = c.format;
         FeedLive(r);
         EXPECT_EQ(lcd.lblMainValue.Caption(), c.text) << int(c.format);
-        EXPECT_EQ(core.FMainValueStr, c.text) << int(c.format);
+        EXPECT_EQ(state.FMainValueStr, c.text) << int(c.format);
         EXPECT_TRUE(lcd.lblMainValue.Visible()) << int(c.format);
-        EXPECT_EQ(core.FMainValue, 0) << int(c.format);
+        EXPECT_EQ(state.FMainValue, 0) << int(c.format);
     }
     EXPECT_TRUE(sinks.rows.empty());
     EXPECT_TRUE(sinks.points.empty());
@@ -167,7 +168,7 @@ TEST_F(Live, NotToBeRecordedFlagStillUpdatesTheDisplay) {
     EXPECT_EQ(lcd.lblMainValue.Caption(), "4.500");
     EXPECT_TRUE(sinks.rows.empty());
     EXPECT_TRUE(sinks.points.empty());
-    EXPECT_EQ(core.FOldMainValueStr, "");  // the repeat check never saw it
+    EXPECT_EQ(state.FOldMainValueStr, "");  // the repeat check never saw it
 }
 
 TEST_F(Live, NonContactVoltageHidesThePanelAndDisablesTheFunctions) {
@@ -192,8 +193,8 @@ TEST_F(Live, NonContactVoltageHidesThePanelAndDisablesTheFunctions) {
         EXPECT_FALSE(b.Enabled()) << b.Name();
         EXPECT_EQ(b.Style(), ButtonStyle::cxstyl2) << b.Name();
     }
-    EXPECT_EQ(core.FDP_Code, 3);  // nothing else of the frame is read
-    EXPECT_EQ(core.FMainUnit_Code, 0);
+    EXPECT_EQ(state.FDP_Code, 3);  // nothing else of the frame is read
+    EXPECT_EQ(state.FMainUnit_Code, 0);
 
     // A normal reading brings the labels back, but not the main value.
     r.measure = 2;
@@ -237,9 +238,9 @@ TEST_F(Live, OptionalFieldsFollowOneAnother) {
     ASSERT_EQ(payload[25 - 4], 125);
 
     FeedLive(r);
-    EXPECT_EQ(core.FAuxValueStr, "60.0");
-    EXPECT_EQ(core.FAuxUnitStr, "Hz");
-    EXPECT_DOUBLE_EQ(core.FBarValue, 3.1416);
+    EXPECT_EQ(state.FAuxValueStr, "60.0");
+    EXPECT_EQ(state.FAuxUnitStr, "Hz");
+    EXPECT_DOUBLE_EQ(state.FBarValue, 3.1416);
     EXPECT_EQ(lcd.lblRelTime.Caption(), "H 2: 5");
     EXPECT_TRUE(lcd.lblRelTime.Visible());
     EXPECT_TRUE(lcd.lblSto.Visible());
@@ -253,7 +254,7 @@ TEST_F(Live, OptionalFieldsFollowOneAnother) {
     r.bar = 2.5f;
     r.relSeconds = 59;
     FeedLive(r);
-    EXPECT_EQ(core.FBarValue, 2.5);
+    EXPECT_EQ(state.FBarValue, 2.5);
     EXPECT_EQ(lcd.lblRelTime.Caption(), "H 00:59");
 
     r.relSeconds.reset();
@@ -268,7 +269,7 @@ TEST_F(Live, AuxiliaryStateShowsAndIsRecorded) {
     EXPECT_EQ(lcd.lblAuxValue.Caption(), "OL");
     EXPECT_EQ(lcd.lblAuxUnit.Caption(), "kHz");
     EXPECT_TRUE(lcd.lblAuxValue.Visible());
-    EXPECT_EQ(core.FAuxValue, 0);
+    EXPECT_EQ(state.FAuxValue, 0);
     ASSERT_EQ(sinks.rows.size(), 1u);
     EXPECT_EQ(sinks.rows[0].auxText, "OL");
 
@@ -323,7 +324,7 @@ TEST_F(Live, StatusLabelsFollowTheirFlags) {
             }
         }
         EXPECT_EQ(shown, c.shown) << int(c.a) << "/" << int(c.b);
-        EXPECT_EQ(core.FMaxMin_code, c.aggregate) << int(c.a) << "/" << int(c.b);
+        EXPECT_EQ(state.FMaxMin_code, c.aggregate) << int(c.a) << "/" << int(c.b);
         EXPECT_EQ(lcd.imgFlash.Visible(), c.warning) << int(c.a) << "/" << int(c.b);
     }
 }
@@ -439,7 +440,7 @@ TEST_F(Live, BarGraphScalesToTheRange) {
     EXPECT_EQ(g.RedStart(), 0);
     EXPECT_DOUBLE_EQ(g.RedEnd(), 123.4f);  // the main value, not the bar value
     EXPECT_EQ(g.AxisTitle(), "123.46");
-    EXPECT_DOUBLE_EQ(core.FBarValue, 123.4568);
+    EXPECT_DOUBLE_EQ(state.FBarValue, 123.4568);
     // The chart's axis takes the range before the point is added.
     EXPECT_EQ(sinks.axisLimits, (std::vector<std::pair<double, double>>{{-600, 600}}));
     EXPECT_EQ(sinks.calls, (Strings{"clear", "axis", "append", "point"}));
@@ -448,7 +449,7 @@ TEST_F(Live, BarGraphScalesToTheRange) {
     r.range = 1;
     FeedLive(r);
     EXPECT_FALSE(lcd.cht1.Visible());
-    EXPECT_EQ(core.FRangeMax, 6);  // the range is loaded all the same
+    EXPECT_EQ(state.FRangeMax, 6);  // the range is loaded all the same
     EXPECT_EQ(sinks.axisLimits.size(), 1u);
 }
 
@@ -472,7 +473,7 @@ TEST_F(Live, FunctionButtonsFollowTheDialWhileTheFunctionTabIsActive) {
     ribbon.tabFunction.SetActive(false);
     r.measure = 27;  // 600 A: dial position 10, while another tab is shown
     FeedLive(r);
-    EXPECT_EQ(core.FDP_Code, 10);
+    EXPECT_EQ(state.FDP_Code, 10);
     EXPECT_TRUE(ribbon.Button("DP4_btnmVAC").Enabled());
     EXPECT_FALSE(ribbon.Button("btn600ADC").Enabled());
 
@@ -492,13 +493,13 @@ TEST_F(Live, ChangingTheDialPositionClearsTheTrendOnly) {
     for (uint8_t measure : {26, 29}) {  // no position of their own
         r.measure = measure;
         FeedLive(r);
-        EXPECT_EQ(core.FDP_Code, 3);
+        EXPECT_EQ(state.FDP_Code, 3);
     }
     EXPECT_EQ(std::count(sinks.calls.begin(), sinks.calls.end(), "clear"), 1);
 
     r.measure = 23;  // ADC, position 7
     FeedLive(r);
-    EXPECT_EQ(core.FDP_Code, 7);
+    EXPECT_EQ(state.FDP_Code, 7);
     EXPECT_EQ(sinks.points.size(), 1u);  // the cleared series gets the new point
     EXPECT_EQ(sinks.rows.size(), 4u);    // the table keeps its rows
 }
@@ -541,19 +542,19 @@ TEST_F(Live, ShortFramesKeepTheFieldsTheyDoNotReach) {
     // The payload cut after `cut` bytes: the command code is byte 4, so a
     // field at byte n is there when cut > n - 4.
     for (size_t cut = 1; cut <= payload.size(); ++cut) {
-        core.StatusFlags.fill('0');
-        core.FMeasure_Code = 99;
-        core.FRange_Code = 99;
-        core.FMain_dot = 7;
-        core.FMainUnit_Code = 99;
+        state.StatusFlags.fill('0');
+        state.FMeasure_Code = 99;
+        state.FRange_Code = 99;
+        state.FMain_dot = 7;
+        state.FMainUnit_Code = 99;
         Feed(Bytes(payload.begin(), payload.begin() + static_cast<long>(cut)));
-        EXPECT_EQ(core.FReciveSL.Count(), 0) << cut;
-        EXPECT_EQ(core.StatusFlags[7], cut > 1 ? '1' : '0') << cut;
-        EXPECT_EQ(core.FMeasure_Code, cut > 3 ? 10 : 99) << cut;
-        EXPECT_EQ(core.FRange_Code, cut > 4 ? 2 : 99) << cut;
-        EXPECT_EQ(core.FMainValue, cut > 8 ? 3.5 : 0) << cut;
-        EXPECT_EQ(core.FMain_dot, cut > 9 ? 2 : 7) << cut;
-        EXPECT_EQ(core.FMainUnit_Code, cut > 10 ? 16 : 99) << cut;
+        EXPECT_EQ(assembler.FReciveSL.Count(), 0) << cut;
+        EXPECT_EQ(state.StatusFlags[7], cut > 1 ? '1' : '0') << cut;
+        EXPECT_EQ(state.FMeasure_Code, cut > 3 ? 10 : 99) << cut;
+        EXPECT_EQ(state.FRange_Code, cut > 4 ? 2 : 99) << cut;
+        EXPECT_EQ(state.FMainValue, cut > 8 ? 3.5 : 0) << cut;
+        EXPECT_EQ(state.FMain_dot, cut > 9 ? 2 : 7) << cut;
+        EXPECT_EQ(state.FMainUnit_Code, cut > 10 ? 16 : 99) << cut;
     }
 }
 
@@ -562,8 +563,8 @@ TEST_F(Live, ChecksumBytesAreNeverReadAsFields) {
     FeedLive(r);
     // Code, status A and B only: the checksum behind them is no measure code.
     Feed({0x02, 0x00, 0x01});
-    EXPECT_EQ(core.FMeasure_Code, 2);
-    EXPECT_EQ(core.FRange_Code, 1);
+    EXPECT_EQ(state.FMeasure_Code, 2);
+    EXPECT_EQ(state.FRange_Code, 1);
 }
 
 TEST_F(Live, MissingRequiredFieldClearsTheQueue) {
@@ -579,7 +580,7 @@ TEST_F(Live, MissingRequiredFieldClearsTheQueue) {
         lcd.lblHold.SetVisible(true);
         const Bytes payload(full.begin(), full.begin() + static_cast<long>(cut));
         FeedBytes(Cat({link::BuildFrame(payload), next}));
-        EXPECT_EQ(core.FReciveSL.Count(), 0) << cut;  // the next frame went too
+        EXPECT_EQ(assembler.FReciveSL.Count(), 0) << cut;  // the next frame went too
         EXPECT_TRUE(sinks.rows.empty()) << cut;
         EXPECT_FALSE(lcd.lblHold.Visible()) << cut;  // steps done stay done
         EXPECT_TRUE(lcd.lblSto.Visible()) << cut;
@@ -591,14 +592,14 @@ TEST_F(Live, HugeBarValueFailsTheFrame) {
     r.main = 2.0f;
     r.bar = 9.0e14f;
     FeedLive(r);
-    EXPECT_EQ(core.FBarValue, 9.0e14f);
+    EXPECT_EQ(state.FBarValue, 9.0e14f);
     ASSERT_EQ(sinks.rows.size(), 1u);
 
     const Bytes next = link::BuildFrame(Reading{}.Live());
     for (float bar : {9.3e14f, -1e20f, kInf, -kInf, kNaN}) {
         r.bar = bar;
         FeedBytes(Cat({link::BuildFrame(r.Live()), next}));
-        EXPECT_EQ(core.FReciveSL.Count(), 0) << bar;
+        EXPECT_EQ(assembler.FReciveSL.Count(), 0) << bar;
         EXPECT_EQ(sinks.rows.size(), 1u) << bar;
     }
 }
@@ -622,7 +623,7 @@ TEST_F(Live, NotFiniteMainValueIsShownButNeverRecorded) {
         r.bar = 1.0f;
         FeedLive(r);
         EXPECT_EQ(lcd.lblMainValue.Caption(), c.text);
-        EXPECT_EQ(core.FMainValue, 0);
+        EXPECT_EQ(state.FMainValue, 0);
         EXPECT_EQ(lcd.Series1.RedEnd(), 0);
         EXPECT_TRUE(sinks.rows.empty()) << c.text;
         EXPECT_TRUE(sinks.points.empty()) << c.text;
@@ -637,7 +638,7 @@ TEST_F(Live, NotFiniteAuxiliaryValue) {
     r.aux = Reading::Aux{kNaN, 0x20, 18};
     FeedLive(r);
     EXPECT_EQ(lcd.lblAuxValue.Caption(), "NAN");
-    EXPECT_EQ(core.FAuxValue, 0);
+    EXPECT_EQ(state.FAuxValue, 0);
     ASSERT_EQ(sinks.rows.size(), 1u);
     EXPECT_EQ(sinks.rows[0].auxText, "NAN");
 }

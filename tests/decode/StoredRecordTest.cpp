@@ -14,11 +14,11 @@ TEST_F(Stored, RecordIsShownAndAppendedWithAStar) {
     r.aux = Reading::Aux{50.0f, 0x10, 18};
     r.bar = 0.5f;
     FeedStored(r);
-    EXPECT_EQ(core.FReciveSL.Count(), 0);
+    EXPECT_EQ(assembler.FReciveSL.Count(), 0);
     EXPECT_EQ(lcd.lblMainValue.Caption(), "1.250");
     EXPECT_EQ(lcd.lblAuxValue.Caption(), "50.0");
     EXPECT_TRUE(lcd.cht1.Visible());
-    EXPECT_EQ(core.FBarValue, 0.5);
+    EXPECT_EQ(state.FBarValue, 0.5);
     ASSERT_EQ(sinks.rows.size(), 1u);
     EXPECT_EQ(sinks.rows[0].mainText, "1.250");
     EXPECT_EQ(sinks.rows[0].mainUnit, "VDC");
@@ -29,7 +29,7 @@ TEST_F(Stored, RecordIsShownAndAppendedWithAStar) {
     ASSERT_EQ(sinks.points.size(), 1u);
     EXPECT_EQ(sinks.points[0].y, 1.25);
     EXPECT_FALSE(sinks.points[0].follow);  // reading back keeps the chart's page
-    EXPECT_TRUE(core.FReadAllState);
+    EXPECT_TRUE(state.FReadAllState);
 }
 
 TEST_F(Stored, StateIsRecordedAsItsTextWithPointZero) {
@@ -55,7 +55,7 @@ TEST_F(Stored, EveryRecordIsAppended) {
     r.statusB = 0x04;  // flag 10: a live reading would not be recorded
     FeedStored(r);
     EXPECT_EQ(sinks.rows.size(), 3u);
-    EXPECT_EQ(core.FOldMainValueStr, "");
+    EXPECT_EQ(state.FOldMainValueStr, "");
 }
 
 TEST_F(Stored, NotFiniteValueIsRecordedAsTextWithPointZero) {
@@ -104,7 +104,7 @@ TEST_F(Stored, AuxiliaryStateIsRecordedButLeavesTheLabels) {
     FeedStored(r);
     EXPECT_EQ(lcd.lblAuxValue.Caption(), "50.0");
     EXPECT_EQ(lcd.lblAuxUnit.Caption(), "Hz");
-    EXPECT_EQ(core.FAuxValue, 20.0);  // kept, unlike a live reading
+    EXPECT_EQ(state.FAuxValue, 20.0);  // kept, unlike a live reading
     ASSERT_EQ(sinks.rows.size(), 2u);
     EXPECT_EQ(sinks.rows[1].auxText, "OL");
     EXPECT_EQ(sinks.rows[1].auxUnit, "kHz");
@@ -119,18 +119,18 @@ TEST_F(Stored, RecordOfAnotherGroupClearsTheLiveTrend) {
     stored.measure = 20;  // mADC, dial position 8
     stored.mainUnit = 9;
     FeedStored(stored);
-    EXPECT_EQ(core.FDP_Code, 8);
+    EXPECT_EQ(state.FDP_Code, 8);
     EXPECT_EQ(sinks.points.size(), 1u);
     EXPECT_EQ(sinks.rows.size(), 3u);
 }
 
 TEST_F(Stored, ReadAllStateIsFalseWhileDecodingAndTrueAfterwards) {
     std::vector<bool> stateAtAppend;
-    sinks.onAppend = [&] { stateAtAppend.push_back(core.FReadAllState); };
-    core.FReadAllState = true;
+    sinks.onAppend = [&] { stateAtAppend.push_back(state.FReadAllState); };
+    state.FReadAllState = true;
     FeedStored(Reading{});
     EXPECT_EQ(stateAtAppend, std::vector<bool>{false});
-    EXPECT_TRUE(core.FReadAllState);
+    EXPECT_TRUE(state.FReadAllState);
 }
 
 TEST_F(Stored, ReadAllStateComesTrueAlsoWhenTheFrameFails) {
@@ -144,10 +144,10 @@ TEST_F(Stored, ReadAllStateComesTrueAlsoWhenTheFrameFails) {
         hugeBar.Stored(),                     // bar value cannot be rounded
     };
     for (const Bytes& payload : cases) {
-        core.FReadAllState = false;
+        state.FReadAllState = false;
         FeedBytes(Cat({link::BuildFrame(payload), link::BuildFrame(Reading{}.Live())}));
-        EXPECT_TRUE(core.FReadAllState);
-        EXPECT_EQ(core.FReciveSL.Count(), 0);
+        EXPECT_TRUE(state.FReadAllState);
+        EXPECT_EQ(assembler.FReciveSL.Count(), 0);
         EXPECT_TRUE(sinks.rows.empty());
     }
 }
@@ -163,14 +163,14 @@ TEST_F(Stored, FieldsSitFourBytesFurtherOn) {
     r.aux = Reading::Aux{25.0f, 0x00, 21};
     r.bar = 0.25f;
     FeedStored(r);
-    EXPECT_EQ(core.FMeasure_Code, 15);
-    EXPECT_EQ(core.FRange_Code, 6);
-    EXPECT_EQ(core.FMainValueStr, "1.5");
-    EXPECT_EQ(core.FMainUnitStr, "MHz");
-    EXPECT_EQ(core.FAuxValueStr, "25");
-    EXPECT_EQ(core.FAuxUnitStr, "%");
-    EXPECT_EQ(core.FBarValue, 0.25);
-    EXPECT_EQ(core.FRangeMax, 6);
+    EXPECT_EQ(state.FMeasure_Code, 15);
+    EXPECT_EQ(state.FRange_Code, 6);
+    EXPECT_EQ(state.FMainValueStr, "1.5");
+    EXPECT_EQ(state.FMainUnitStr, "MHz");
+    EXPECT_EQ(state.FAuxValueStr, "25");
+    EXPECT_EQ(state.FAuxUnitStr, "%");
+    EXPECT_EQ(state.FBarValue, 0.25);
+    EXPECT_EQ(state.FRangeMax, 6);
     EXPECT_TRUE(lcd.lblPeak.Visible());
 }
 
@@ -182,11 +182,11 @@ TEST_F(Stored, ShortRecordKeepsTheFieldsItDoesNotReach) {
     const Bytes payload = r.Stored();
     // Command code, the four unread bytes and the status bytes only.
     Feed(Bytes(payload.begin(), payload.begin() + 7));
-    EXPECT_EQ(core.FMeasure_Code, 10);
-    EXPECT_EQ(core.FRange_Code, 2);
-    EXPECT_EQ(core.FMainValue, 0);
+    EXPECT_EQ(state.FMeasure_Code, 10);
+    EXPECT_EQ(state.FRange_Code, 2);
+    EXPECT_EQ(state.FMainValue, 0);
     EXPECT_EQ(sinks.rows.size(), 2u);
-    EXPECT_EQ(core.FReciveSL.Count(), 0);
+    EXPECT_EQ(assembler.FReciveSL.Count(), 0);
 }
 
 }  // namespace

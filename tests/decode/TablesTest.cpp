@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "decode/RangeTable.h"
+#include "decode/ReadingState.h"
 #include "decode/ReadingTables.h"
-#include "link/MainCore.h"
 
 namespace ohmwise::decode {
 namespace {
@@ -63,11 +63,11 @@ TEST(ReadingTables, DialPositionsFollowTheFunctionGroups) {
 class RangeTableTest : public ::testing::Test {
 protected:
     void Load(int32_t measure, int32_t range) {
-        core.FMeasure_Code = measure;
-        core.FRange_Code = range;
-        LoadRange(core);
+        state.FMeasure_Code = measure;
+        state.FRange_Code = range;
+        LoadRange(state);
     }
-    link::MainCore core;
+    ReadingState state;
 };
 
 TEST_F(RangeTableTest, LimitsAndStepByFunctionAndRange) {
@@ -86,39 +86,39 @@ TEST_F(RangeTableTest, LimitsAndStepByFunctionAndRange) {
         {30, 2, 0, 1000, 200}, {31, 0, 4, 20, 4},          {31, 9, 4, 20, 4},
     };
     for (const auto& c : cases) {
-        core.FIncrement = -1;
+        state.FIncrement = -1;
         Load(c.measure, c.range);
-        EXPECT_EQ(core.FRangeMin, c.min) << c.measure << "/" << c.range;
-        EXPECT_EQ(core.FRangeMax, c.max) << c.measure << "/" << c.range;
-        EXPECT_EQ(core.FIncrement, c.step) << c.measure << "/" << c.range;
+        EXPECT_EQ(state.FRangeMin, c.min) << c.measure << "/" << c.range;
+        EXPECT_EQ(state.FRangeMax, c.max) << c.measure << "/" << c.range;
+        EXPECT_EQ(state.FIncrement, c.step) << c.measure << "/" << c.range;
     }
 }
 
 TEST_F(RangeTableTest, UnlistedRangeCodeGivesZeroToSixAndKeepsTheStep) {
     Load(2, 4);
     Load(11, 0);
-    EXPECT_EQ(core.FRangeMin, 0);
-    EXPECT_EQ(core.FRangeMax, 6);
-    EXPECT_EQ(core.FIncrement, 250);
-    ASSERT_EQ(core.FRangeSL.size(), 8u);  // the texts are loaded all the same
-    EXPECT_EQ(core.FRangeSL[0], "nf Range 1: 0 to 6");
-    EXPECT_EQ(core.FRangeSL[7], "mf Range 8: 0 to 60");
+    EXPECT_EQ(state.FRangeMin, 0);
+    EXPECT_EQ(state.FRangeMax, 6);
+    EXPECT_EQ(state.FIncrement, 250);
+    ASSERT_EQ(state.FRangeSL.size(), 8u);  // the texts are loaded all the same
+    EXPECT_EQ(state.FRangeSL[0], "nf Range 1: 0 to 6");
+    EXPECT_EQ(state.FRangeSL[7], "mf Range 8: 0 to 60");
 
     Load(14, 3);  // nS lists two ranges but has one text
-    EXPECT_EQ(core.FRangeMax, 6);
-    EXPECT_EQ(core.FRangeSL, std::vector<std::string>{"nS Range 1: 0 to 6"});
+    EXPECT_EQ(state.FRangeMax, 6);
+    EXPECT_EQ(state.FRangeSL, std::vector<std::string>{"nS Range 1: 0 to 6"});
 }
 
 TEST_F(RangeTableTest, FunctionWithoutRangesKeepsTheTexts) {
     Load(2, 4);
     for (int measure : {0, 8, 9, 13, 16, 26, 29, 32, 255}) {
         Load(measure, 1);
-        EXPECT_EQ(core.FRangeMin, 0) << measure;
-        EXPECT_EQ(core.FRangeMax, 6) << measure;
-        EXPECT_EQ(core.FIncrement, 250) << measure;
-        EXPECT_EQ(core.FRangeSL, (std::vector<std::string>{
-                                     "VDC Range 1: -6 to 6", "VDC Range 2: -60 to 60",
-                                     "VDC Range 3: -600 to 600", "VDC Range 4: -1000 to 1000"}))
+        EXPECT_EQ(state.FRangeMin, 0) << measure;
+        EXPECT_EQ(state.FRangeMax, 6) << measure;
+        EXPECT_EQ(state.FIncrement, 250) << measure;
+        EXPECT_EQ(state.FRangeSL, (std::vector<std::string>{
+                                      "VDC Range 1: -6 to 6", "VDC Range 2: -60 to 60",
+                                      "VDC Range 3: -600 to 600", "VDC Range 4: -1000 to 1000"}))
             << measure;
     }
 }
@@ -141,7 +141,7 @@ TEST_F(RangeTableTest, TextsArePrefixAndSuffix) {
     };
     for (const auto& c : cases) {
         Load(c.measure, 1);
-        EXPECT_EQ(core.FRangeSL, c.texts) << c.measure;
+        EXPECT_EQ(state.FRangeSL, c.texts) << c.measure;
     }
 }
 

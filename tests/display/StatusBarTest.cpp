@@ -5,13 +5,13 @@
 #include <QLabel>
 #include <memory>
 
+#include "decode/StatusPanels.h"
 #include "display/StatusBar.h"
-#include "link/MainCore.h"
 
 namespace {
 
+using ohmwise::decode::StatusPanels;
 using ohmwise::display::StatusBar;
-using ohmwise::link::StatusPanels;
 
 TEST(StatusBar, ShowsEachPanelAsItChanges) {
     StatusPanels panels;

@@ -5,10 +5,10 @@
 #include <mutex>
 
 #include "link/LinkFrame.h"
-#include "link/MainCore.h"
 #include "sim/StandInMeter.h"
 #include "sim/brisk/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
+#include "tests/app/ReceiveFixture.h"
 #include "tests/transport/TransportFixture.h"
 #include "transport/Brisk.h"
 #include "transport/CP2110.h"
@@ -24,9 +24,9 @@ protected:
     BriskEndToEnd() {
         selector.OnOpened = [this](QObject*) { ++opened; };
         selector.OnReadyRead = [this](const uint8_t* data, int32_t len) {
-            core.CP21101ReceiveData(data, len);
+            core.Receive(data, len);
         };
-        core.SetFrameHandler(2, [this] { ++liveFrames; });
+        core.SetHandler(2, [this] { ++liveFrames; });
         selector.SetSelectDialogRunner([this](TDeviceSelector& s, const TDeviceChoice& choice) {
             choices.push_back(choice);
             offered[0] = s.GetDevices(TDeviceModel::DMBrisk);
@@ -59,7 +59,7 @@ protected:
 
     VirtualBusScope scope;
     TDeviceSelector selector;
-    link::MainCore core;
+    link::testing::ReceiveRig core;
     int opened = 0;
     int liveFrames = 0;
     std::vector<TDeviceChoice> choices;
@@ -84,7 +84,7 @@ TEST_F(BriskEndToEnd, TheOnlyBriskCableOpensAtNineThousandSixHundredAndStreams) 
     // The meter's frames arrive in report-sized pieces and are put together
     // again by the receive queue.
     ASSERT_TRUE(ProcessUntil([&] {
-        core.tmr1Timer();
+        core.pump.tmr1Timer();
         return liveFrames >= 3;
     }));
 }

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "link/LinkFrame.h"
-#include "link/MainCore.h"
 #include "sim/StandInMeter.h"
 #include "sim/chips/VirtualCp2110.h"
+#include "tests/app/ReceiveFixture.h"
 #include "tests/transport/TransportFixture.h"
 #include "transport/CP2110.h"
 #include "transport/uDeviceSelector.h"
@@ -25,9 +25,9 @@ protected:
         selector.OnReadyRead = [this](const uint8_t* data, int32_t len) {
             onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
             ++chunks;
-            core.CP21101ReceiveData(data, len);
+            core.Receive(data, len);
         };
-        core.SetFrameHandler(2, [this] { ++liveFrames; });
+        core.SetHandler(2, [this] { ++liveFrames; });
         selector.SetSelectDialogRunner([this](TDeviceSelector& s, const TDeviceChoice& choice) {
             ++dialogs;
             lastChoice = choice;
@@ -55,14 +55,14 @@ protected:
         if (!selector.Write(start.data(), static_cast<int32_t>(start.size()))) return false;
         const int target = liveFrames + frames;
         return ProcessUntil([&] {
-            core.tmr1Timer();
+            core.pump.tmr1Timer();
             return liveFrames >= target;
         });
     }
 
     VirtualBusScope scope;
     TDeviceSelector selector;
-    link::MainCore core;
+    link::testing::ReceiveRig core;
     std::vector<std::string> events;
     int chunks = 0;
     int liveFrames = 0;
@@ -166,13 +166,13 @@ TEST_F(Cp2110EndToEnd, AFloodingMeterNeitherHangsNorLosesTheQueueLimit) {
     int maxQueue = 0;
     ProcessUntil(
         [&] {
-            core.tmr1Timer();
-            maxQueue = std::max(maxQueue, core.FReciveSL.Count());
+            core.pump.tmr1Timer();
+            maxQueue = std::max(maxQueue, core.assembler.FReciveSL.Count());
             return chunks > 20;
         },
         std::chrono::seconds(10));
     EXPECT_GT(chunks, 20);
-    EXPECT_LE(maxQueue, link::MainCore::kQueueLimit + 1024);
+    EXPECT_LE(maxQueue, link::FrameAssembler::kQueueLimit + 1024);
     selector.Close();
     EXPECT_FALSE(selector.Actived());
 }

@@ -17,11 +17,11 @@
 #include <string>
 
 #include "link/LinkFrame.h"
-#include "link/MainCore.h"
 #include "platform/hid/VirtualSocketServer.h"
 #include "sim/StandInMeter.h"
 #include "sim/brisk/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
+#include "tests/app/ReceiveFixture.h"
 #include "tests/transport/TransportFixture.h"
 #include "transport/Brisk.h"
 #include "transport/CP2110.h"
@@ -70,9 +70,9 @@ protected:
         selector.OnOpened = [this](QObject*) { ++opened; };
         selector.OnClosed = [this](QObject*) { ++closed; };
         selector.OnReadyRead = [this](const uint8_t* data, int32_t length) {
-            core.CP21101ReceiveData(data, length);
+            core.Receive(data, length);
         };
-        core.SetFrameHandler(2, [this] { ++liveFrames; });
+        core.SetHandler(2, [this] { ++liveFrames; });
     }
     ~PlugCycles() override { selector.Close(); }
 
@@ -82,14 +82,14 @@ protected:
         if (!selector.Write(start.data(), static_cast<int32_t>(start.size()))) return false;
         const int target = liveFrames + 1;
         return ProcessUntil([&] {
-            core.tmr1Timer();
+            core.pump.tmr1Timer();
             return liveFrames >= target;
         });
     }
 
     VirtualBusScope scope;
     TDeviceSelector selector;
-    link::MainCore core;
+    link::testing::ReceiveRig core;
     int opened = 0;
     int closed = 0;
     int liveFrames = 0;

@@ -8,10 +8,10 @@
 #include <filesystem>
 
 #include "link/LinkFrame.h"
-#include "link/MainCore.h"
 #include "platform/hid/VirtualSocketServer.h"
 #include "sim/SocketPeer.h"
 #include "sim/brisk/VirtualBrisk.h"
+#include "tests/app/ReceiveFixture.h"
 #include "tests/support/SocketCables.h"
 #include "tests/transport/TransportFixture.h"
 #include "transport/uDeviceSelector.h"
@@ -37,9 +37,9 @@ protected:
         selector_.OnOpened = [this](QObject*) { ++opened_; };
         selector_.OnClosed = [this](QObject*) { ++closed_; };
         selector_.OnReadyRead = [this](const uint8_t* data, int32_t length) {
-            core_.CP21101ReceiveData(data, length);
+            core_.Receive(data, length);
         };
-        core_.SetFrameHandler(2, [this] { ++liveFrames_; });
+        core_.SetHandler(2, [this] { ++liveFrames_; });
     }
     void TearDown() override {
         selector_.Close();
@@ -63,7 +63,7 @@ protected:
         const auto start = link::BuildFrame({0x0A, 0x01});
         if (!selector_.Write(start.data(), static_cast<int32_t>(start.size()))) return false;
         return ProcessUntil([&] {
-            core_.tmr1Timer();
+            core_.pump.tmr1Timer();
             return liveFrames_ >= frames;
         });
     }
@@ -75,7 +75,7 @@ protected:
     std::shared_ptr<sim::chips::MeterPort> chip_;
     std::unique_ptr<sim::SocketPeer> peer_;
     TDeviceSelector selector_;
-    link::MainCore core_;
+    link::testing::ReceiveRig core_;
     int opened_ = 0;
     int closed_ = 0;
     int liveFrames_ = 0;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/link/CoreFixture.h"
+#include "tests/app/ReceiveFixture.h"
 
 namespace ohmwise::link::testing {
 namespace {
@@ -22,8 +22,8 @@ TEST_F(Dispatch, AcknowledgementsSetTheStatusPanelText) {
     for (const auto& c : cases) {
         core.StatusBar1.SetText(1, "previous");
         Receive(c.frame);
-        core.tmr1Timer();
-        EXPECT_EQ(core.Fframe_Code, 1);
+        core.pump.tmr1Timer();
+        EXPECT_EQ(core.state.Fframe_Code, 1);
         EXPECT_EQ(core.StatusBar1.Text(1), c.status) << core.FAnalySL.JoinedText();
     }
 }
@@ -32,7 +32,7 @@ TEST_F(Dispatch, MissingTranslationShowsTheEmptyText) {
     core.Translate = nullptr;
     core.StatusBar1.SetText(1, "previous");
     Receive({0xAB, 0xCD, 0x05, 0x00, 0x01, 0x4F, 0x4B, 0xA0, 0x00});
-    core.tmr1Timer();
+    core.pump.tmr1Timer();
     EXPECT_EQ(core.StatusBar1.Text(1), "");
 }
 
@@ -42,28 +42,26 @@ TEST_F(Dispatch, CodeIsReadAsADecimalNumber) {
         int code;
         size_t decoded;  // frames handed to a decoder
     } cases[] = {
-        {{0x02, 0x00}, 2, 1},
-        {{0x03, 0x00}, 3, 1},
-        {{0x72, 0x11, 0x05}, 72, 1},  // 72, not 114
-        {{0x10, 0x00}, 10, 0},        // a decimal code nobody handles
+        {{0x02, 0x00}, 2, 1},  {{0x03, 0x00}, 3, 1}, {{0x72, 0x11, 0x05}, 72, 1},  // 72, not 114
+        {{0x10, 0x00}, 10, 0},  // a decimal code nobody handles
         {{0x99}, 99, 0},
     };
     for (const auto& c : cases) {
         dispatched.clear();
         Receive(BuildFrame(c.payload));
-        core.tmr1Timer();
-        EXPECT_EQ(core.Fframe_Code, c.code);
+        core.pump.tmr1Timer();
+        EXPECT_EQ(core.state.Fframe_Code, c.code);
         EXPECT_EQ(dispatched.size(), c.decoded) << c.code;
     }
 }
 
 TEST_F(Dispatch, CodeWithALetterClearsEverythingQueuedBehindIt) {
-    core.Fframe_Code = 72;
+    core.state.Fframe_Code = 72;
     const Bytes follow = BuildFrame({0x02, 0x00});
     Receive(Concat({{0xAB, 0xCD, 0x04, 0x00, 0x0A, 0x01, 0x0F, 0x00}, follow}));
-    core.tmr1Timer();
-    EXPECT_EQ(core.FReciveSL.Count(), 0);
-    EXPECT_EQ(core.Fframe_Code, 72);  // keeps its previous value
+    core.pump.tmr1Timer();
+    EXPECT_EQ(core.assembler.FReciveSL.Count(), 0);
+    EXPECT_EQ(core.state.Fframe_Code, 72);  // keeps its previous value
     EXPECT_TRUE(dispatched.empty());
 }
 
@@ -76,20 +74,20 @@ TEST_F(Dispatch, FramesWithoutPayloadClearTheQueue) {
     };
     for (const auto& frame : cases) {
         Receive(Concat({frame, BuildFrame({0x02, 0x00})}));
-        core.tmr1Timer();
-        EXPECT_EQ(core.FReciveSL.Count(), 0);
+        core.pump.tmr1Timer();
+        EXPECT_EQ(core.assembler.FReciveSL.Count(), 0);
     }
     EXPECT_TRUE(dispatched.empty());
 }
 
 TEST_F(Dispatch, DecoderThatReadsPastTheFrameClearsTheQueue) {
-    core.SetFrameHandler(2, [this] { (void)core.FAnalySL.Byte(40); });
+    core.SetHandler(2, [this] { (void)core.FAnalySL.Byte(40); });
     Receive(Concat({BuildFrame({0x02, 0x01}), BuildFrame({0x01, 0x4F, 0x4B})}));
-    core.tmr1Timer();
-    EXPECT_EQ(core.FReciveSL.Count(), 0);
+    core.pump.tmr1Timer();
+    EXPECT_EQ(core.assembler.FReciveSL.Count(), 0);
     // The timer runs on: the next frame is taken normally.
     Receive(BuildFrame({0x01, 0x4F, 0x4B}));
-    core.tmr1Timer();
+    core.pump.tmr1Timer();
     EXPECT_EQ(core.StatusBar1.Text(1), "T(Message5)");
 }
 
@@ -99,10 +97,10 @@ TEST_F(Dispatch, ChecksumAboveSixteenBitsNeverPasses) {
     const Bytes frame = BuildFrame(Bytes(300, 0xFF));
     Bytes big = frame;
     big[4] = 0x02;
-    core.CP21101ReceiveData(big.data(), static_cast<int32_t>(big.size()));
-    core.tmr1Timer();
+    core.Receive(big.data(), static_cast<int32_t>(big.size()));
+    core.pump.tmr1Timer();
     EXPECT_TRUE(dispatched.empty());
-    EXPECT_EQ(core.FReciveSL.Count(), 0);
+    EXPECT_EQ(core.assembler.FReciveSL.Count(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,168 @@
+#include "app/Console.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <cstdio>
+
+#include "auxiliary/DeviceAccessHelp.h"
+#include "i18n/LanguageChoice.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/hid/NodeAccess.h"
+
+namespace ohmwise::app {
+
+namespace {
+
+// The first character between two letters of a date or time format: the
+// separator the user's locale puts there.
+std::string SeparatorIn(const QString& format, const char* fallback) {
+    for (int i = 1; i + 1 < format.size(); ++i) {
+        if (!format[i].isLetter() && format[i - 1].isLetter() && format[i] != ' ') {
+            return QString(format[i]).toStdString();
+        }
+    }
+    return fallback;
+}
+
+decode::NumberLocale NumberLocaleOf(const QLocale& locale) {
+    decode::NumberLocale result;
+    result.decimalSeparator = QString(locale.decimalPoint()).toStdString();
+    result.timeSeparator = SeparatorIn(locale.timeFormat(QLocale::ShortFormat), ":");
+    result.dateSeparator = SeparatorIn(locale.dateFormat(QLocale::ShortFormat), "/");
+    return result;
+}
+
+control::AppFolders FoldersOf(const WindowOptions& options) {
+    return options.folders.value_or(
+        control::LocateAppFolders(QCoreApplication::applicationDirPath().toStdString() + "/"));
+}
+
+void ShowMessage(const std::string& message) {
+    platform::dialogs::AppDialogs().ShowInformation(nullptr, QString::fromStdString(message));
+}
+
+}  // namespace
+
+Console::Console(WindowOptions options)
+    : options_(std::move(options)),
+      folders_(FoldersOf(options_)),
+      pubShareInfo_(std::make_unique<control::TPubShareInfo>(folders_, &ShowMessage)),
+      DMFrm(std::make_unique<records::TDMFrm>(QLocale::system())),
+      series2_(QLocale::system()),
+      acks_(
+          StatusBar1,
+          [this](std::string_view key) {
+              const auto name = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+              return Translate(name).toStdString();
+          },
+          &debug_),
+      decoders_(decode::DecoderDeps{
+          .state = state_,
+          .dispatcher = dispatcher_,
+          .lcd = lcd_,
+          .ribbon = ribbonModel_,
+          .records = DMFrm->cdsRecords,
+          .trend = series2_,
+          .skipRepeat = [this] { return pubShareInfo_->FiSskipRepeat; },
+          .locale = NumberLocaleOf(QLocale::system()),
+          .clock = {},
+          .localTime = {},
+      }),
+      pump_(assembler_, dispatcher_, state_, debug_),
+      commands_(
+          state_, lcd_,
+          [this](const uint8_t* data, int32_t length) {
+              return DeviceSelector1_.Write(data, length);
+          },
+          [this] { return DeviceSelector1_.Actived(); }) {
+    debug_.FIsDebug = options_.debug;
+    dispatcher_.SetHandler(1, [this](const link::ByteTextList& frame) { acks_.HandleAck(frame); });
+    DeviceSelector1_.FBriskVID = pubShareInfo_->FBriskVID;
+    DeviceSelector1_.FBriskPID = pubShareInfo_->FBriskPID;
+    WireSelector();
+
+    lcd_.ResetLcd();
+    lcd_.Series1.SetGreenBand(0, 100);
+    lcd_.Series1.SetRedBand(0, 0.5);
+    series2_.SetLeftAxisLimits(-10, 10);
+    series2_.SetLeftAxisAutomatic(false);
+
+    LoadLanguage();
+    journal_ = records::RecordJournal::Start(
+        records::RecordJournal::DefaultPath(), DMFrm->cdsRecords, series2_, [this](uint64_t rows) {
+            QString text = Translate("JournalRestore");
+            if (text.isEmpty())
+                text = "The last session ended without closing. Restore its %1 records?";
+            return platform::dialogs::AppDialogs().AskYesNo(nullptr, text.arg(rows));
+        });
+}
+
+// Rows that the close still hands over reach the journal before it is
+// marked clean.
+Console::~Console() {
+    DeviceSelector1_.Close();
+    if (journal_) journal_->MarkClean();
+}
+
+void Console::WireSelector() {
+    DeviceSelector1_.OnOpened = [this](QObject*) { StatusBar1.SetText(0, "Connected"); };
+    DeviceSelector1_.OnClosed = [this](QObject*) { StatusBar1.SetText(0, "DisConnected"); };
+    DeviceSelector1_.OnReadyRead = [this](const uint8_t* data, int32_t length) {
+        pump_.OnChunk(data, length);
+    };
+}
+
+void Console::LoadLanguage() {
+    const QString name =
+        options_.language.value_or(QString::fromStdString(pubShareInfo_->FLanguage));
+    const auto choice = i18n::ChooseLanguageFile(QString::fromStdString(folders_.dataFolder), name);
+    if (!choice.warning.isEmpty()) {
+        if (options_.warn) {
+            options_.warn(choice.warning);
+        } else {
+            std::fprintf(stderr, "%s\n", qPrintable(choice.warning));
+        }
+    }
+    // Without a file the windows keep their designed texts.
+    if (!choice.file.isEmpty()) FLangIni = std::make_unique<i18n::TLangIniObj>(choice.file);
+}
+
+QString Console::Translate(const QString& key) const {
+    return FLangIni ? FLangIni->GetTranslateStr("Text", key) : QString();
+}
+
+QString Console::StatusText(int panel) const {
+    return QString::fromStdString(StatusBar1.Text(panel));
+}
+
+bool Console::Connect() {
+    assembler_.FRecivecount = 0;
+    assembler_.FAnalySisCount = 0;
+    assembler_.FNo_AnalySisCount = 0;
+    if (DeviceSelector1_.Actived()) return true;
+    if (!DeviceSelector1_.Open()) return false;
+    (void)DeviceSelector1_.ActiveDevice();
+    commands_.btnContinDataClick();
+    pump_.EnableFrameTimer(true);
+    return true;
+}
+
+void Console::Disconnect() {
+    if (DeviceSelector1_.Actived()) DeviceSelector1_.Close();
+    lcd_.ResetLcd();
+}
+
+QString Console::ConnectFailureText() const {
+    const platform::hid::UsbIds known[] = {
+        {DeviceSelector1_.FCP2110VID, DeviceSelector1_.FCP2110PID},
+        {pubShareInfo_->FBriskVID, pubShareInfo_->FBriskPID},
+    };
+    const auto denied = platform::hid::DeniedNodes(options_.sysfsRoots, known);
+    const QString rules =
+        QString::fromStdString(folders_.dataFolder) + "udev/" + auxiliary::kUdevRulesName;
+    const QString help = auxiliary::DeviceAccessHelpText(
+        denied, rules, [this](const QString& key) { return Translate(key); });
+    return help.isEmpty() ? Translate("Message1") : help;
+}
+
+}  // namespace ohmwise::app
