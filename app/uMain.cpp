@@ -115,11 +115,13 @@ void TMainFrm::ApplyTexts() {
 
 void TMainFrm::BindItems() {
     using H = control::ItemHandler;
-    router_.Bind(H::actConnExecute, [this] { actConnExecute(); });
-    router_.Bind(H::actDisConnExecute, [this] { actDisConnExecute(); });
-    router_.Bind(H::btnHelpClick, [this] { btnHelpClick(); });
-    router_.Bind(H::btnCloseClick, [this] { btnCloseClick(); });
-    router_.Bind(H::btnAboutClick, [this] { btnAboutClick(); });
+    router_.BindAll(*this, {
+                               {H::actConnExecute, &TMainFrm::actConnExecute},
+                               {H::actDisConnExecute, &TMainFrm::actDisConnExecute},
+                               {H::btnHelpClick, &TMainFrm::btnHelpClick},
+                               {H::btnCloseClick, &TMainFrm::btnCloseClick},
+                               {H::btnAboutClick, &TMainFrm::btnAboutClick},
+                           });
     console_.Commands().BindTo(router_);
     meterControl_->BindTo(router_);
 }

@@ -2,6 +2,19 @@
 
 add_compile_options(-Wall -Wextra)
 
+# CI builds make a warning in the project's code an error.
+option(OHMWISE_WERROR "Treat compiler warnings as errors" OFF)
+if(OHMWISE_WERROR)
+    add_compile_options(-Werror)
+    # GCC 12 warns about the memcpy inside libstdc++'s own string
+    # concatenation once it is inlined, with sizes no string can have (GCC
+    # bugs 105329 and 105651). They stay visible but do not fail the build;
+    # other compilers, and later GCCs that fixed them, keep them fatal.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        add_compile_options(-Wno-error=restrict -Wno-error=stringop-overflow)
+    endif()
+endif()
+
 # Fuzz builds instrument every library for coverage, not only the fuzz
 # executables, or the fuzzer sees next to nothing of the code under test.
 if(OHMWISE_FUZZ)

@@ -101,22 +101,22 @@ void MeterCommands::dxBarLargeButton2Click() {
 
 void MeterCommands::BindTo(ItemRouter& router) {
     using H = ItemHandler;
-    const auto bind = [&](H handler, void (MeterCommands::*click)()) {
-        router.Bind(handler, [this, click] { (this->*click)(); });
-    };
-    bind(H::btnContinDataClick, &MeterCommands::btnContinDataClick);
-    bind(H::btnCurentDataClick, &MeterCommands::btnCurentDataClick);
-    bind(H::btnHoldClick, &MeterCommands::btnHoldClick);
-    bind(H::btnHzViewClick, &MeterCommands::btnHzViewClick);
-    bind(H::btnPeakClick, &MeterCommands::btnPeakClick);
-    bind(H::btnMaxMinClick, &MeterCommands::btnMaxMinClick);
-    bind(H::btnRange_AutoModelClick, &MeterCommands::btnRange_AutoModelClick);
-    bind(H::btnQuitRelativeModeClick, &MeterCommands::btnQuitRelativeModeClick);
-    bind(H::btnSaveCurrentDataClick, &MeterCommands::btnSaveCurrentDataClick);
-    bind(H::dxbtnCloseSaveClick, &MeterCommands::dxbtnCloseSaveClick);
-    bind(H::btnQueryDataCountClick, &MeterCommands::btnQueryDataCountClick);
-    bind(H::dxbtnMemoryClick, &MeterCommands::dxbtnMemoryClick);
-    bind(H::dxBarLargeButton2Click, &MeterCommands::dxBarLargeButton2Click);
+    using C = MeterCommands;
+    router.BindAll(*this, {
+                              {H::btnContinDataClick, &C::btnContinDataClick},
+                              {H::btnCurentDataClick, &C::btnCurentDataClick},
+                              {H::btnHoldClick, &C::btnHoldClick},
+                              {H::btnHzViewClick, &C::btnHzViewClick},
+                              {H::btnPeakClick, &C::btnPeakClick},
+                              {H::btnMaxMinClick, &C::btnMaxMinClick},
+                              {H::btnRange_AutoModelClick, &C::btnRange_AutoModelClick},
+                              {H::btnQuitRelativeModeClick, &C::btnQuitRelativeModeClick},
+                              {H::btnSaveCurrentDataClick, &C::btnSaveCurrentDataClick},
+                              {H::dxbtnCloseSaveClick, &C::dxbtnCloseSaveClick},
+                              {H::btnQueryDataCountClick, &C::btnQueryDataCountClick},
+                              {H::dxbtnMemoryClick, &C::dxbtnMemoryClick},
+                              {H::dxBarLargeButton2Click, &C::dxBarLargeButton2Click},
+                          });
     router.Bind(H::FunctionButtonClick,
                 [this](std::string_view item) { (void)FunctionButtonClick(item); });
 }
