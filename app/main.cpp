@@ -45,6 +45,13 @@ void CloseOnQuitSignals(QWidget& window) {
     ::sigaction(SIGINT, &action, nullptr);
 }
 
+// The offscreen and minimal platforms show nothing: a modal box there would
+// wait for a click that never comes.
+bool CanShowWindows() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != "offscreen" && platform != "minimal";
+}
+
 ohmwise::app::WindowOptions WindowOptionsFrom(const ohmwise::app::LaunchOptions& options) {
     ohmwise::app::WindowOptions window;
     window.debug = options.debug;
@@ -76,7 +83,11 @@ int main(int argc, char** argv) {
     try {
         virtualDevices = ohmwise::app::VirtualDevices::Install(*options);
     } catch (const std::exception& failure) {
-        QMessageBox::critical(nullptr, QApplication::applicationName(), failure.what());
+        // Said where a script sees it; a box only where a person can close it.
+        std::fprintf(stderr, "ohmwise: %s\n", failure.what());
+        if (CanShowWindows()) {
+            QMessageBox::critical(nullptr, QApplication::applicationName(), failure.what());
+        }
         return 2;
     }
 
