@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
 seconds="${FUZZ_SECONDS:-30}"
 
-cmake --preset fuzz
+cmake --preset fuzz -DOHMWISE_WERROR="${OHMWISE_WERROR:-OFF}"
 cmake --build build/fuzz -j"$(nproc)"
 for target in build/fuzz/fuzz/fuzz_*; do
     [ -f "$target" ] && [ -x "$target" ] || continue
