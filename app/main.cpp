@@ -24,8 +24,10 @@ QStringList ArgumentsOf(int argc, char** argv) {
 }
 
 // SIGTERM (logout, a service manager) and SIGINT (Ctrl+C in a terminal)
-// close the window the normal way, so the settings reach their file. The
-// handler only writes to a pipe; the event loop does the rest.
+// close the window the normal way and end the program, also while a dialog
+// runs its own event loop: the console's settings and its journal's clean
+// mark are written as it is torn down. The handler only writes to a pipe;
+// the event loop does the rest.
 int quitPipe[2] = {-1, -1};
 
 void OnQuitSignal(int) {
@@ -33,10 +35,22 @@ void OnQuitSignal(int) {
     [[maybe_unused]] const ssize_t written = ::write(quitPipe[1], &byte, 1);
 }
 
+// A byte left in the pipe would wake the event loop again at once, for good.
+void DrainQuitPipe() {
+    char bytes[64];
+    while (::read(quitPipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
 void CloseOnQuitSignals(QWidget& window) {
     if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &window);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] { window.close(); });
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+        DrainQuitPipe();
+        window.close();
+        // Leaves every event loop, a dialog's included, and main()'s exec().
+        QCoreApplication::exit(0);
+    });
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
