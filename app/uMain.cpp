@@ -7,9 +7,11 @@
 #include "auxiliary/HelpManual.h"
 #include "auxiliary/uAbout.h"
 #include "auxiliary/uDebugInfo.h"
+#include "control/ui/EditItems.h"
 #include "control/ui/MainToolBar.h"
-#include "control/ui/MeterControl.h"
+#include "control/ui/MeterMemory.h"
 #include "control/ui/RibbonBar.h"
+#include "control/ui/ValueCommands.h"
 #include "display/LcdPages.h"
 #include "display/RepaintThrottle.h"
 #include "display/StatusBar.h"
@@ -30,14 +32,7 @@ TMainFrm::TMainFrm(app::Console& console, QWidget* parent)
     if (const i18n::TLangIniObj* language = console_.Language())
         i18n::TranslateForm(this, *language);
     ApplyTexts();
-    meterControl_ = std::make_unique<control::ui::MeterControl>(control::ui::MeterControlDeps{
-        *this, *dxRibbon1_, console_.State(), console_.Status(), console_.Lcd(), console_.Ribbon(),
-        console_.Commands(), [this] { return &console_.PubShareInfo(); },
-        [this] { return console_.Language(); },
-        [this](const uint8_t* data, int32_t length) {
-            return console_.DeviceSelector1().Write(data, length);
-        },
-        [this] { return console_.DeviceSelector1().Actived(); }});
+    BuildControls();
     BindItems();
     if (console_.Options().debug) CreateDebugInfo();
 }
@@ -98,6 +93,26 @@ void TMainFrm::BuildWidgets() {
     dxRibbon1_->Bind(console_.Ribbon());
 }
 
+void TMainFrm::BuildControls() {
+    editItems_ = std::make_unique<control::ui::EditItems>(
+        [this](const QString& name) { return dxRibbon1_->Editor(name); });
+    const control::ui::ControlDeps deps{*this,
+                                        *editItems_,
+                                        console_.State(),
+                                        console_.Status(),
+                                        console_.Lcd(),
+                                        console_.Ribbon(),
+                                        console_.Commands(),
+                                        [this] { return &console_.PubShareInfo(); },
+                                        [this] { return console_.Language(); },
+                                        [this](const uint8_t* data, int32_t length) {
+                                            return console_.DeviceSelector1().Write(data, length);
+                                        },
+                                        [this] { return console_.DeviceSelector1().Actived(); }};
+    valueCommands_ = std::make_unique<control::ui::ValueCommands>(deps);
+    meterMemory_ = std::make_unique<control::ui::MeterMemory>(deps);
+}
+
 void TMainFrm::ApplyPages() {
     cxPageControl1_->SetActivePage(console_.Ribbon().cxPageControl1.ActivePage());
     pnlGrid_->SetActivePage(console_.Ribbon().cxPageControl2.ActivePage());
@@ -123,7 +138,8 @@ void TMainFrm::BindItems() {
                                {H::btnAboutClick, &TMainFrm::btnAboutClick},
                            });
     console_.Commands().BindTo(router_);
-    meterControl_->BindTo(router_);
+    valueCommands_->BindTo(router_);
+    meterMemory_->BindTo(router_);
 }
 
 void TMainFrm::CreateDebugInfo() {
@@ -153,9 +169,13 @@ void TMainFrm::actDisConnExecute() {
     console_.Disconnect();
 }
 
-void TMainFrm::SyncDateTime() { meterControl_->SyncDateTime(); }
+void TMainFrm::SyncDateTime() {
+    valueCommands_->SyncDateTime();
+}
 
-void TMainFrm::DoReadIndex(int32_t aValue) { meterControl_->DoReadIndex(aValue); }
+void TMainFrm::DoReadIndex(int32_t aValue) {
+    meterMemory_->DoReadIndex(aValue);
+}
 
 void TMainFrm::btnHelpClick() {
     auxiliary::OpenUserManual(this,

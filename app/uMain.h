@@ -12,8 +12,10 @@ namespace ohmwise::auxiliary {
 class TDebugInfoFrm;
 }
 namespace ohmwise::control::ui {
-class MeterControl;
+class EditItems;
+class MeterMemory;
 class RibbonBar;
+class ValueCommands;
 }  // namespace ohmwise::control::ui
 namespace ohmwise::display {
 class LcdPages;
@@ -39,7 +41,9 @@ public:
     void SyncDateTime();
     void DoReadIndex(int32_t aValue);
 
-    ohmwise::control::ui::MeterControl& Control() { return *meterControl_; }
+    ohmwise::control::ui::EditItems& Edits() { return *editItems_; }
+    ohmwise::control::ui::ValueCommands& Values() { return *valueCommands_; }
+    ohmwise::control::ui::MeterMemory& Memory() { return *meterMemory_; }
     ohmwise::auxiliary::TDebugInfoFrm* DebugInfoFrm() const { return DebugInfoFrm_; }
 
 protected:
@@ -47,6 +51,7 @@ protected:
 
 private:
     void BuildWidgets();
+    void BuildControls();
     void ApplyPages();
     void ApplyTexts();
     void BindItems();
@@ -54,7 +59,10 @@ private:
 
     ohmwise::app::Console& console_;
     ohmwise::control::ItemRouter router_;
-    std::unique_ptr<ohmwise::control::ui::MeterControl> meterControl_;
+    // The commands read the edit items: these go last.
+    std::unique_ptr<ohmwise::control::ui::EditItems> editItems_;
+    std::unique_ptr<ohmwise::control::ui::ValueCommands> valueCommands_;
+    std::unique_ptr<ohmwise::control::ui::MeterMemory> meterMemory_;
     ohmwise::auxiliary::TDebugInfoFrm* DebugInfoFrm_ = nullptr;
     ohmwise::control::ui::RibbonBar* dxRibbon1_ = nullptr;
     ohmwise::display::LcdPages* cxPageControl1_ = nullptr;

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <string_view>
+#include <utility>
 
 #include "control/BarLayout.h"
 
@@ -18,6 +20,15 @@ public:
     void Bind(ItemHandler handler, Click click);
     // Binds a handler that needs no item name.
     void Bind(ItemHandler handler, std::function<void()> click);
+    // Binds each handler to the member of `owner` that runs it; `owner`
+    // must outlive the router's use.
+    template <typename Owner>
+    void BindMembers(Owner& owner,
+                     std::initializer_list<std::pair<ItemHandler, void (Owner::*)()>> clicks) {
+        for (const auto& [handler, click] : clicks) {
+            Bind(handler, std::function<void()>([&owner, click] { (owner.*click)(); }));
+        }
+    }
 
     // Binds member handlers of `owner`, as a table of (handler, method).
     template <typename Owner>

@@ -10,8 +10,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <atomic>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,8 +23,10 @@
 #include <vector>
 
 #include "app/uMain.h"
-#include "control/ui/MeterControl.h"
+#include "control/ui/EditItems.h"
+#include "control/ui/MeterMemory.h"
 #include "control/ui/RibbonBar.h"
+#include "control/ui/ValueCommands.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/hid/HidBus.h"
 #include "platform/hid/VirtualHidBus.h"
@@ -148,7 +150,9 @@ protected:
     }
 
     ConsoleWindow& window() { return *window_; }
-    control::ui::MeterControl& control() { return window_->Control(); }
+    control::ui::EditItems& editItems() { return window_->Edits(); }
+    control::ui::ValueCommands& values() { return window_->Values(); }
+    control::ui::MeterMemory& memory() { return window_->Memory(); }
     control::ui::RibbonBar& ribbon() {
         return *window_->findChild<control::ui::RibbonBar*>("dxRibbon1");
     }

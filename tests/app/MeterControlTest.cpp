@@ -55,7 +55,7 @@ std::function<int(QDialog&)> ParameterScript(const QString& interval, const QStr
 TEST_F(MeterWindow, WorkedFramesOfTheValueCommandsReachTheMeter) {
     Start();
     Connect();
-    control().SetClock([] { return At(2024, 3, 15, 13, 45, 30); });
+    values().SetClock([] { return At(2024, 3, 15, 13, 45, 30); });
     struct Case {
         const char* what;
         std::function<void()> act;
@@ -141,7 +141,7 @@ TEST_F(MeterWindow, KeyFiltersSwallowEveryOtherKey) {
         Type(c.tab, c.item, c.typed);
         EXPECT_EQ(Editor(c.item)->text(), c.shown) << c.item << " " << c.typed.toStdString();
         // CurChange: the typed text is the item's value at once.
-        EXPECT_EQ(control().EditValue(c.item), c.shown) << c.item;
+        EXPECT_EQ(editItems().EditValue(c.item), c.shown) << c.item;
     }
     // Paste by key is a character key too.
     QApplication::clipboard()->setText("abc");
@@ -210,7 +210,7 @@ TEST_F(MeterWindow, BadValuesGiveAClearMessageAndSendNothing) {
 TEST_F(MeterWindow, OnACommaLocaleTheRelativeValueTakesTheComma) {
     Start();
     Connect();
-    control().SetLocale(QLocale(QLocale::German));
+    values().SetLocale(QLocale(QLocale::German));
     Editor("cxedtRelValue")->setText("1,5");  // pasted: the keys offer only "."
     TakeFrames();
     Click("tabRelative_ValueSet", "btnSetRelativeValue");
@@ -255,7 +255,7 @@ TEST_F(MeterWindow, TheClockIsSetOnlyForTheYearsItHolds) {
     for (const auto& c : cases) {
         dialogs.informations.clear();
         TakeFrames();
-        control().SetClock([&] { return c.now; });
+        values().SetClock([&] { return c.now; });
         window().SyncDateTime();
         const std::vector<Bytes> frames = TakeFrames();
         const int year = c.now.date().year();
@@ -441,7 +441,7 @@ protected:
         EXPECT_EQ(panelAtLast, "Read Index:" + QString::number(count));
         EXPECT_TRUE(timerStopped);
         EXPECT_EQ(window().StatusText(2), "");
-        EXPECT_EQ(control().ProgressDialog(), nullptr);
+        EXPECT_EQ(memory().ProgressDialog(), nullptr);
 
         // Records 1..count in order, each once, and nothing else.
         std::vector<Bytes> expected;
@@ -572,7 +572,7 @@ TEST_F(MeterWindow, PullingTheCableDuringReadAllThenConnectingAgain) {
     });
     Click("dxtabReadDelete", "btnReadAllData");
     EXPECT_TRUE(stopped);
-    EXPECT_EQ(control().ProgressDialog(), nullptr);
+    EXPECT_EQ(memory().ProgressDialog(), nullptr);
 
     ASSERT_TRUE(cable_->Plug(*bus_));
     const auto rows = window().DM().cdsRecords.RowCount();
@@ -588,7 +588,7 @@ TEST_F(MeterWindow, ParameterDialogRoundTripAndTheFileWrittenAtOk) {
     QString interval, duration, title;
     QSize size;
     bool openAfterSync = false;
-    control().SetClock([] { return At(2024, 3, 15, 13, 45, 30); });
+    values().SetClock([] { return At(2024, 3, 15, 13, 45, 30); });
     // Cancel: the hand-edited values stay, in memory and in the file.
     dialogs.modalScripts.push_back([&](QDialog& dialog) {
         auto& frm = dynamic_cast<TSetSetParameterFrm&>(dialog);
