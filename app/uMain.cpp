@@ -130,7 +130,7 @@ void TMainFrm::ApplyTexts() {
 
 void TMainFrm::BindItems() {
     using H = control::ItemHandler;
-    router_.BindAll(*this, {
+    router_.BindMembers(*this, {
                                {H::actConnExecute, &TMainFrm::actConnExecute},
                                {H::actDisConnExecute, &TMainFrm::actDisConnExecute},
                                {H::btnHelpClick, &TMainFrm::btnHelpClick},

@@ -30,19 +30,6 @@ public:
         }
     }
 
-    // Binds member handlers of `owner`, as a table of (handler, method).
-    template <typename Owner>
-    struct Member {
-        ItemHandler handler;
-        void (Owner::*click)();
-    };
-    template <typename Owner, size_t N>
-    void BindAll(Owner& owner, const Member<Owner> (&members)[N]) {
-        for (const Member<Owner>& member : members) {
-            Bind(member.handler, [&owner, click = member.click] { (owner.*click)(); });
-        }
-    }
-
     // Whether a click on `item` runs a bound handler.
     bool Handles(std::string_view item) const;
     // Runs the handler of `item`; false when it has none bound.

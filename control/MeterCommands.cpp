@@ -102,7 +102,7 @@ void MeterCommands::dxBarLargeButton2Click() {
 void MeterCommands::BindTo(ItemRouter& router) {
     using H = ItemHandler;
     using C = MeterCommands;
-    router.BindAll(*this, {
+    router.BindMembers(*this, {
                               {H::btnContinDataClick, &C::btnContinDataClick},
                               {H::btnCurentDataClick, &C::btnCurentDataClick},
                               {H::btnHoldClick, &C::btnHoldClick},
