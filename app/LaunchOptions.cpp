@@ -9,7 +9,7 @@
 #include "platform/hid/VirtualHidBus.h"
 #include "platform/hid/VirtualSocketServer.h"
 #include "sim/StandInMeter.h"
-#include "sim/brisk/VirtualBrisk.h"
+#include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
 
 namespace ohmwise::app {

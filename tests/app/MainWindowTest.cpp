@@ -34,7 +34,7 @@
 #include "records/ui/TrendChartView.h"
 #include "sim/SocketPeer.h"
 #include "sim/StandInMeter.h"
-#include "sim/brisk/VirtualBrisk.h"
+#include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/PaintedArea.h"

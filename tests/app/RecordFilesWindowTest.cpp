@@ -29,7 +29,7 @@
 #include "records/ui/RecordGridArea.h"
 #include "records/ui/TrendChartView.h"
 #include "sim/StandInMeter.h"
-#include "sim/brisk/VirtualBrisk.h"
+#include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/app/AppTestSupport.h"
 

@@ -20,7 +20,7 @@
 #include "bridgelib/Library.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "sim/MeterLink.h"
-#include "sim/brisk/VirtualBrisk.h"
+#include "sim/chips/VirtualBrisk.h"
 
 namespace ohmwise::bridgelib::testing {
 

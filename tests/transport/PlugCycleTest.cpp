@@ -20,7 +20,7 @@
 #include "link/MainCore.h"
 #include "platform/hid/VirtualSocketServer.h"
 #include "sim/StandInMeter.h"
-#include "sim/brisk/VirtualBrisk.h"
+#include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/transport/TransportFixture.h"
 #include "transport/Brisk.h"

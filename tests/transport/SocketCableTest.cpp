@@ -11,7 +11,7 @@
 #include "link/MainCore.h"
 #include "platform/hid/VirtualSocketServer.h"
 #include "sim/SocketPeer.h"
-#include "sim/brisk/VirtualBrisk.h"
+#include "sim/chips/VirtualBrisk.h"
 #include "tests/support/SocketCables.h"
 #include "tests/transport/TransportFixture.h"
 #include "transport/uDeviceSelector.h"
