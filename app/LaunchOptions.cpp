@@ -4,8 +4,8 @@
 
 #include "i18n/LanguageChoice.h"
 #include "platform/hid/CompositeHidBus.h"
-#include "platform/hid/HidBus.h"
 #include "platform/hid/HidrawBus.h"
+#include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "platform/hid/VirtualSocketServer.h"
 #include "sim/StandInMeter.h"

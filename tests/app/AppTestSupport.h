@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/hid/HidBus.h"
+#include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
 
 namespace ohmwise::app::testing {

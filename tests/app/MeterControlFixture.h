@@ -26,7 +26,7 @@
 #include "control/ui/MeterControl.h"
 #include "control/ui/RibbonBar.h"
 #include "platform/dialogs/Dialogs.h"
-#include "platform/hid/HidBus.h"
+#include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "sim/FrameRecorder.h"
 #include "sim/StandInMeter.h"

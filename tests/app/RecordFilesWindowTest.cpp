@@ -22,7 +22,7 @@
 
 #include "app/uMain.h"
 #include "platform/dialogs/Dialogs.h"
-#include "platform/hid/HidBus.h"
+#include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "records/ui/PageNumberTool.h"
 #include "records/ui/RecordGrid.h"

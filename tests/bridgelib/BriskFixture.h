@@ -18,6 +18,7 @@
 
 #include "bridgelib/BriskDLL.h"
 #include "bridgelib/Library.h"
+#include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "sim/MeterLink.h"
 #include "sim/chips/VirtualBrisk.h"

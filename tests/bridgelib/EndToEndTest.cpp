@@ -6,6 +6,7 @@
 
 #include "bridgelib/BriskDLL.h"
 #include "bridgelib/Library.h"
+#include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "sim/StandInMeter.h"
 #include "sim/chips/VirtualBrisk.h"
