@@ -1,7 +1,6 @@
 // The socket server under crowds, floods, malformed streams, a shortage of
 // descriptors or threads, and a socket path that is taken.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,6 +17,7 @@
 #include "platform/hid/SocketProtocol.h"
 #include "platform/hid/VirtualSocketServer.h"
 #include "tests/platform/hid/SocketTestClient.h"
+#include "tests/support/ProcessCounters.h"
 
 namespace ohmwise::platform::hid {
 namespace {
@@ -29,12 +29,6 @@ namespace fs = std::filesystem;
 std::string MakeTempDir() {
     char pattern[] = "/tmp/ohmwise-vhid-XXXXXX";
     return ::mkdtemp(pattern) ? pattern : "";
-}
-
-size_t CountEntries(const char* folder) {
-    size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++count;
-    return count;
 }
 
 template <typename Condition>
@@ -244,7 +238,7 @@ TEST_F(SocketServerTest, ConnectionsCostNoThreads) {
     Start();
     TestClient first(socketPath_);
     ASSERT_TRUE(first.Hello(SpecAt("threads/0")));
-    const size_t threads = CountEntries("/proc/self/task");
+    const int threads = support::Threads();
     std::vector<std::unique_ptr<TestClient>> clients;
     for (int i = 1; i <= 20; ++i) {
         clients.push_back(std::make_unique<TestClient>(socketPath_));
@@ -252,7 +246,7 @@ TEST_F(SocketServerTest, ConnectionsCostNoThreads) {
         ASSERT_TRUE(welcome);
         ASSERT_EQ(welcome->status, HidError::None);
     }
-    EXPECT_EQ(CountEntries("/proc/self/task"), threads);
+    EXPECT_EQ(support::Threads(), threads);
 }
 
 TEST_F(SocketServerTest, ClientWithoutHelloIsDropped) {
@@ -330,7 +324,7 @@ TEST_F(SocketServerTest, ThreadThatCannotStartIsAnErrorNotAnAbort) {
 // Runs the server in a child process whose descriptors run out after a few
 // connections: once the clients go, the server must accept again.
 int ServeWithFewDescriptors(const std::string& socketPath, int readyPipe, int quitPipe) {
-    const rlim_t open = CountEntries("/proc/self/fd");
+    const rlim_t open = support::OpenDescriptors();
     const rlimit limit{open + 8, open + 8};
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 10;
     auto bus = std::make_shared<VirtualHidBus>();
