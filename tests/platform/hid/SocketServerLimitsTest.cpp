@@ -26,11 +26,6 @@ using namespace std::chrono_literals;
 using namespace socket_test;
 namespace fs = std::filesystem;
 
-std::string MakeTempDir() {
-    char pattern[] = "/tmp/ohmwise-vhid-XXXXXX";
-    return ::mkdtemp(pattern) ? pattern : "";
-}
-
 template <typename Condition>
 bool WaitUntil(Condition condition) {
     for (int i = 0; i < 2000; ++i) {
@@ -51,12 +46,6 @@ Bytes HelloOfVersion(uint8_t version) {
     Bytes body = EncodeHello(MeterSpec());
     body[0] = version;
     return EncodeWireMessage(WireType::Hello, body);
-}
-
-VirtualDeviceSpec SpecAt(const std::string& path) {
-    VirtualDeviceSpec spec = MeterSpec();
-    spec.path = path;
-    return spec;
 }
 
 class SocketServerTest : public testing::Test {
@@ -299,10 +288,8 @@ TEST_F(SocketServerTest, PathOfAServingConsoleIsRefusedAndAStaleOneReplaced) {
     // A socket file nobody listens on any more is taken over.
     const std::string stale = dir_ + "/stale.sock";
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, stale.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const sockaddr_un address = UnixAddress(stale);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ::close(fd);
     auto second = VirtualSocketServer::Listen(std::make_shared<VirtualHidBus>(), stale, &error);
     EXPECT_TRUE(second) << error;
