@@ -65,9 +65,7 @@ private:
 class SocketClientTest : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = MakeTempDir();
-        ASSERT_FALSE(dir_.empty());
-        socketPath_ = dir_ + "/bus.sock";
+        ASSERT_FALSE(folder_.dir.empty());
         server_ = VirtualSocketServer::Listen(farBus_, socketPath_);
         ASSERT_TRUE(server_);
         device_ = nearBus_.Plug(SpecAt("near:meter"), behaviour_);
@@ -78,7 +76,6 @@ protected:
     void TearDown() override {
         nearBus_.Close(handle_);
         server_.reset();
-        fs::remove_all(dir_);
     }
 
     std::unique_ptr<SocketClient> Client(SocketClient::Options options = {}) {
@@ -93,8 +90,8 @@ protected:
         });
     }
 
-    std::string dir_;
-    std::string socketPath_;
+    const SocketFolder folder_;
+    const std::string& socketPath_ = folder_.socketPath;
     std::shared_ptr<VirtualHidBus> farBus_ = std::make_shared<VirtualHidBus>();
     std::unique_ptr<VirtualSocketServer> server_;
     VirtualHidBus nearBus_;
@@ -247,7 +244,7 @@ TEST_F(SocketClientTest, NothingButTheWelcomeMayComeFirst) {
     getFeature.seq = 7;
     getFeature.maxLength = 65;
     const Bytes request = Message(WireType::GetFeature, EncodeRequest(getFeature));
-    const std::string rawPath = dir_ + "/raw.sock";
+    const std::string rawPath = folder_.dir + "/raw.sock";
     {
         RawBus bus(rawPath);
         auto client = Client({.welcomeTimeout = 2s});

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,20 @@ inline std::string MakeTempDir() {
     char pattern[] = "/tmp/ohmwise-vhid-XXXXXX";
     return ::mkdtemp(pattern) ? pattern : "";
 }
+
+// A new folder for a test's sockets, with the path of the bus's socket in
+// it; removed with all it holds. `dir` is empty when it cannot be made.
+struct SocketFolder {
+    SocketFolder() : dir(MakeTempDir()), socketPath(dir + "/bus.sock") {}
+    ~SocketFolder() {
+        if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
+    SocketFolder(const SocketFolder&) = delete;
+    SocketFolder& operator=(const SocketFolder&) = delete;
+
+    const std::string dir;
+    const std::string socketPath;
+};
 
 // The address of the Unix-domain socket at `path`, for bind and connect.
 inline sockaddr_un UnixAddress(const std::string& path) {
