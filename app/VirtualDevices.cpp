@@ -3,12 +3,12 @@
 #include <stdexcept>
 
 #include "platform/hid/CompositeHidBus.h"
-#include "platform/hid/HidBus.h"
+#include "platform/hid/ProcessBus.h"
 #include "platform/hid/HidrawBus.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "platform/hid/VirtualSocketServer.h"
 #include "sim/StandInMeter.h"
-#include "sim/brisk/VirtualBrisk.h"
+#include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
 
 namespace ohmwise::app {

@@ -11,7 +11,7 @@
 #include "bench/BenchSupport.h"
 #include "link/LinkFrame.h"
 #include "platform/dialogs/Dialogs.h"
-#include "platform/hid/HidBus.h"
+#include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/app/AppTestSupport.h"

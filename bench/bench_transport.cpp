@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/hid/HidBus.h"
+#include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "bench/BenchSupport.h"
 #include "sim/MeterLink.h"

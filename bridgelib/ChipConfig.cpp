@@ -7,7 +7,7 @@
 
 #include "bridgelib/LastError.h"
 #include "bridgelib/ReportLayout.h"
-#include "platform/hid/HidBus.h"
+#include "platform/hid/ProcessBus.h"
 
 namespace ohmwise::bridgelib {
 namespace {

@@ -10,7 +10,7 @@
 #include "bridgelib/Library.h"
 #include "bridgelib/ThreadReader.h"
 #include "platform/AsciiCase.h"
-#include "platform/hid/HidBus.h"
+#include "platform/hid/ProcessBus.h"
 
 namespace ohmwise::bridgelib {
 namespace {

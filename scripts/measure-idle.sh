@@ -35,13 +35,6 @@ awk -v t="$((end - start))" -v hz="$hz" -v a="$began" -v b="$ended" -v rss="$pea
 SCRIPT
 chmod +x "$runner"
 
-for ((i = 1; i <= runs; i++)); do
-    line=$(xvfb-run -a -s "-screen 0 1600x1000x24" "$runner" "$binary" "$seconds" "$warmup")
-    read -r cpu rss <<<"$line"
-    awk -v i="$i" -v c="$cpu" -v r="$rss" 'BEGIN { printf "run %d: CPU %s %% of a core, peak RSS %.1f MiB\n", i, c, r / 1024 }'
-    echo "$line" >>"$results"
-done
-cpu=$(cut -d' ' -f1 "$results" | median)
-rss=$(cut -d' ' -f2 "$results" | median)
-awk -v n="$runs" -v s="$seconds" -v c="$cpu" -v r="$rss" \
-    'BEGIN { printf "median of %d runs over %s s: CPU %s %% of a core, peak RSS %.1f MiB\n", n, s, c, r / 1024 }'
+measure_runs "run %d: CPU %s %% of a core, peak RSS %.1f MiB\n" \
+    "median of %d runs over $seconds s: CPU %s %% of a core, peak RSS %.1f MiB\n" \
+    "$binary" "$seconds" "$warmup"

@@ -35,13 +35,6 @@ echo "$(((shown - began) / 1000000)) $rss"
 SCRIPT
 chmod +x "$runner"
 
-for ((i = 1; i <= runs; i++)); do
-    line=$(xvfb-run -a -s "-screen 0 1600x1000x24" "$runner" "$binary" "$@")
-    read -r ms rss <<<"$line"
-    awk -v i="$i" -v m="$ms" -v r="$rss" 'BEGIN { printf "run %d: first window after %d ms, RSS %.1f MiB\n", i, m, r / 1024 }'
-    echo "$line" >>"$results"
-done
-ms=$(cut -d' ' -f1 "$results" | median)
-rss=$(cut -d' ' -f2 "$results" | median)
-awk -v n="$runs" -v m="$ms" -v r="$rss" \
-    'BEGIN { printf "median of %d runs: first window after %d ms, RSS %.1f MiB (1 s after)\n", n, m, r / 1024 }'
+measure_runs "run %d: first window after %d ms, RSS %.1f MiB\n" \
+    "median of %d runs: first window after %d ms, RSS %.1f MiB (1 s after)\n" \
+    "$binary" "$@"

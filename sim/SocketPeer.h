@@ -6,8 +6,9 @@
 // the requests of the remote bus with calls on that handle, and forwards the
 // device's input reports as they come.
 //
-// Threads: one answers requests, one reads input reports; both end when the
-// remote bus hangs up or Disconnect is called.
+// The protocol is platform/hid/SocketClient's. Threads: one answers
+// requests, one reads input reports; both end when the remote bus hangs up,
+// the device leaves or Disconnect is called.
 //
 //   auto local = std::make_shared<VirtualHidBus>();
 //   VirtualBrisk chip(meter, {.path = "peer:brisk"});
@@ -16,28 +17,24 @@
 //   peer.Connect(socketPath);   // plugged in on the remote bus
 //   peer.Disconnect();          // pulled out again
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/hid/SocketClient.h"
 #include "platform/hid/VirtualHidBus.h"
 
 namespace ohmwise::sim {
 
 class SocketPeer {
 public:
-    struct Options {
-        // How long the peer waits for the Welcome of the remote bus.
-        std::chrono::milliseconds welcomeTimeout{5000};
-        // The time-out of a write that the remote bus asks for on the device.
-        std::chrono::milliseconds writeTimeout{1000};
-    };
+    // How long the peer waits for the Welcome of the remote bus, the
+    // time-out of a write that the remote bus asks for on the device, and
+    // how long a busy remote bus is asked again.
+    using Options = platform::hid::SocketClient::Options;
 
     // `devicePath` names the device on `localBus`; `reportDescriptor` is what
     // the remote bus computes its report lengths from.
@@ -61,17 +58,14 @@ public:
     bool Connected() const;
 
 private:
-    struct Link;
-
     std::optional<platform::hid::VirtualDeviceSpec> SpecOfDevice() const;
-    static void ServeRequests(const std::shared_ptr<Link>& link);
-    static void ForwardInput(const std::shared_ptr<Link>& link);
 
     const std::shared_ptr<platform::hid::VirtualHidBus> localBus_;
     const std::string devicePath_;
     const std::vector<uint8_t> reportDescriptor_;
     const Options options_;
-    std::shared_ptr<Link> link_;
+    int handle_ = -1;
+    std::unique_ptr<platform::hid::SocketClient> client_;
     std::thread requests_;
     std::thread input_;
 };

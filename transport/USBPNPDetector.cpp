@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/hid/HidBus.h"
+#include "platform/hid/ProcessBus.h"
 #include "transport/uEnumerator.h"
 
 namespace ohmwise::transport {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/hid/HidBus.h"
+#include "platform/hid/ProcessBus.h"
 
 namespace ohmwise::transport {
 

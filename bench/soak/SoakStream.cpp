@@ -25,7 +25,7 @@
 
 #include "app/uMain.h"
 #include "platform/dialogs/Dialogs.h"
-#include "platform/hid/HidBus.h"
+#include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "records/RecordTable.h"
 #include "sim/StandInMeter.h"

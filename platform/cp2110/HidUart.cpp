@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/cp2110/Cp2110Reports.h"
-#include "platform/hid/HidBus.h"
+#include "platform/hid/ProcessBus.h"
 
 namespace hid = ohmwise::platform::hid;
 using namespace ohmwise::platform::cp2110;

@@ -13,10 +13,12 @@
 //
 // Report buffers: byte 0 is the report ID (0 for devices without report
 // IDs), data from byte 1 (see HidTypes.h).
+//
+// The bus of this process (the hidraw bus unless another is installed):
+// platform/hid/ProcessBus.h.
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -80,14 +82,5 @@ public:
     // at a time. A removal carries the record the device had while present.
     virtual Subscription Subscribe(DeviceListener listener) = 0;
 };
-
-// The bus of this process: both the console and the bridge library use it.
-// Until something else is installed it is the system's hidraw bus.
-std::shared_ptr<HidBus> Bus();
-
-// Makes `bus` the bus of this process and returns the previous one. Handles
-// opened on the previous bus stay with it. Installing null restores the
-// hidraw bus.
-std::shared_ptr<HidBus> InstallBus(std::shared_ptr<HidBus> bus);
 
 }  // namespace ohmwise::platform::hid

@@ -2,101 +2,24 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHash>
-#include <QImage>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QScrollBar>
-#include <QStaticText>
-#include <QStyle>
-#include <QStyleOptionSlider>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
 #include <vector>
 
+#include "records/ui/CellDelegate.h"
 #include "records/ui/RowIndicatorHeader.h"
 #include "records/ui/RowWindow.h"
+#include "records/ui/RowsScrollBar.h"
 #include "records/ui/TwoLevelHeader.h"
 
 namespace ohmwise::records::ui {
 namespace {
 
 constexpr int kCellPadding = 12;
-constexpr int kTextMargin = 3;
-
-// Draws a cell's text in its column's alignment, on the selection colour when
-// its row is selected. The stock delegate lays every cell out through the
-// style and asks the model for every role, several times slower, and writes
-// numbers with group separators ("1,000"), which a record number does not have.
-class CellDelegate : public QStyledItemDelegate {
-public:
-    CellDelegate(std::vector<Qt::Alignment> byField, QObject* parent)
-        : QStyledItemDelegate(parent), byField_(std::move(byField)) {}
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        const bool selected = option.state & QStyle::State_Selected;
-        const QPalette::ColorGroup group =
-            (option.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
-        if (selected)
-            painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
-        const QString text = CellText(index.data(Qt::DisplayRole));
-        if (text.isEmpty()) return;
-        const QRect box = option.rect.adjusted(kTextMargin, 0, -kTextMargin, 0);
-        painter->setPen(
-            option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->setFont(option.font);
-        const Qt::Alignment alignment = AlignmentOf(index.column());
-        const QStaticText& shaped = Shaped(text, option.font);
-        const QSizeF size = shaped.size();
-        if (size.width() > box.width()) {
-            painter->drawText(box, alignment | Qt::TextSingleLine,
-                              option.fontMetrics.elidedText(text, Qt::ElideRight, box.width()));
-            return;
-        }
-        const QRectF room(box);
-        double x = room.left();
-        if (alignment & Qt::AlignRight) x = room.right() - size.width();
-        if (alignment & Qt::AlignHCenter) x = room.left() + (room.width() - size.width()) / 2;
-        const double y = room.top() + (room.height() - size.height()) / 2;
-        painter->drawStaticText(QPointF(x, y), shaped);
-    }
-
-private:
-    // Each reading paints one new row, and laying its texts out is most of
-    // what painting a cell costs: a text is laid out once, then drawn from
-    // its glyphs, and checked for width without a second layout. Units,
-    // functions and dates repeat from row to row.
-    const QStaticText& Shaped(const QString& text, const QFont& font) const {
-        if (font != font_) {
-            shaped_.clear();
-            font_ = font;
-        }
-        const auto found = shaped_.constFind(text);
-        if (found != shaped_.constEnd()) return *found;
-        if (shaped_.size() >= kMaxShaped) shaped_.clear();
-        QStaticText shaped(text);
-        shaped.setTextFormat(Qt::PlainText);
-        shaped.setPerformanceHint(QStaticText::AggressiveCaching);
-        shaped.prepare(QTransform(), font);
-        return *shaped_.insert(text, std::move(shaped));
-    }
-    static constexpr qsizetype kMaxShaped = 4096;
-    mutable QHash<QString, QStaticText> shaped_;
-    mutable QFont font_;
-
-    Qt::Alignment AlignmentOf(int column) const {
-        const auto at = static_cast<size_t>(column);
-        return at < byField_.size() ? byField_[at] : Qt::AlignLeft | Qt::AlignVCenter;
-    }
-
-    std::vector<Qt::Alignment> byField_;
-};
 
 void ShareLook(QTableView& view, int rowHeight) {
     view.setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -118,123 +41,6 @@ void ShareLook(QTableView& view, int rowHeight) {
         if (value != 0) own->setValue(0);
     });
 }
-
-// A new reading changes the range of the row scroll bar, while over a long
-// table its handle stays on the same pixels: it repaints only when what it
-// draws moved (the handle, or the ends that grey out its arrows). The grid
-// sets the range and then the value, and between the two the handle sits
-// elsewhere, so the look is compared once both have landed.
-//
-// The style paints every pixel of the bar, so the widgets behind it need not
-// be painted first: eight of them, each a fill as tall as the grid. Polishing
-// clears that mark, so it is set again afterwards.
-class RowsScrollBar : public QScrollBar {
-public:
-    using QScrollBar::QScrollBar;
-
-protected:
-    bool event(QEvent* event) override {
-        const bool handled = QScrollBar::event(event);
-        if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange) {
-            setAttribute(Qt::WA_OpaquePaintEvent);
-        }
-        return handled;
-    }
-
-    void sliderChange(SliderChange change) override {
-        if (change == SliderOrientationChange) {
-            QScrollBar::sliderChange(change);
-            return;
-        }
-        if (checkPending_) return;
-        checkPending_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                checkPending_ = false;
-                const Drawn look = Look();
-                if (look == drawn_) return;
-                // A handle that moved along the groove repaints where it was
-                // and where it is; the arrows change only at either end.
-                if (look.atMinimum == drawn_.atMinimum && look.atMaximum == drawn_.atMaximum &&
-                    !drawn_.handle.isEmpty()) {
-                    update(QRegion(drawn_.handle.adjusted(0, -kHandleReach, 0, kHandleReach)) +
-                           look.handle.adjusted(0, -kHandleReach, 0, kHandleReach));
-                } else {
-                    update();
-                }
-            },
-            Qt::QueuedConnection);
-    }
-
-    // The style fills the groove as tall as the bar with a gradient, and Qt
-    // hands any fill taller than about a hundred rows to worker threads it
-    // wakes for each one: that cost more than the painting itself. Painted
-    // in bands of fewer rows, each into a picture of its own (the style sets
-    // its own clips, so a clip on the bar would not hold it), the bar comes
-    // out the same on one thread. While the mouse is over the bar or a
-    // button is down, the bar paints itself, with its hover and press looks.
-    void paintEvent(QPaintEvent* event) override {
-        drawn_ = Look();
-        if (underMouse() || isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton) {
-            QScrollBar::paintEvent(event);
-            return;
-        }
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        option.subControls = QStyle::SC_All;
-        option.activeSubControls = QStyle::SC_None;
-        const qreal pixelRatio = devicePixelRatioF();
-        const QSize bandSize = QSize(width(), kBandRows) * pixelRatio;
-        if (band_.size() != bandSize) {
-            band_ = QImage(bandSize, QImage::Format_ARGB32_Premultiplied);
-            band_.setDevicePixelRatio(pixelRatio);
-        }
-        QPainter painter(this);
-        std::vector<int> tops;
-        for (const QRect& exposed : event->region()) {
-            for (int top = exposed.top() / kBandRows * kBandRows; top <= exposed.bottom();
-                 top += kBandRows) {
-                tops.push_back(top);
-            }
-        }
-        std::sort(tops.begin(), tops.end());
-        tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
-        for (const int top : tops) {
-            band_.fill(Qt::transparent);
-            {
-                QPainter bandPainter(&band_);
-                bandPainter.translate(0, -top);
-                style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &bandPainter, this);
-            }
-            painter.drawImage(QPoint(0, top), band_);
-        }
-    }
-
-private:
-    struct Drawn {
-        QRect handle;
-        bool atMinimum = false;
-        bool atMaximum = false;
-        bool operator==(const Drawn&) const = default;
-    };
-
-    Drawn Look() const {
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
-                                        this),
-                value() == minimum(), value() == maximum()};
-    }
-
-    Drawn drawn_;
-    bool checkPending_ = false;
-    // Under the row count at which Qt starts sharing a fill among threads.
-    static constexpr int kBandRows = 64;
-    // How far the style's drawing of the handle may reach past its rectangle.
-    static constexpr int kHandleReach = 2;
-    QImage band_;
-};
 
 }  // namespace
 

@@ -17,20 +17,22 @@
 #include <optional>
 #include <string>
 
+#include "platform/hid/SocketClient.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "sim/StandInMeter.h"
 #include "sim/chips/VirtualCp2110.h"
-#include "sim/device/SocketDevice.h"
 
 namespace {
 
 namespace hid = ohmwise::platform::hid;
-using ohmwise::sim::device::SocketDevice;
 using namespace std::chrono_literals;
 
 // How often the far bus and the meter are looked at when nothing comes.
 constexpr auto kTick = 5ms;
-constexpr auto kBusyPatience = 2000ms;
+// How long the bus may take to welcome the cable, and how long a replug
+// says Hello again while the bus still has the last connection's device.
+constexpr hid::SocketClient::Options kClientOptions{
+    .welcomeTimeout = 2000ms, .writeTimeout = 1000ms, .busyPatience = 2000ms};
 
 struct Arguments {
     std::string socketPath;
@@ -69,27 +71,28 @@ public:
                 {.path = arguments.path, .serialNumber = arguments.serial}) {}
     ~Cable() { Unplug(); }
 
-    bool Plugged() const { return device_ != nullptr; }
+    bool Plugged() const { return client_ != nullptr; }
 
     void Plug() {
         if (Plugged()) return Say("plugged " + farPath_);
         // A replugged chip starts from its power-on state, like a real one.
         if (!chip_.Plug(local_)) return Say("refused the chip cannot be plugged");
         handle_ = local_.Open(arguments_.path);
-        auto device = std::make_unique<SocketDevice>(local_, handle_, Spec());
+        client_ = std::make_unique<hid::SocketClient>(local_, handle_, Spec(), kClientOptions);
         std::string why;
-        farPath_ = device->Connect(arguments_.socketPath, kBusyPatience, &why);
-        if (farPath_.empty()) {
+        const auto farPath = client_->Connect(arguments_.socketPath, &why);
+        if (!farPath) {
+            client_.reset();
             UnplugLocal();
             return Say("refused " + why);
         }
-        device_ = std::move(device);
+        farPath_ = *farPath;
         Say("plugged " + farPath_);
     }
 
     void Unplug() {
         if (!Plugged()) return;
-        device_.reset();  // the console's bus unplugs the device
+        client_.reset();  // the console's bus unplugs the device
         UnplugLocal();
         Say("unplugged");
     }
@@ -97,10 +100,10 @@ public:
     // Answers the console and forwards the meter; unplugged when the
     // console's bus has gone.
     void Serve() {
-        if (device_ && !device_->Serve(0ms)) Unplug();
+        if (client_ && !client_->Serve(0ms)) Unplug();
     }
 
-    int Fd() const { return device_ ? device_->Fd() : -1; }
+    int Fd() const { return client_ ? client_->Fd() : -1; }
 
 private:
     hid::VirtualDeviceSpec Spec() const {
@@ -119,7 +122,7 @@ private:
     mutable hid::VirtualHidBus local_;
     ohmwise::sim::chips::VirtualCp2110 chip_;
     int handle_ = -1;
-    std::unique_ptr<SocketDevice> device_;
+    std::unique_ptr<hid::SocketClient> client_;
     std::string farPath_;
 };
 

@@ -10,7 +10,7 @@
 
 #include "app/Console.h"
 #include "app/uMain.h"
-#include "platform/hid/HidBus.h"
+#include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
 
 namespace ohmwise::app::testing {

@@ -28,7 +28,7 @@
 #include "control/ui/RibbonBar.h"
 #include "control/ui/ValueCommands.h"
 #include "platform/dialogs/Dialogs.h"
-#include "platform/hid/HidBus.h"
+#include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "sim/FrameRecorder.h"
 #include "sim/StandInMeter.h"

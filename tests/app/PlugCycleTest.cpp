@@ -5,7 +5,6 @@
 // process, once with a cable served by a device process over the
 // virtual-bus socket (ohmwise-virtual-meter), which is pulled by closing its
 // connection and replugged by connecting again.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -13,7 +12,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -22,10 +20,11 @@
 #include "app/VirtualDevices.h"
 #include "app/uMain.h"
 #include "platform/dialogs/Dialogs.h"
-#include "platform/hid/HidBus.h"
+#include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/ProcessCounters.h"
 
 namespace {
 
@@ -34,42 +33,18 @@ using ohmwise::app::testing::ConsoleWindow;
 
 constexpr int kCycles = 200;
 
-int CountEntries(const char* folder) {
-    DIR* dir = ::opendir(folder);
-    if (!dir) return -1;
-    int count = 0;
-    while (const dirent* entry = ::readdir(dir)) count += entry->d_name[0] != '.';
-    ::closedir(dir);
-    return count;
-}
-
 // Qt's own worker threads for tall fills start with the window's first
 // paints and end after 30 idle seconds, each with the descriptor of its
 // event loop's wake-up. They are not the console's: both counts of this
 // process leave them out.
-int QtPoolThreads() {
-    int count = 0;
-    DIR* dir = ::opendir("/proc/self/task");
-    if (!dir) return 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-        std::string name;
-        std::getline(comm, name);
-        count += name == "Thread (pooled)";
-    }
-    ::closedir(dir);
-    return count;
-}
-
 int CountDescriptors(qint64 pid = 0) {
-    if (pid) return CountEntries(QString("/proc/%1/fd").arg(pid).toUtf8().constData());
-    return CountEntries("/proc/self/fd") - QtPoolThreads();
+    if (pid) return support::OpenDescriptors(pid);
+    return support::OpenDescriptors() - support::QtPoolThreads();
 }
 
 int CountThreads(qint64 pid = 0) {
-    if (pid) return CountEntries(QString("/proc/%1/task").arg(pid).toUtf8().constData());
-    return CountEntries("/proc/self/task") - QtPoolThreads();
+    if (pid) return support::Threads(pid);
+    return support::Threads() - support::QtPoolThreads();
 }
 
 using app::testing::ProcessUntil;

@@ -22,14 +22,14 @@
 
 #include "app/uMain.h"
 #include "platform/dialogs/Dialogs.h"
-#include "platform/hid/HidBus.h"
+#include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "records/ui/PageNumberTool.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RecordGridArea.h"
 #include "records/ui/TrendChartView.h"
 #include "sim/StandInMeter.h"
-#include "sim/brisk/VirtualBrisk.h"
+#include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/app/AppTestSupport.h"
 

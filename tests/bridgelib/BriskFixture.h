@@ -18,9 +18,10 @@
 
 #include "bridgelib/BriskDLL.h"
 #include "bridgelib/Library.h"
+#include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "sim/MeterLink.h"
-#include "sim/brisk/VirtualBrisk.h"
+#include "sim/chips/VirtualBrisk.h"
 
 namespace ohmwise::bridgelib::testing {
 

@@ -6,9 +6,10 @@
 
 #include "bridgelib/BriskDLL.h"
 #include "bridgelib/Library.h"
+#include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "sim/StandInMeter.h"
-#include "sim/brisk/VirtualBrisk.h"
+#include "sim/chips/VirtualBrisk.h"
 #include "tests/bridgelib/BriskFixture.h"
 
 namespace ohmwise::bridgelib::testing {

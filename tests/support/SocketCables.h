@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sim/StandInMeter.h"
-#include "sim/brisk/VirtualBrisk.h"
+#include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
 #include "transport/HIDGlobal.h"
 

@@ -6,7 +6,7 @@
 
 #include "link/LinkFrame.h"
 #include "sim/StandInMeter.h"
-#include "sim/brisk/VirtualBrisk.h"
+#include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/app/ReceiveFixture.h"
 #include "tests/transport/TransportFixture.h"

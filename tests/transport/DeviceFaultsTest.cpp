@@ -9,7 +9,7 @@
 
 #include "platform/cp2110/Cp2110Reports.h"
 #include "sim/StandInMeter.h"
-#include "sim/brisk/VirtualBrisk.h"
+#include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/transport/TransportFixture.h"
 #include "transport/Brisk.h"

@@ -3,7 +3,6 @@
 // afterwards the process holds no more descriptors and threads than after
 // the first cycle. The CP2110 also as a device process (ohmwise-virtual-meter)
 // on the virtual-bus socket. Runs under AddressSanitizer and ThreadSanitizer.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -19,9 +18,10 @@
 #include "link/LinkFrame.h"
 #include "platform/hid/VirtualSocketServer.h"
 #include "sim/StandInMeter.h"
-#include "sim/brisk/VirtualBrisk.h"
+#include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/app/ReceiveFixture.h"
+#include "tests/support/ProcessCounters.h"
 #include "tests/transport/TransportFixture.h"
 #include "transport/Brisk.h"
 #include "transport/CP2110.h"
@@ -30,24 +30,8 @@
 namespace ohmwise::transport::testing {
 namespace {
 
-int CountEntries(const char* folder) {
-    DIR* dir = ::opendir(folder);
-    if (!dir) return -1;
-    int count = 0;
-    while (const dirent* entry = ::readdir(dir)) count += entry->d_name[0] != '.';
-    ::closedir(dir);
-    return count;
-}
-
-// Both counts include what the count itself holds for a moment (the
-// listing's descriptor), the same each time.
-int OpenDescriptors() {
-    return CountEntries("/proc/self/fd");
-}
-
-int Threads() {
-    return CountEntries("/proc/self/task");
-}
+using support::OpenDescriptors;
+using support::Threads;
 
 // Either chip behind one face: plug, unplug.
 struct Cable {

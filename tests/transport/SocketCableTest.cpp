@@ -10,7 +10,7 @@
 #include "link/LinkFrame.h"
 #include "platform/hid/VirtualSocketServer.h"
 #include "sim/SocketPeer.h"
-#include "sim/brisk/VirtualBrisk.h"
+#include "sim/chips/VirtualBrisk.h"
 #include "tests/app/ReceiveFixture.h"
 #include "tests/support/SocketCables.h"
 #include "tests/transport/TransportFixture.h"

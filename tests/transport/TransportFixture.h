@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/hid/HidBus.h"
+#include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "transport/Device.h"
 

@@ -5,6 +5,7 @@
 
 #include "platform/cp2110/Cp2110Reports.h"
 #include "platform/cp2110/HidUart.h"
+#include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/platform/cp2110/FakeMeters.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp2110/HidUart.h"
+#include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "sim/StandInMeter.h"
 #include "sim/chips/VirtualCp2110.h"

@@ -1,7 +1,6 @@
 // The socket server under crowds, floods, malformed streams, a shortage of
 // descriptors or threads, and a socket path that is taken.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,6 +17,7 @@
 #include "platform/hid/SocketProtocol.h"
 #include "platform/hid/VirtualSocketServer.h"
 #include "tests/platform/hid/SocketTestClient.h"
+#include "tests/support/ProcessCounters.h"
 
 namespace ohmwise::platform::hid {
 namespace {
@@ -25,17 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 using namespace socket_test;
 namespace fs = std::filesystem;
-
-std::string MakeTempDir() {
-    char pattern[] = "/tmp/ohmwise-vhid-XXXXXX";
-    return ::mkdtemp(pattern) ? pattern : "";
-}
-
-size_t CountEntries(const char* folder) {
-    size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++count;
-    return count;
-}
 
 template <typename Condition>
 bool WaitUntil(Condition condition) {
@@ -57,12 +46,6 @@ Bytes HelloOfVersion(uint8_t version) {
     Bytes body = EncodeHello(MeterSpec());
     body[0] = version;
     return EncodeWireMessage(WireType::Hello, body);
-}
-
-VirtualDeviceSpec SpecAt(const std::string& path) {
-    VirtualDeviceSpec spec = MeterSpec();
-    spec.path = path;
-    return spec;
 }
 
 class SocketServerTest : public testing::Test {
@@ -244,7 +227,7 @@ TEST_F(SocketServerTest, ConnectionsCostNoThreads) {
     Start();
     TestClient first(socketPath_);
     ASSERT_TRUE(first.Hello(SpecAt("threads/0")));
-    const size_t threads = CountEntries("/proc/self/task");
+    const int threads = support::Threads();
     std::vector<std::unique_ptr<TestClient>> clients;
     for (int i = 1; i <= 20; ++i) {
         clients.push_back(std::make_unique<TestClient>(socketPath_));
@@ -252,7 +235,7 @@ TEST_F(SocketServerTest, ConnectionsCostNoThreads) {
         ASSERT_TRUE(welcome);
         ASSERT_EQ(welcome->status, HidError::None);
     }
-    EXPECT_EQ(CountEntries("/proc/self/task"), threads);
+    EXPECT_EQ(support::Threads(), threads);
 }
 
 TEST_F(SocketServerTest, ClientWithoutHelloIsDropped) {
@@ -305,10 +288,8 @@ TEST_F(SocketServerTest, PathOfAServingConsoleIsRefusedAndAStaleOneReplaced) {
     // A socket file nobody listens on any more is taken over.
     const std::string stale = dir_ + "/stale.sock";
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, stale.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const sockaddr_un address = UnixAddress(stale);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ::close(fd);
     auto second = VirtualSocketServer::Listen(std::make_shared<VirtualHidBus>(), stale, &error);
     EXPECT_TRUE(second) << error;
@@ -330,7 +311,7 @@ TEST_F(SocketServerTest, ThreadThatCannotStartIsAnErrorNotAnAbort) {
 // Runs the server in a child process whose descriptors run out after a few
 // connections: once the clients go, the server must accept again.
 int ServeWithFewDescriptors(const std::string& socketPath, int readyPipe, int quitPipe) {
-    const rlim_t open = CountEntries("/proc/self/fd");
+    const rlim_t open = support::OpenDescriptors();
     const rlimit limit{open + 8, open + 8};
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 10;
     auto bus = std::make_shared<VirtualHidBus>();

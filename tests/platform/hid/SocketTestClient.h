@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,15 +21,42 @@ namespace ohmwise::platform::hid::socket_test {
 
 using Bytes = std::vector<uint8_t>;
 
+// A new folder under /tmp; empty when it cannot be made.
+inline std::string MakeTempDir() {
+    char pattern[] = "/tmp/ohmwise-vhid-XXXXXX";
+    return ::mkdtemp(pattern) ? pattern : "";
+}
+
+// A new folder for a test's sockets, with the path of the bus's socket in
+// it; removed with all it holds. `dir` is empty when it cannot be made.
+struct SocketFolder {
+    SocketFolder() : dir(MakeTempDir()), socketPath(dir + "/bus.sock") {}
+    ~SocketFolder() {
+        if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
+    SocketFolder(const SocketFolder&) = delete;
+    SocketFolder& operator=(const SocketFolder&) = delete;
+
+    const std::string dir;
+    const std::string socketPath;
+};
+
+// The address of the Unix-domain socket at `path`, for bind and connect.
+inline sockaddr_un UnixAddress(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    return address;
+}
+
 // A device process, played by the test: it speaks the protocol on a raw socket.
 class TestClient {
 public:
     explicit TestClient(const std::string& socketPath) {
         fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        const sockaddr_un address = UnixAddress(socketPath);
+        connected_ =
+            ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     }
     ~TestClient() { Disconnect(); }
 
@@ -106,6 +135,13 @@ inline VirtualDeviceSpec MeterSpec() {
     spec.reportDescriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75,
                              0x08, 0x95, 0x40, 0x09, 0x01, 0x81, 0x02, 0x09,
                              0x02, 0x91, 0x02, 0x09, 0x03, 0xB1, 0x02, 0xC0};
+    return spec;
+}
+
+// The meter under another path.
+inline VirtualDeviceSpec SpecAt(const std::string& path) {
+    VirtualDeviceSpec spec = MeterSpec();
+    spec.path = path;
     return spec;
 }
 

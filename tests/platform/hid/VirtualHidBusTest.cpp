@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/hid/CompositeHidBus.h"
+#include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
 
 namespace ohmwise::platform::hid {

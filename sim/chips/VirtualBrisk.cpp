@@ -1,4 +1,4 @@
-#include "sim/brisk/VirtualBrisk.h"
+#include "sim/chips/VirtualBrisk.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/hid/HidBus.h"
+#include "platform/hid/ProcessBus.h"
 
 #include <mutex>
 
