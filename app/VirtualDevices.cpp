@@ -43,11 +43,11 @@ std::unique_ptr<VirtualDevices> VirtualDevices::Install(const LaunchOptions& opt
         devices->demoCable_->Plug(*devices->bus_);
     }
     if (options.demo && options.demoCables != DemoCables::Cp2110) {
-        sim::brisk::VirtualBrisk::Options chip;
+        sim::chips::VirtualBrisk::Options chip;
         chip.path = "vhid:demo-brisk";
         chip.serialNumber = "DEMO0002";
         devices->demoBrisk_ =
-            std::make_unique<sim::brisk::VirtualBrisk>(std::make_shared<sim::StandInMeter>(), chip);
+            std::make_unique<sim::chips::VirtualBrisk>(std::make_shared<sim::StandInMeter>(), chip);
         devices->demoBrisk_->Plug(*devices->bus_);
     }
     return devices;

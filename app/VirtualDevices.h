@@ -15,7 +15,7 @@ class VirtualSocketServer;
 namespace ohmwise::sim::chips {
 class VirtualCp2110;
 }
-namespace ohmwise::sim::brisk {
+namespace ohmwise::sim::chips {
 class VirtualBrisk;
 }
 
@@ -35,7 +35,7 @@ public:
 
     platform::hid::VirtualHidBus& Bus() { return *bus_; }
     sim::chips::VirtualCp2110* DemoCable() { return demoCable_.get(); }
-    sim::brisk::VirtualBrisk* DemoBrisk() { return demoBrisk_.get(); }
+    sim::chips::VirtualBrisk* DemoBrisk() { return demoBrisk_.get(); }
 
 private:
     VirtualDevices() = default;
@@ -43,7 +43,7 @@ private:
     std::shared_ptr<platform::hid::VirtualHidBus> bus_;
     std::shared_ptr<platform::hid::HidBus> previous_;
     std::unique_ptr<sim::chips::VirtualCp2110> demoCable_;
-    std::unique_ptr<sim::brisk::VirtualBrisk> demoBrisk_;
+    std::unique_ptr<sim::chips::VirtualBrisk> demoBrisk_;
     std::unique_ptr<platform::hid::VirtualSocketServer> server_;
 };
 

@@ -6,7 +6,7 @@
 
 #include "sim/chips/MeterPort.h"
 
-namespace ohmwise::sim::brisk {
+namespace ohmwise::sim::chips {
 
 namespace hid = platform::hid;
 
@@ -228,4 +228,4 @@ uint32_t VirtualBrisk::BaudRate() const {
     return state_->BaudRateLocked();
 }
 
-}  // namespace ohmwise::sim::brisk
+}  // namespace ohmwise::sim::chips

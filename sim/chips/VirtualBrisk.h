@@ -36,7 +36,7 @@
 #include "sim/MeterLink.h"
 #include "sim/chips/MeterPort.h"
 
-namespace ohmwise::sim::brisk {
+namespace ohmwise::sim::chips {
 
 // Plug, Unplug, Device and Pump: see MeterPort.
 class VirtualBrisk : public chips::MeterPort {
@@ -88,4 +88,4 @@ private:
     const std::shared_ptr<State> state_;
 };
 
-}  // namespace ohmwise::sim::brisk
+}  // namespace ohmwise::sim::chips

@@ -39,7 +39,7 @@ std::shared_ptr<void> PlugChip(platform::hid::VirtualHidBus& bus, const char* pa
 
 const Cable kCables[] = {
     {"cp2110", [](auto& bus) { return PlugChip<sim::chips::VirtualCp2110>(bus, "vhid:console-cp2110"); }},
-    {"brisk", [](auto& bus) { return PlugChip<sim::brisk::VirtualBrisk>(bus, "vhid:console-brisk"); }},
+    {"brisk", [](auto& bus) { return PlugChip<sim::chips::VirtualBrisk>(bus, "vhid:console-brisk"); }},
 };
 
 TEST(ConsoleWithoutAWindow, StreamsIntoItsModelsAndTearsDownWhileStreaming) {

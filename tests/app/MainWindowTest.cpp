@@ -436,7 +436,7 @@ protected:
 
 TEST_F(BriskWindow, ConnectReadingPullAndReplug) {
     Start();
-    sim::brisk::VirtualBrisk& cable = *devices_->DemoBrisk();
+    sim::chips::VirtualBrisk& cable = *devices_->DemoBrisk();
     window().actConnExecute();
     ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= 2; }));
     EXPECT_TRUE(dialogs.informations.empty());

@@ -111,7 +111,7 @@ protected:
             cp2110_ = std::make_unique<sim::chips::VirtualCp2110>(meter);
             EXPECT_TRUE(cp2110_->Plug(*bus_));
         } else if (GetParam() == Cable::Brisk) {
-            brisk_ = std::make_unique<sim::brisk::VirtualBrisk>(meter);
+            brisk_ = std::make_unique<sim::chips::VirtualBrisk>(meter);
             EXPECT_TRUE(brisk_->Plug(*bus_));
         }
         window_ = std::make_unique<ConsoleWindow>();
@@ -166,7 +166,7 @@ protected:
 private:
     std::shared_ptr<platform::hid::HidBus> previous_;
     std::unique_ptr<sim::chips::VirtualCp2110> cp2110_;
-    std::unique_ptr<sim::brisk::VirtualBrisk> brisk_;
+    std::unique_ptr<sim::chips::VirtualBrisk> brisk_;
     std::unique_ptr<ConsoleWindow> window_;
 };
 

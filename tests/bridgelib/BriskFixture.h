@@ -26,7 +26,7 @@
 namespace ohmwise::bridgelib::testing {
 
 namespace hid = platform::hid;
-using sim::brisk::VirtualBrisk;
+using sim::chips::VirtualBrisk;
 using Bytes = std::vector<uint8_t>;
 
 // Bytes first, first + 1, ... (wrapping at 256).

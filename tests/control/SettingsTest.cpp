@@ -8,7 +8,7 @@
 
 #include "control/uVantorPubFunc.h"
 #include "link/MeterProtocol.h"
-#include "tests/ini/IniTestFiles.h"
+#include "tests/platform/ini/IniTestFiles.h"
 
 namespace ohmwise::control {
 namespace {

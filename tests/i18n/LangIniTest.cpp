@@ -9,7 +9,7 @@
 #include <string>
 
 #include "i18n/uLangIni.h"
-#include "tests/ini/IniTestFiles.h"
+#include "tests/platform/ini/IniTestFiles.h"
 
 // Readable failure messages.
 void PrintTo(const QString& text, std::ostream* out) {

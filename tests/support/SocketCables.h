@@ -23,11 +23,11 @@ struct SocketCable {
 inline const SocketCable kSocketCables[] = {
     {"Brisk", transport::TDeviceModel::DMBrisk, "peer:brisk",
      [](const char* path) -> std::shared_ptr<sim::chips::MeterPort> {
-         return std::make_shared<sim::brisk::VirtualBrisk>(
+         return std::make_shared<sim::chips::VirtualBrisk>(
              std::make_shared<sim::StandInMeter>(),
-             sim::brisk::VirtualBrisk::Options{.path = path});
+             sim::chips::VirtualBrisk::Options{.path = path});
      },
-     &sim::brisk::VirtualBrisk::ReportDescriptor},
+     &sim::chips::VirtualBrisk::ReportDescriptor},
     {"Cp2110", transport::TDeviceModel::DMCP2110, "peer:cp2110",
      [](const char* path) -> std::shared_ptr<sim::chips::MeterPort> {
          return std::make_shared<sim::chips::VirtualCp2110>(

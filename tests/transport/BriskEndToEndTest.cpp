@@ -17,7 +17,7 @@
 namespace ohmwise::transport::testing {
 namespace {
 
-using sim::brisk::VirtualBrisk;
+using sim::chips::VirtualBrisk;
 
 class BriskEndToEnd : public ::testing::Test {
 protected:

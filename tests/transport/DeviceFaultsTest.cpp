@@ -19,7 +19,7 @@
 namespace ohmwise::transport::testing {
 namespace {
 
-using sim::brisk::VirtualBrisk;
+using sim::chips::VirtualBrisk;
 using sim::chips::VirtualCp2110;
 
 THIDDeviceInfo Record(const std::string& path) {

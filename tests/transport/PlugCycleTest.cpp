@@ -202,9 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
                                }},
                       ChipCase{"Brisk", 50,
                                [] {
-                                   sim::brisk::VirtualBrisk::Options options;
+                                   sim::chips::VirtualBrisk::Options options;
                                    options.path = "vhid:cycle-brisk";
-                                   return CableOf(std::make_shared<sim::brisk::VirtualBrisk>(
+                                   return CableOf(std::make_shared<sim::chips::VirtualBrisk>(
                                        std::make_shared<sim::StandInMeter>(), options));
                                }},
                       ChipCase{"CP2110OverSocket", 200, SocketCable}),

@@ -122,10 +122,10 @@ TEST(SocketPeer, RefusesWhatItCannotServe) {
     EXPECT_FALSE(missing.Connect("/tmp/ohmwise-no-such.sock", &error));
     EXPECT_NE(error.find("peer:none"), std::string::npos) << error;
 
-    sim::brisk::VirtualBrisk chip(std::make_shared<sim::StandInMeter>(),
-                                  sim::brisk::VirtualBrisk::Options{.path = "peer:brisk"});
+    sim::chips::VirtualBrisk chip(std::make_shared<sim::StandInMeter>(),
+                                  sim::chips::VirtualBrisk::Options{.path = "peer:brisk"});
     ASSERT_TRUE(chip.Plug(*bus));
-    sim::SocketPeer noBus(bus, "peer:brisk", sim::brisk::VirtualBrisk::ReportDescriptor());
+    sim::SocketPeer noBus(bus, "peer:brisk", sim::chips::VirtualBrisk::ReportDescriptor());
     error.clear();
     EXPECT_FALSE(noBus.Connect("/tmp/ohmwise-no-such-dir/bus.sock", &error));
     EXPECT_NE(error.find("connect"), std::string::npos) << error;

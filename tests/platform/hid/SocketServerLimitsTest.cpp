@@ -35,10 +35,10 @@ bool WaitUntil(Condition condition) {
     return condition();
 }
 
-Bytes Frame(uint32_t length, Bytes rest) {
-    Bytes bytes{uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16),
-                uint8_t(length >> 24)};
-    bytes.insert(bytes.end(), rest.begin(), rest.end());
+Bytes Frame(uint32_t length, const Bytes& rest) {
+    Bytes bytes(4 + rest.size());
+    for (size_t i = 0; i < 4; ++i) bytes[i] = uint8_t(length >> (8 * i));
+    std::copy(rest.begin(), rest.end(), bytes.begin() + 4);
     return bytes;
 }
 

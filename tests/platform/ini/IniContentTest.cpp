@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/ini/IniContent.h"
-#include "tests/ini/IniTestFiles.h"
+#include "tests/platform/ini/IniTestFiles.h"
 
 namespace ohmwise::platform::ini {
 namespace {

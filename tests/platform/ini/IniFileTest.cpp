@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/ini/IniFile.h"
-#include "tests/ini/IniTestFiles.h"
+#include "tests/platform/ini/IniTestFiles.h"
 
 namespace ohmwise::platform::ini {
 namespace {

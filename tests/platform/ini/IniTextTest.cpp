@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/ini/IniText.h"
-#include "tests/ini/IniTestFiles.h"
+#include "tests/platform/ini/IniTestFiles.h"
 
 namespace ohmwise::platform::ini {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "control/MeterCommands.h"
-#include "tests/control_commands/HexBytes.h"
+#include "tests/control/HexBytes.h"
 
 namespace ohmwise::control {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "control/NumberText.h"
 #include "control/ParameterFrames.h"
-#include "tests/control_commands/HexBytes.h"
+#include "tests/control/HexBytes.h"
 
 namespace ohmwise::control {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "control/CommandCatalogue.h"
-#include "tests/control_commands/HexBytes.h"
+#include "tests/control/HexBytes.h"
 
 namespace ohmwise::control {
 namespace {
