@@ -381,6 +381,10 @@ struct FarDate {
     const char* name;
     QDate date;
     QTime time;
+    friend void PrintTo(const FarDate& far, std::ostream* out) {
+        *out << far.date.toString(Qt::ISODate).toStdString() << ' '
+             << far.time.toString(Qt::ISODate).toStdString();
+    }
 };
 
 class FarDates : public ImportTest, public ::testing::WithParamInterface<FarDate> {};
