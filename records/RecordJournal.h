@@ -48,8 +48,9 @@ public:
     static constexpr size_t kFlushBytes = 64 * 1024;
 
     // "$XDG_STATE_HOME/ohmwise/records.journal", or under
-    // "~/.local/state" when the variable is unset or not absolute; without
-    // HOME the home folder comes from the password database (never /tmp).
+    // "~/.local/state" when the variable is unset or not absolute; when HOME
+    // is unset or not absolute either, the home folder comes from the
+    // password database (never /tmp).
     // Empty when no home folder is known.
     static std::string DefaultPath();
 
