@@ -163,7 +163,8 @@ BRISK_API BriskBool BriskGetBufferLen(BriskHandle handle, uint16_t* inputReportL
 
 /*
  * [registered] Stops the handle's background reader and discards its
- * buffer, waits until every other call working on the handle has returned,
+ * buffer (once the close has begun no call starts another reader), waits
+ * until every other call working on the handle has returned,
  * unregisters the handle and closes it. A second close of the same handle
  * fails.
  * Returns 1; 0 with errno EBADF (not registered, or being closed by another
@@ -223,10 +224,11 @@ BRISK_API BriskBool BriskWriteData(BriskHandle handle, const uint8_t* bytes, uin
  * is started. When a read fails (device gone) the reader closes the handle as
  * BriskCloseDevice does: from then on the handle is not registered. When
  * memory runs out the reader ends, and the handle and the buffered bytes stay.
- * Returns 1, or 0 with errno EBADF (not registered), EOPNOTSUPP (the
- * interface has no input reports; nothing is started) or EAGAIN (no thread).
+ * Returns 1, or 0 with errno EBADF (not registered, or a BriskCloseDevice of
+ * the handle has begun: nothing is started), EOPNOTSUPP (the interface has no
+ * input reports; nothing is started) or EAGAIN (no thread).
  * Starting and stopping may race from several threads: a start that follows
- * a BriskStopThread always leaves a running reader.
+ * a BriskStopThread always leaves a running reader, unless a close has begun.
  */
 BRISK_API BriskBool BriskInitThreadData(BriskHandle handle);
 

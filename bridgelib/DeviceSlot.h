@@ -39,8 +39,10 @@ struct DeviceSlot : ListLinks {
 
     // Set under the library lock by the one call that closes the handle; from
     // then on no new call gets a reference, so the close cannot be overtaken
-    // by a call that found the slot just before it was unregistered.
-    bool closing = false;
+    // by a call that found the slot just before it was unregistered. A call
+    // that got its reference earlier reads it (without the library lock) to
+    // start no reader once the close has begun.
+    std::atomic<bool> closing{false};
     // This interface's own report lengths: handles of devices with different
     // reports can be open together.
     uint16_t inputReportLength = 0;

@@ -124,6 +124,15 @@ bool InitThreadData(int32_t handle) {
         return false;
     }
     std::lock_guard control(slot->readerControl);
+    // The close stops the reader once and then waits for every reference: a
+    // reader started after that stop, by a call that got its reference before
+    // the close began, would hold its reference for ever. A close claims the
+    // slot before it takes readerControl, so a start that comes after the
+    // close's stop sees the claim here.
+    if (slot->closing.load()) {
+        NoteError(EBADF);
+        return false;
+    }
     // Set here rather than by the thread, so a StopThread right after this
     // returns already waits for the reader; a second start finds it set and
     // leaves the one reader alone.

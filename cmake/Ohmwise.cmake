@@ -17,8 +17,11 @@ endif()
 
 # Fuzz builds instrument every library for coverage, not only the fuzz
 # executables, or the fuzzer sees next to nothing of the code under test.
+# Undefined behaviour is fatal, as in the sanitizer builds: a report that
+# only prints lets the run go on, saves no input and exits 0.
 if(OHMWISE_FUZZ)
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=all)
     add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "records/RecordTime.h"
+
 namespace ohmwise::records::journal {
 namespace {
 
@@ -103,7 +105,8 @@ bool DecodePayload(EntryType type, std::string_view payload, Entry& entry) {
             row.rangMin = in.Le<int32_t>();
             row.rangMax = in.Le<int32_t>();
             for (auto& text : row.texts) text = in.Text();
-            return in.Good() && in.AtEnd() && (row.setFields >> 9) == 0;
+            return in.Good() && in.AtEnd() && (row.setFields >> 9) == 0 &&
+                   ((row.setFields & kDateTimeSet) == 0 || IsRecordTime(row.dateTimeMs));
         }
         case EntryType::Point:
             entry.point.x = in.Double();

@@ -12,7 +12,9 @@
 // Payloads (numbers little-endian):
 //   Row    u16 set fields (bit n: column n not null), i32 No, i64 DateTime in
 //          ms since the epoch (UTC), i32 RangMin, i32 RangMax, then for
-//          mainValue, mainUnit, auxValue, auxUnit, remark: u8 size + UTF-8
+//          mainValue, mainUnit, auxValue, auxUnit, remark: u8 size + UTF-8;
+//          a set DateTime outside what the table holds (RecordTime.h) makes
+//          the entry corrupt, as a bad checksum does
 //   Point  f64 x, f64 y, then the label (UTF-8) to the end of the payload
 //   Axis   f64 minimum, f64 maximum, u8 automatic (0/1)
 //   SeriesCleared, Clean: empty
@@ -43,6 +45,8 @@ enum class EntryType : uint8_t {
 
 // mainValue, mainUnit, auxValue, auxUnit, remark.
 inline constexpr size_t kTextCount = 5;
+// The set-fields bit of DateTime (column 1).
+inline constexpr uint16_t kDateTimeSet = 1u << 1;
 
 struct RowEntry {
     uint16_t setFields = 0;

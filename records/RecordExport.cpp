@@ -85,9 +85,8 @@ void WriteXmlMetadata(QXmlStreamWriter& xml) {
 // Local time as yyyymmddThh:nn:ss and the milliseconds in three digits.
 class XmlDateTimeText {
 public:
-    QString For(WallClock::time_point stamp) {
-        const int64_t ms =
-            std::chrono::floor<std::chrono::milliseconds>(stamp.time_since_epoch()).count();
+    QString For(RecordTime stamp) {
+        const int64_t ms = stamp.time_since_epoch().count();
         const int64_t second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
         if (second != lastSecond_) {
             lastSecond_ = second;
@@ -162,8 +161,7 @@ void TextLayoutWriter::AppendDateTime(qsizetype row, std::string& out) {
         std::chrono::floor<std::chrono::seconds>(stamp->time_since_epoch()).count();
     if (second != lastSecond_) {
         lastSecond_ = second;
-        const int64_t ms =
-            std::chrono::floor<std::chrono::milliseconds>(stamp->time_since_epoch()).count();
+        const int64_t ms = stamp->time_since_epoch().count();
         lastText_ = table_.Locale().toString(clock_.At(ms), table_.DateTimeFormat()).toStdString();
     }
     out.append(lastText_);

@@ -217,6 +217,9 @@ constexpr ImportMessage MessageForLine(LineProblem problem) {
             return {"ImportNoDateTime", "Line %1 has no date and time."};
         case LineProblem::NotADateTime:
             return {"ImportBadDateTime", "Line %1: \"%2\" is not a date and time."};
+        case LineProblem::DateTimeOutOfRange:
+            return {"ImportDateOutOfRange",
+                    "Line %1: \"%2\" is outside the years 1 to 9999 that the table holds."};
         case LineProblem::MissingMainValue:
             return {"ImportNoMainValue", "Line %1 has no main value."};
     }

@@ -1,6 +1,7 @@
 #include "records/RecordJournal.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
+#include <vector>
 
 #include "records/RecordTable.h"
 #include "records/TrendSeries.h"
@@ -44,6 +47,101 @@ bool MakeFolders(const std::string& folder) {
     }
 }
 
+// The home folder: $HOME, or the password database's entry of the user when
+// HOME is unset (a service, a stripped environment). Never a shared folder
+// such as /tmp, where another user could put a link at the journal's path
+// first. Empty when neither names an absolute folder.
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return home;
+    const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(hint > 0 ? static_cast<size_t>(hint) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
+        buffer.resize(buffer.size() * 2);
+    }
+    return found && found->pw_dir && found->pw_dir[0] == '/' ? found->pw_dir : "";
+}
+
+// The journal's folder, created owner-only where missing and opened without
+// following a link in its place; it must belong to this user, or another
+// user could swap the journal for a link. -1 with the reason in `why`.
+int OpenFolder(const std::string& folder, std::string& why) {
+    if (folder != "/" && !MakeFolders(folder)) {
+        why = ErrnoText("cannot create the folder " + folder);
+        return -1;
+    }
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0) {
+        why = errno == ELOOP || errno == ENOTDIR
+                  ? "the folder " + folder + " is a symbolic link or no folder; refused"
+                  : ErrnoText("cannot open the folder " + folder);
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(dirFd, &info) != 0 || info.st_uid != ::geteuid()) {
+        why = "the folder " + folder + " belongs to another user (uid " +
+              std::to_string(info.st_uid) + "); refused";
+        ::close(dirFd);
+        return -1;
+    }
+    return dirFd;
+}
+
+// The journal file `name` in the open folder, created owner-only, never
+// through a symbolic link (whose target would be overwritten), locked
+// against a second console. -1 with the reason in `why`.
+int OpenLockedFile(int dirFd, const std::string& name, const std::string& path, std::string& why) {
+    // Non-blocking only so that a pipe or device in its place cannot stall
+    // the open; a regular file ignores the flag.
+    const int fd =
+        ::openat(dirFd, name.c_str(),
+                 O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        why = errno == ELOOP ? path + " is a symbolic link; refused"
+                             : ErrnoText("cannot open " + path);
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        why = path + " is not a regular file; refused";
+        ::close(fd);
+        return -1;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        why = errno == EWOULDBLOCK ? "another console is using the journal " + path
+                                   : ErrnoText("cannot lock " + path);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Moves a file that is not a journal out of the journal's way, to
+// "NAME.damaged-YYYYMMDD-HHMMSS" (with "-2", "-3", ... when that is taken),
+// so that whatever it holds is kept; the new name, or empty with the reason
+// in `why`.
+std::string KeepAside(int dirFd, const std::string& name, std::string& why) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = name + ".damaged-" + stamp;
+    for (int number = 1; number < 1000; ++number) {
+        const std::string aside = number == 1 ? base : base + "-" + std::to_string(number);
+        // A link cannot replace a file that is there, unlike a rename.
+        if (::linkat(dirFd, name.c_str(), dirFd, aside.c_str(), 0) == 0) {
+            ::unlinkat(dirFd, name.c_str(), 0);
+            return aside;
+        }
+        if (errno != EEXIST) break;
+    }
+    why = ErrnoText("cannot keep aside " + name + ", which is not a journal");
+    return {};
+}
+
 journal::RowEntry RowOf(const RecordTable& table, qsizetype row) {
     journal::RowEntry entry;
     for (int column = 0; column < RecordTable::kFieldCount; ++column) {
@@ -53,10 +151,8 @@ journal::RowEntry RowOf(const RecordTable& table, qsizetype row) {
     entry.no = table.Integer(row, kNo).value_or(0);
     entry.rangMin = table.Integer(row, kRangMin).value_or(0);
     entry.rangMax = table.Integer(row, kRangMax).value_or(0);
-    if (const auto stamp = table.DateTime(row)) {
-        entry.dateTimeMs =
-            std::chrono::floor<std::chrono::milliseconds>(stamp->time_since_epoch()).count();
-    }
+    if (const auto stamp = table.DateTime(row))
+        entry.dateTimeMs = stamp->time_since_epoch().count();
     for (size_t i = 0; i < kTextColumns.size(); ++i) {
         entry.texts[i] = table.Utf8(row, kTextColumns[i]).value_or(std::string_view());
     }
@@ -68,8 +164,7 @@ RecordValues ValuesOf(const journal::RowEntry& row) {
     RecordValues values;
     if (has(kNo)) values.No = row.no;
     if (has(kDateTime)) {
-        values.DateTime = WallClock::time_point(std::chrono::duration_cast<WallClock::duration>(
-            std::chrono::milliseconds(row.dateTimeMs)));
+        values.DateTime = RecordTime(std::chrono::milliseconds(row.dateTimeMs));
     }
     if (has(kRangMin)) values.RangMin = row.rangMin;
     if (has(kRangMax)) values.RangMax = row.rangMax;
@@ -136,33 +231,50 @@ std::string RecordJournal::DefaultPath() {
     if (state && state[0] == '/') {
         base = state;
     } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && home[0] ? home : "/tmp") + "/.local/state";
+        const std::string home = HomeFolder();
+        if (home.empty()) return {};
+        base = home + "/.local/state";
     }
     return base + "/ohmwise/records.journal";
 }
 
 std::unique_ptr<RecordJournal> RecordJournal::Open(const std::string& path, std::string* why) {
+    std::string reason;
+    auto journal = OpenAt(path, reason);
+    if (!journal && why) *why = reason;
+    return journal;
+}
+
+std::unique_ptr<RecordJournal> RecordJournal::OpenAt(const std::string& path, std::string& why) {
     const auto slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) {
-        if (why) *why = ErrnoText("cannot create the folder of " + path);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) {
+        why = path.empty() ? "no home folder is known for the journal" : path + " is no file name";
         return nullptr;
     }
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (why) *why = ErrnoText("cannot open " + path);
-        return nullptr;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (why) {
-            *why = errno == EWOULDBLOCK ? "another console is using the journal " + path
-                                        : ErrnoText("cannot lock " + path);
-        }
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const int dirFd = OpenFolder(folder, why);
+    if (dirFd < 0) return nullptr;
+    int fd = OpenLockedFile(dirFd, name, path, why);
+    JournalScan found = fd >= 0 ? ScanJournal(fd) : JournalScan{};
+    if (fd >= 0 && !found.headerOk && found.droppedBytes > 0) {
+        // Bytes that are no journal may be someone's data: kept, not overwritten.
+        const std::string aside = KeepAside(dirFd, name, why);
         ::close(fd);
-        return nullptr;
+        fd = -1;
+        if (!aside.empty()) {
+            const std::string asidePath = folder + "/" + aside;
+            std::fprintf(stderr, "ohmwise: %s is not a record journal; kept it as %s\n",
+                         path.c_str(), asidePath.c_str());
+            fd = OpenLockedFile(dirFd, name, path, why);
+            found = fd >= 0 ? ScanJournal(fd) : JournalScan{};
+        }
     }
+    ::close(dirFd);
+    if (fd < 0) return nullptr;
     std::unique_ptr<RecordJournal> journal(new RecordJournal(fd, path));
-    journal->found_ = ScanJournal(fd);
+    journal->found_ = found;
     if (!journal->found_.headerOk) journal->Truncate(0);
     return journal;
 }

@@ -48,12 +48,19 @@ public:
     static constexpr size_t kFlushBytes = 64 * 1024;
 
     // "$XDG_STATE_HOME/ohmwise/records.journal", or under
-    // "~/.local/state" when the variable is unset or not absolute.
+    // "~/.local/state" when the variable is unset or not absolute; when HOME
+    // is unset or not absolute either, the home folder comes from the
+    // password database (never /tmp).
+    // Empty when no home folder is known.
     static std::string DefaultPath();
 
-    // Opens (creating the folder owner-only) and locks the journal at
-    // `path`. Null with the reason in `why` when it cannot be used, for
-    // instance because another console holds it.
+    // Opens (creating missing folders owner-only) and locks the journal at
+    // `path`. Null with the reason in `why` when it cannot be used: another
+    // console holds it, the path or its folder is a symbolic link (never
+    // followed, so a link's target is never overwritten), or the folder
+    // belongs to another user. A file there that is not a journal is kept
+    // aside as "records.journal.damaged-YYYYMMDD-HHMMSS" (said on stderr)
+    // and a new journal begins.
     static std::unique_ptr<RecordJournal> Open(const std::string& path, std::string* why);
 
     // The console's start: opens the journal at `path`; when the last run did
@@ -94,6 +101,7 @@ public:
 
 private:
     RecordJournal(int fd, std::string path);
+    static std::unique_ptr<RecordJournal> OpenAt(const std::string& path, std::string& why);
 
     void OnRowsInserted(int first, int last);
     void OnTableReset();

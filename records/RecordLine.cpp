@@ -259,7 +259,9 @@ std::optional<LineFault> RecordLineConverter::Convert(std::string_view line, Con
     }
     if (!dateTime) return LineFault{LineProblem::MissingDateTime, {}};
     if (auto fault = ReadDateTime(*dateTime)) return fault;
-    out.values.DateTime = WallClock::time_point(std::chrono::milliseconds(stamp_.ms));
+    if (!IsRecordTime(stamp_.ms))
+        return LineFault{LineProblem::DateTimeOutOfRange, Excerpt(*dateTime)};
+    out.values.DateTime = RecordTime(std::chrono::milliseconds(stamp_.ms));
     out.label = stamp_.label;
 
     // The fields after the date and time, by their place after it.

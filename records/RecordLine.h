@@ -52,6 +52,7 @@ enum class LineProblem {
     IntegerOutOfRange,  // beyond 32 bits
     MissingDateTime,
     NotADateTime,
+    DateTimeOutOfRange,  // a date before the year 1 or after 9999 (RecordTime.h)
     MissingMainValue,
 };
 

@@ -82,7 +82,7 @@ qsizetype RecordTable::AppendRow(const RecordValues& values) {
         MarkSet(row, RecordField::No);
     }
     if (values.DateTime) {
-        row.dateTimeMs = ToMilliseconds(*values.DateTime);
+        row.dateTimeMs = values.DateTime->time_since_epoch().count();
         MarkSet(row, RecordField::DateTime);
     }
     if (values.RangMin) {
@@ -229,9 +229,9 @@ std::optional<int32_t> RecordTable::Integer(qsizetype row, int column) const {
     }
 }
 
-std::optional<WallClock::time_point> RecordTable::DateTime(qsizetype row) const {
+std::optional<RecordTime> RecordTable::DateTime(qsizetype row) const {
     if (IsNull(row, ColumnOf(RecordField::DateTime))) return std::nullopt;
-    return WallClock::time_point(std::chrono::milliseconds(RowAt(row)->dateTimeMs));
+    return RecordTime(std::chrono::milliseconds(RowAt(row)->dateTimeMs));
 }
 
 std::string_view RecordTable::PooledText(const Row& row, RecordField field) const {
@@ -295,8 +295,12 @@ void RecordTable::SetLocale(const QLocale& locale) {
                      {Qt::DisplayRole});
 }
 
-QString RecordTable::DateTimeText(WallClock::time_point stamp) const {
-    const int64_t milliseconds = ToMilliseconds(stamp);
+QString RecordTable::DateTimeText(WallClock::time_point moment) const {
+    return DateTimeText(std::chrono::floor<std::chrono::milliseconds>(moment));
+}
+
+QString RecordTable::DateTimeText(RecordTime stamp) const {
+    const int64_t milliseconds = stamp.time_since_epoch().count();
     const int64_t key =
         formatShowsMilliseconds_
             ? milliseconds

@@ -23,6 +23,7 @@
 
 #include "decode/RecordSink.h"
 #include "records/DateTimeText.h"
+#include "records/RecordTime.h"
 #include "records/TextPool.h"
 
 namespace ohmwise::records {
@@ -49,7 +50,7 @@ constexpr int ColumnOf(RecordField field) {
 // A row as the import fills it: every field it could read, nothing else.
 struct RecordValues {
     std::optional<int32_t> No{};
-    std::optional<WallClock::time_point> DateTime{};
+    std::optional<RecordTime> DateTime{};
     std::optional<int32_t> RangMin{};
     std::optional<int32_t> RangMax{};
     std::optional<std::string_view> mainValue{};
@@ -99,7 +100,7 @@ public:
     bool IsNull(qsizetype row, int column) const;
     // `No`, `RangMin`, `RangMax`.
     std::optional<int32_t> Integer(qsizetype row, int column) const;
-    std::optional<WallClock::time_point> DateTime(qsizetype row) const;
+    std::optional<RecordTime> DateTime(qsizetype row) const;
     // The five text fields as stored (UTF-8); a view stays valid until the
     // next append or Clear.
     std::optional<std::string_view> Utf8(qsizetype row, int column) const;
@@ -114,7 +115,9 @@ public:
     // The Qt format in which `DateTime` is shown (short date, time with
     // seconds, no zone).
     const QString& DateTimeFormat() const { return dateTimeFormat_; }
-    QString DateTimeText(WallClock::time_point stamp) const;
+    QString DateTimeText(RecordTime stamp) const;
+    // The clock's moment (now, for a print date) shown the same way.
+    QString DateTimeText(WallClock::time_point moment) const;
 
     // Bytes allocated for the rows, the text arena and the text pool.
     size_t MemoryBytes() const;

@@ -14,6 +14,7 @@
 # CI keeps its short runs (scripts/fuzz.sh); this is for a night or a long day.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/fuzz-findings.sh
 runs="${FUZZ_RUNS:-10000000}"
 jobs="${FUZZ_BUILD_JOBS:-2}"
 limit=()
@@ -59,5 +60,9 @@ for name in "${targets[@]}"; do
     fi
     printf '%-26s %12s %8s %8s %9s  %s\n' "$name" "${executed:-?}" "${cov:-?}" "${ft:-?}" \
         "$seconds" "$result"
+    if [ "$code" -ne 0 ]; then
+        fuzz_error "$log"
+        fuzz_findings "$out/crashes/$name" "$binary" || echo "(no input was saved)"
+    fi
 done
 exit $status

@@ -166,7 +166,7 @@ void RecordGrid::SetUpColumns() {
 // stamp, a late date and time in the table's own format.
 int RecordGrid::FittedWidth(RecordField field) const {
     const QDateTime sample(QDate(2000, 12, 28), QTime(23, 59, 58));
-    const auto stamp = WallClock::time_point(std::chrono::milliseconds(sample.toMSecsSinceEpoch()));
+    const RecordTime stamp{std::chrono::milliseconds(sample.toMSecsSinceEpoch())};
     const std::string_view name = RecordTable::FieldName(ColumnOf(field));
     const QString text =
         field == RecordField::DateTime

@@ -1,6 +1,12 @@
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "tests/bridgelib/BriskFixture.h"
 
@@ -8,6 +14,85 @@ namespace ohmwise::bridgelib::testing {
 namespace {
 
 using Concurrency = BriskTest;
+
+// Fails the test by ending the process when a round outlasts its guard: a
+// close that never returns cannot be failed any other way. The guard is far
+// beyond the round's few time-outs, so it measures no time, it only stops a
+// hang.
+class RoundWatchdog {
+public:
+    RoundWatchdog(const char* what, int round, std::chrono::seconds guard)
+        : thread_([this, what, round, guard] { Watch(what, round, guard); }) {}
+    ~RoundWatchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        thread_.join();
+    }
+    RoundWatchdog(const RoundWatchdog&) = delete;
+    RoundWatchdog& operator=(const RoundWatchdog&) = delete;
+
+private:
+    void Watch(const char* what, int round, std::chrono::seconds guard) {
+        std::unique_lock lock(mutex_);
+        if (ended_.wait_for(lock, guard, [this] { return done_; })) return;
+        std::fprintf(stderr, "FAILED: round %d of %s did not end within %lld s\n", round, what,
+                     static_cast<long long>(guard.count()));
+        std::abort();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// Threads start, stop and read the background reader while the handle is
+// closed. A start that got its reference before the close began must not
+// start a reader after the close has stopped the old one: the close would
+// wait for that reader's reference for ever. Every round ends, every call
+// that loses the race fails with EBADF, and nothing stays open or running.
+TEST_F(Concurrency, CloseEndsWhileReaderStartsAndStopsRace) {
+    constexpr int kRounds = 200;
+    constexpr int kUsers = 3;
+    for (int round = 0; round < kRounds; ++round) {
+        const RoundWatchdog watchdog("CloseEndsWhileReaderStartsAndStopsRace", round,
+                                     std::chrono::seconds(30));
+        const BriskHandle handle =
+            BriskOpenDevice(VirtualBrisk::kVendorId, VirtualBrisk::kProductId);
+        ASSERT_NE(handle, BRISK_INVALID_HANDLE);
+        ASSERT_EQ(BriskSetTimeOut(handle, 2, 2), 1);
+        std::atomic<int> calls{0};
+        std::vector<int> lastErrors(kUsers, 0);
+        std::vector<std::thread> users;
+        for (int user = 0; user < kUsers; ++user) {
+            users.emplace_back([&, user] {
+                uint8_t buffer[16];
+                for (int i = user;; ++i) {
+                    uint32_t count = sizeof buffer;
+                    const BriskBool ok = i % 3 == 0   ? BriskInitThreadData(handle)
+                                         : i % 3 == 1 ? BriskStopThread(handle)
+                                                      : BriskReadThreadData(handle, buffer, &count);
+                    if (!ok) {
+                        lastErrors[user] = errno;
+                        return;
+                    }
+                    ++calls;
+                }
+            });
+        }
+        // The close comes at a different point of the users' calls each round.
+        EXPECT_TRUE(WaitUntil([&] { return calls.load() >= kUsers + round % 7; }));
+        EXPECT_EQ(BriskCloseDevice(handle), 1) << "round " << round;
+        for (std::thread& user : users) user.join();
+        for (int error : lastErrors) EXPECT_EQ(error, EBADF) << "round " << round;
+        EXPECT_FALSE(InspectSlot(handle)) << "round " << round;
+        EXPECT_EQ(CountSlots().active, 0u) << "round " << round;
+        EXPECT_EQ(device_->OpenHandleCount(), 0u) << "round " << round;
+    }
+}
 
 // The read has its reference before it resets the event, so once the event
 // is seen reset the read is in progress. Had the close not waited for it,

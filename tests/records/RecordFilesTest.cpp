@@ -26,13 +26,12 @@ using namespace std::string_literals;
 
 const QLocale kC = QLocale::c();
 
-WallClock::time_point LocalStamp(QDate date, QTime time) {
-    return WallClock::time_point(
-        std::chrono::milliseconds(QDateTime(date, time).toMSecsSinceEpoch()));
+RecordTime LocalStamp(QDate date, QTime time) {
+    return RecordTime(std::chrono::milliseconds(QDateTime(date, time).toMSecsSinceEpoch()));
 }
 
 // Computed when used: another suite of this program changes the time zone.
-WallClock::time_point Stamp() {
+RecordTime Stamp() {
     return LocalStamp(QDate(2026, 12, 16), QTime(13, 45, 30, 250));
 }
 
@@ -374,6 +373,62 @@ INSTANTIATE_TEST_SUITE_P(
                 ImportProblem::Line, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Dates far from today, among them both sides of where the system clock's
+// nanoseconds end (21 Sep 1677, 11 Apr 2262) and the first and last days the
+// table holds: each comes back as itself, in the table, the chart label and
+// the export, never wrapped into another date.
+struct FarDate {
+    const char* name;
+    QDate date;
+    QTime time;
+    friend void PrintTo(const FarDate& far, std::ostream* out) {
+        *out << far.date.toString(Qt::ISODate).toStdString() << ' '
+             << far.time.toString(Qt::ISODate).toStdString();
+    }
+};
+
+class FarDates : public ImportTest, public ::testing::WithParamInterface<FarDate> {};
+
+TEST_P(FarDates, ComeBackAsThemselves) {
+    const QDateTime moment(GetParam().date, GetParam().time);
+    const std::string text = kC.toString(moment, table_.DateTimeFormat()).toStdString();
+    const ImportOutcome outcome = Import("h\n1\t" + text + "\t0\t6\t1.5\tV\n");
+    ASSERT_FALSE(outcome.failure) << DescribeImportFailure(*outcome.failure).toStdString();
+    ASSERT_EQ(table_.RowCount(), 1);
+    EXPECT_EQ(table_.DateTime(0)->time_since_epoch().count(), moment.toMSecsSinceEpoch());
+    EXPECT_EQ(Field(0, RecordField::DateTime).toStdString(), text);
+    EXPECT_EQ(series_.Label(0), moment.toString("HH:mm:ss\r\nyyyy-MM-dd").toStdString());
+    EXPECT_NE(Text(table_).find("\t" + text + "\t"), std::string::npos) << Text(table_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, FarDates,
+    ::testing::Values(FarDate{"Year1", QDate(1, 1, 2), QTime(0, 0, 0)},
+                      FarDate{"Year1600", QDate(1600, 1, 1), QTime(0, 0, 0)},
+                      FarDate{"BeforeNanosecondsBegin", QDate(1677, 9, 20), QTime(12, 0, 0)},
+                      FarDate{"AfterNanosecondsBegin", QDate(1677, 9, 22), QTime(12, 0, 0)},
+                      FarDate{"BeforeNanosecondsEnd", QDate(2262, 4, 10), QTime(12, 0, 0)},
+                      FarDate{"AfterNanosecondsEnd", QDate(2262, 4, 12), QTime(12, 0, 0)},
+                      FarDate{"Year4052", QDate(4052, 12, 16), QTime(13, 45, 30)},
+                      FarDate{"Year9999", QDate(9999, 12, 30), QTime(23, 59, 59)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A date the table cannot hold (a year before 1; Qt reads "-0044") stops the
+// import at its line, named in the message, and never becomes another date.
+TEST_F(ImportTest, ADateBeforeTheYearOneStopsAtItsLine) {
+    const ImportOutcome outcome =
+        Import("h\n" + kRow1 + "\n2\t1 Jan -0044 10:00:00\t0\t6\t1\tV\n" + kRow2 + "\n");
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_EQ(outcome.failure->line, 3);
+    EXPECT_EQ(outcome.failure->problem, ImportProblem::Line);
+    ASSERT_TRUE(outcome.failure->fault);
+    EXPECT_EQ(outcome.failure->fault->problem, LineProblem::DateTimeOutOfRange);
+    EXPECT_EQ(table_.RowCount(), 1);
+    EXPECT_EQ(DescribeImportFailure(*outcome.failure).toStdString(),
+              "Line 3: \"1 Jan -0044 10:00:00\" is outside the years 1 to 9999 that the table "
+              "holds.");
+}
+
 TEST_F(ImportTest, TenMillionShortLinesStopAtTheFirstWithoutReadingOn) {
     QTemporaryDir dir;
     const QString path = dir.filePath("many.txt");
@@ -436,7 +491,7 @@ TEST_P(RoundTrip, GivesBackEveryFieldToTheSecond) {
             EXPECT_EQ(back.IsNull(row, column), table.IsNull(row, column)) << row << "," << column;
             EXPECT_EQ(back.Text(row, column), table.Text(row, column)) << row << "," << column;
         }
-        const auto seconds = [](WallClock::time_point t) {
+        const auto seconds = [](RecordTime t) {
             return std::chrono::floor<std::chrono::seconds>(t.time_since_epoch());
         };
         EXPECT_EQ(seconds(*back.DateTime(row)), seconds(*table.DateTime(row))) << row;

@@ -3,11 +3,15 @@
 // All Record" leave nothing to restore, and two consoles never share a file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -304,6 +308,66 @@ TEST_F(RecordJournalTest, CorruptOrForeignBytesNeverBecomeRows) {
     }
 }
 
+// Far dates, among them both sides of where the system clock's nanoseconds
+// end (21 Sep 1677, 11 Apr 2262), come back as themselves; an entry dated
+// where the table holds nothing is damage: the rows before it come back,
+// nothing from it on.
+TEST_F(RecordJournalTest, FarDatesComeBackAsThemselvesAndImpossibleOnesAreDamage) {
+    const auto utc = [](int year, int month, int day) {
+        return QDateTime(QDate(year, month, day), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+    };
+    struct Case {
+        const char* name;
+        int64_t ms;
+        bool held;
+    };
+    const std::vector<Case> cases = {
+        {"first millisecond of the year 1", kFirstRecordTime.time_since_epoch().count(), true},
+        {"1600", utc(1600, 1, 1), true},
+        {"before the nanoseconds begin", utc(1677, 9, 20), true},
+        {"after the nanoseconds begin", utc(1677, 9, 22), true},
+        {"before the nanoseconds end", utc(2262, 4, 10), true},
+        {"after the nanoseconds end", utc(2262, 4, 12), true},
+        {"4052", utc(4052, 12, 16), true},
+        {"last millisecond of the year 9999", kLastRecordTime.time_since_epoch().count(), true},
+        {"a millisecond before the year 1", kFirstRecordTime.time_since_epoch().count() - 1, false},
+        {"the year 10000", kLastRecordTime.time_since_epoch().count() + 1, false},
+        {"the smallest stamp", INT64_MIN, false},
+        {"the largest stamp", INT64_MAX, false},
+    };
+    fs::create_directories(fs::path(Path()).parent_path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Two rows dated today around the far one.
+        std::string bytes(journal::kMagic);
+        for (int64_t ms : {int64_t{1'700'000'000'000}, c.ms, int64_t{1'700'000'001'000}}) {
+            journal::RowEntry row;
+            row.setFields = journal::kDateTimeSet | 1u;  // No and DateTime
+            row.no = static_cast<int32_t>(ms & 0xFFFF);
+            row.dateTimeMs = ms;
+            journal::AppendRow(bytes, row);
+        }
+        WriteFile(Path(), bytes);
+        std::string why;
+        auto journal = RecordJournal::Open(Path(), &why);
+        ASSERT_NE(journal, nullptr) << why;
+        EXPECT_EQ(journal->Found().rows, c.held ? 3u : 1u);
+        RecordTable table(kLocale);
+        TrendSeries series(kLocale);
+        journal->Restore(table, series);
+        ASSERT_EQ(table.RowCount(), c.held ? 3 : 1);
+        EXPECT_EQ(table.DateTime(0)->time_since_epoch().count(), 1'700'000'000'000);
+        if (c.held) {
+            EXPECT_EQ(table.DateTime(1)->time_since_epoch().count(), c.ms);
+            EXPECT_EQ(table.Value(1, ColumnOf(RecordField::DateTime)).toDateTime(),
+                      QDateTime::fromMSecsSinceEpoch(c.ms));
+        }
+        journal.reset();
+        // The damaged tail is gone from the file as well.
+        EXPECT_EQ(fs::file_size(Path()), RecordJournal::Open(Path(), &why)->Found().validBytes);
+    }
+}
+
 TEST_F(RecordJournalTest, AHugeJournalComesBackWhole) {
     constexpr int kRows = 50'000;
     {
@@ -362,6 +426,100 @@ TEST_F(RecordJournalTest, GatheredRowsReachTheFileOnTheTimer) {
     ::close(fd);
 }
 
+// A link at the journal's path, or in place of its folder, is never
+// followed: its target would be overwritten with a journal. The console
+// runs without a journal and says why.
+TEST_F(RecordJournalTest, ASymbolicLinkAtThePathOrFolderIsRefusedAndItsTargetKept) {
+    const std::string folder = dir_.path().toStdString() + "/state/ohmwise";
+    const std::string target = dir_.path().toStdString() + "/precious.txt";
+    WriteFile(target, "someone's data\n");
+    fs::create_directories(folder);
+    fs::create_symlink(target, Path());
+    std::string why;
+    EXPECT_EQ(RecordJournal::Open(Path(), &why), nullptr);
+    EXPECT_NE(why.find("symbolic link"), std::string::npos) << why;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RecordJournal::Start(Path(), table_, series_, {}), nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(Path() + " is a symbolic link"), std::string::npos) << said;
+    EXPECT_NE(said.find("keeps no journal"), std::string::npos) << said;
+    EXPECT_EQ(ReadFile(target), "someone's data\n");
+    EXPECT_TRUE(fs::is_symlink(Path()));
+
+    // The folder itself a link to someone else's folder.
+    const std::string elsewhere = dir_.path().toStdString() + "/elsewhere";
+    fs::create_directory(elsewhere);
+    fs::remove_all(folder);
+    fs::create_directory_symlink(elsewhere, folder);
+    EXPECT_EQ(RecordJournal::Open(Path(), &why), nullptr);
+    EXPECT_NE(why.find("symbolic link"), std::string::npos) << why;
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+TEST_F(RecordJournalTest, MissingFoldersAreCreatedOwnerOnly) {
+    const mode_t saved = ::umask(0);  // whatever the umask lets through
+    std::string why;
+    auto journal = RecordJournal::Open(Path(), &why);
+    ::umask(saved);
+    ASSERT_NE(journal, nullptr) << why;
+    for (const std::string folder : {"/state", "/state/ohmwise"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat((dir_.path().toStdString() + folder).c_str(), &info), 0) << folder;
+        EXPECT_EQ(info.st_mode & 07777, 0700u) << folder;
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(Path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+// Another user could swap the journal in a folder of theirs for a link.
+TEST_F(RecordJournalTest, AFolderOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+    const passwd* nobody = ::getpwnam("nobody");
+    const uid_t other = nobody ? nobody->pw_uid : 65534;
+    const std::string folder = dir_.path().toStdString() + "/state/ohmwise";
+    fs::create_directories(folder);
+    ASSERT_EQ(::chown(folder.c_str(), other, other), 0);
+    std::string why;
+    EXPECT_EQ(RecordJournal::Open(Path(), &why), nullptr);
+    EXPECT_NE(why.find("another user"), std::string::npos) << why;
+    EXPECT_NE(why.find(folder), std::string::npos) << why;
+    EXPECT_FALSE(fs::exists(Path()));
+}
+
+// A file that is not a journal may be someone's data: it is kept under a
+// new name, said on stderr with both paths, and a new journal begins.
+TEST_F(RecordJournalTest, AFileThatIsNoJournalIsKeptAside) {
+    const std::string folder = dir_.path().toStdString() + "/state/ohmwise";
+    fs::create_directories(folder);
+    for (const std::string contents : {"notes of mine\n", "more notes\n"}) {
+        SCOPED_TRACE(contents);
+        WriteFile(Path(), contents);
+        testing::internal::CaptureStderr();
+        std::string why;
+        auto journal = RecordJournal::Open(Path(), &why);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_NE(journal, nullptr) << why;
+        EXPECT_FALSE(journal->NeedsRestore());
+        std::vector<std::string> kept;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("records.journal.damaged-") && ReadFile(entry.path()) == contents)
+                kept.push_back(entry.path().string());
+        }
+        ASSERT_EQ(kept.size(), 1u) << said;
+        EXPECT_NE(said.find(Path()), std::string::npos) << said;
+        EXPECT_NE(said.find(kept[0]), std::string::npos) << said;
+        journal.reset();
+        EXPECT_EQ(ReadFile(Path()), journal::kMagic);
+    }
+    // Both kept, the second beside the first even within the same second.
+    size_t damaged = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        damaged += entry.path().filename().string().starts_with("records.journal.damaged-");
+    EXPECT_EQ(damaged, 2u);
+}
+
 TEST(RecordJournalPath, FollowsXdgStateHomeAndFallsBackToTheHomeFolder) {
     const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
     setenv("HOME", "/home/someone", 1);
@@ -371,6 +529,13 @@ TEST(RecordJournalPath, FollowsXdgStateHomeAndFallsBackToTheHomeFolder) {
     EXPECT_EQ(RecordJournal::DefaultPath(), "/home/someone/.local/state/ohmwise/records.journal");
     unsetenv("XDG_STATE_HOME");
     EXPECT_EQ(RecordJournal::DefaultPath(), "/home/someone/.local/state/ohmwise/records.journal");
+    // Without HOME the password database names the home folder, never /tmp.
+    unsetenv("HOME");
+    const passwd* user = ::getpwuid(::geteuid());
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(RecordJournal::DefaultPath(),
+              std::string(user->pw_dir) + "/.local/state/ohmwise/records.journal");
+    EXPECT_FALSE(RecordJournal::DefaultPath().starts_with("/tmp")) << RecordJournal::DefaultPath();
     setenv("HOME", savedHome.c_str(), 1);
 }
 

@@ -29,9 +29,9 @@ constexpr int kRemark = ColumnOf(RecordField::remark);
 const QLocale kPointLocale(QLocale::English, QLocale::UnitedStates);
 const QLocale kCommaLocale(QLocale::German, QLocale::Germany);
 
-WallClock::time_point LocalStamp(int year, int month, int day, int h, int m, int s) {
+RecordTime LocalStamp(int year, int month, int day, int h, int m, int s) {
     const QDateTime local(QDate(year, month, day), QTime(h, m, s));
-    return WallClock::time_point(std::chrono::milliseconds(local.toMSecsSinceEpoch()));
+    return RecordTime(std::chrono::milliseconds(local.toMSecsSinceEpoch()));
 }
 
 std::string Repeat(std::string_view piece, int times) {
@@ -53,7 +53,7 @@ protected:
         return table_.AppendRecord(stamp_, -6, 6, mainText, "VDC", false, "", "", remark);
     }
 
-    WallClock::time_point stamp_ = LocalStamp(2023, 1, 5, 12, 34, 56);
+    RecordTime stamp_ = LocalStamp(2023, 1, 5, 12, 34, 56);
     RecordTable table_{kPointLocale};
 };
 
