@@ -25,8 +25,9 @@ public:
     template <typename Owner>
     void BindMembers(Owner& owner,
                      std::initializer_list<std::pair<ItemHandler, void (Owner::*)()>> clicks) {
-        for (const auto& [handler, click] : clicks) {
-            Bind(handler, std::function<void()>([&owner, click] { (owner.*click)(); }));
+        for (const auto& entry : clicks) {
+            const auto click = entry.second;
+            Bind(entry.first, std::function<void()>([&owner, click] { (owner.*click)(); }));
         }
     }
 
