@@ -86,7 +86,6 @@ private:
     float reference_ = 0;
     Extremes extremes_;
     Reading held_;
-    double lastRaw_ = 0;
     float pulseFrequency_ = 1000;
     float pulseDuty_ = 50;
 
