@@ -33,11 +33,9 @@ ReceivePump::ReceivePump(link::FrameAssembler& assembler, const link::FrameDispa
 // reader's hand-over has returned. The timer goes on only while bytes are
 // left.
 void ReceivePump::OnChunk(const uint8_t* data, int32_t length) {
-    if (data != nullptr && length > 0) {
-        (void)assembler_.Append(std::span<const uint8_t>(data, static_cast<size_t>(length)));
-    } else {
-        (void)assembler_.Append({});
-    }
+    const bool bytes = data != nullptr && length > 0;
+    (void)assembler_.Append(bytes ? std::span(data, static_cast<size_t>(length))
+                                  : std::span<const uint8_t>());
     if (!enabled_ || tmr1.isActive() || assembler_.FReciveSL.Empty() || firstTickPosted_) return;
     firstTickPosted_ = true;
     QMetaObject::invokeMethod(
