@@ -131,6 +131,9 @@ void ValueCommands::btnParameterClick() {
     // limits shows as "10" or "60".
     dialog.edtInterVal->Editor()->setText(QString::number(settings->FInterVal_Second));
     dialog.edtDuration->Editor()->setText(QString::number(settings->FDuration_Minute));
+    const QString language = languages_.current ? languages_.current() : QString();
+    dialog.SetLanguages(languages_.files ? languages_.files() : std::vector<i18n::LanguageFile>{},
+                        language);
     if (platform::dialogs::AppDialogs().RunModal(dialog) != QDialog::Accepted) return;
 
     settings->FiSskipRepeat = dialog.chk1->isChecked();
@@ -138,12 +141,18 @@ void ValueCommands::btnParameterClick() {
                                      .value_or(kIntervalWhenNoNumber);
     settings->FDuration_Minute = ParseInteger(dialog.edtDuration->Editor()->text().toStdString())
                                      .value_or(kDurationWhenNoNumber);
+    // Only a choice the person made is kept: the language the locale gave
+    // stays unwritten, so a later change of the locale is followed.
+    const QString chosen = dialog.ChosenLanguage();
+    const bool switched = !chosen.isEmpty() && chosen != language;
+    if (switched) settings->FLanguage = chosen.toStdString();
     // Written at once as well as at exit, so a crash loses nothing chosen.
     try {
         settings->SaveSettings();
     } catch (const platform::ini::IniWriteError& error) {
         Inform(deps_, std::string(error.what()));
     }
+    if (switched && languages_.use) languages_.use(chosen);
 }
 
 }  // namespace ohmwise::control::ui

@@ -64,8 +64,13 @@ for language in en_US ru_RU; do
     fi
 done
 run "$work/config" --lang xx_XX | grep -q 'no readable language file' || fail "no warning for xx_XX"
-grep -q '^Language=ru_RU' "$work/config/ohmwise/SystemIni/sys.ini" ||
+grep -q '^InterVal_Second=' "$work/config/ohmwise/SystemIni/sys.ini" ||
     fail "settings not under XDG_CONFIG_HOME"
+# Neither --lang nor the language the locale gives is kept: only a choice
+# made in the window is.
+if grep -q '^Language=' "$work/config/ohmwise/SystemIni/sys.ini"; then
+    fail "a language nobody chose was written to the settings"
+fi
 [ ! -e "$prefix/bin/SystemIni" ] || fail "settings written beside the installed program"
 # Without XDG_CONFIG_HOME the settings go to ~/.config.
 HOME="$work/home" env -u XDG_CONFIG_HOME QT_QPA_PLATFORM=offscreen "$program" 2>/dev/null &
