@@ -144,15 +144,13 @@ void ValueCommands::btnParameterClick() {
     // Only a choice the person made is kept: the language the locale gave
     // stays unwritten, so a later change of the locale is followed.
     const QString chosen = dialog.ChosenLanguage();
-    const bool switched = !chosen.isEmpty() && chosen != language;
-    if (switched) settings->FLanguage = chosen.toStdString();
+    if (!chosen.isEmpty() && chosen != language && languages_.use) languages_.use(chosen);
     // Written at once as well as at exit, so a crash loses nothing chosen.
     try {
         settings->SaveSettings();
     } catch (const platform::ini::IniWriteError& error) {
         Inform(deps_, std::string(error.what()));
     }
-    if (switched && languages_.use) languages_.use(chosen);
 }
 
 }  // namespace ohmwise::control::ui

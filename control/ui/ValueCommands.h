@@ -20,7 +20,8 @@ namespace ohmwise::control::ui {
 struct LanguageSwitch {
     std::function<std::vector<i18n::LanguageFile>()> files;
     std::function<QString()> current;  // the language in use
-    // Uses the language from now on and translates the open window with it.
+    // Puts the language into the settings' "Language", uses it from now on
+    // and translates the open window with it.
     std::function<void(const QString& name)> use;
 };
 

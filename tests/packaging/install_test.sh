@@ -32,6 +32,15 @@ variable() { PKG_CONFIG_PATH=$(dirname "$pcfile") pkg-config --variable="$1" Bri
 
 desktop-file-validate "$prefix/share/applications/org.ohmwise.Ohmwise.desktop"
 appstreamcli validate --no-net "$prefix/share/metainfo/org.ohmwise.Ohmwise.metainfo.xml"
+# A Russian desktop shows the entry and the software centre's page in Russian.
+for key in 'Name\[ru\]' 'GenericName\[ru\]' 'Comment\[ru\]'; do
+    grep -q "^$key=." "$prefix/share/applications/org.ohmwise.Ohmwise.desktop" ||
+        fail "desktop entry without $key"
+done
+for element in name summary; do
+    grep -q "<$element xml:lang=\"ru\">." "$prefix/share/metainfo/org.ohmwise.Ohmwise.metainfo.xml" ||
+        fail "metainfo without a Russian $element"
+done
 
 program="$prefix/bin/ohmwise"
 [ "$(env -u DISPLAY QT_QPA_PLATFORM= "$program" --version)" = "ohmwise 1.0.0.0" ] ||
@@ -79,4 +88,7 @@ sleep 2
 kill -TERM $pid
 wait $pid
 [ -f "$work/home/.config/ohmwise/SystemIni/sys.ini" ] || fail "settings not under ~/.config"
+if grep -q '^Language=' "$work/home/.config/ohmwise/SystemIni/sys.ini"; then
+    fail "the language the locale gave was written to the settings"
+fi
 echo "installed copy works"
