@@ -113,9 +113,12 @@ void Console::WireSelector() {
 }
 
 void Console::LoadLanguage() {
-    const QString name =
-        options_.language.value_or(QString::fromStdString(pubShareInfo_->FLanguage));
-    const auto choice = i18n::ChooseLanguageFile(QString::fromStdString(folders_.dataFolder), name);
+    const QString dataFolder = QString::fromStdString(folders_.dataFolder);
+    const QString chosen = QString::fromStdString(pubShareInfo_->FLanguage);
+    languageName_ = options_.language.value_or(
+        chosen.isEmpty() ? i18n::LocaleLanguageName(dataFolder, control::ProcessEnvironment)
+                         : chosen);
+    const auto choice = i18n::ChooseLanguageFile(dataFolder, languageName_);
     if (!choice.warning.isEmpty()) {
         if (options_.warn) {
             options_.warn(choice.warning);
@@ -124,7 +127,13 @@ void Console::LoadLanguage() {
         }
     }
     // Without a file the windows keep their designed texts.
-    if (!choice.file.isEmpty()) FLangIni = std::make_unique<i18n::TLangIniObj>(choice.file);
+    FLangIni = choice.file.isEmpty() ? nullptr : std::make_unique<i18n::TLangIniObj>(choice.file);
+}
+
+void Console::UseLanguage(const QString& name) {
+    options_.language.reset();
+    pubShareInfo_->FLanguage = name.toStdString();
+    LoadLanguage();
 }
 
 QString Console::Translate(const QString& key) const {

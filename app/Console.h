@@ -43,6 +43,12 @@ public:
     QString Translate(const QString& key) const;
     // The language file in use; null when none was found.
     const i18n::TLangIniObj* Language() const { return FLangIni.get(); }
+    // The name of the language in use ("ru_RU"): `--lang`, else the
+    // settings' "Language", else the one the session's locale gives.
+    const QString& LanguageName() const { return languageName_; }
+    // The language the person chose: it is kept in the settings and used from
+    // now on, over `--lang` too. The window retranslates itself.
+    void UseLanguage(const QString& name);
 
     // "Conn": opens a cable and starts the meter's stream; false when no
     // cable could be opened (ConnectFailureText says why).
@@ -77,6 +83,7 @@ private:
     control::AppFolders folders_;
     std::unique_ptr<control::TPubShareInfo> pubShareInfo_;
     std::unique_ptr<i18n::TLangIniObj> FLangIni;
+    QString languageName_;
 
     decode::ReadingState state_;
     decode::StatusPanels StatusBar1;

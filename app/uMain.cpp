@@ -15,6 +15,7 @@
 #include "display/LcdPages.h"
 #include "display/RepaintThrottle.h"
 #include "display/StatusBar.h"
+#include "i18n/LanguageChoice.h"
 #include "platform/dialogs/Dialogs.h"
 #include "records/ui/RecordFileCommands.h"
 #include "records/ui/RecordGrid.h"
@@ -29,9 +30,7 @@ TMainFrm::TMainFrm(app::Console& console, QWidget* parent)
     setObjectName("MainFrm");
     BuildWidgets();
     console_.DeviceSelector1().SetSelectDialogRunner(transport::MakeSelectDialogRunner(this));
-    if (const i18n::TLangIniObj* language = console_.Language())
-        i18n::TranslateForm(this, *language);
-    ApplyTexts();
+    Retranslate();
     BuildControls();
     BindItems();
     if (console_.Options().debug) CreateDebugInfo();
@@ -110,12 +109,27 @@ void TMainFrm::BuildControls() {
                                         },
                                         [this] { return console_.DeviceSelector1().Actived(); }};
     valueCommands_ = std::make_unique<control::ui::ValueCommands>(deps);
+    valueCommands_->SetLanguageSwitch(
+        {[this] {
+             return i18n::FindLanguageFiles(QString::fromStdString(console_.Folders().dataFolder));
+         },
+         [this] { return console_.LanguageName(); },
+         [this](const QString& name) {
+             console_.UseLanguage(name);
+             Retranslate();
+         }});
     meterMemory_ = std::make_unique<control::ui::MeterMemory>(deps);
 }
 
 void TMainFrm::ApplyPages() {
     cxPageControl1_->SetActivePage(console_.Ribbon().cxPageControl1.ActivePage());
     pnlGrid_->SetActivePage(console_.Ribbon().cxPageControl2.ActivePage());
+}
+
+void TMainFrm::Retranslate() {
+    if (const i18n::TLangIniObj* language = console_.Language())
+        i18n::TranslateForm(this, *language);
+    ApplyTexts();
 }
 
 void TMainFrm::ApplyTexts() {

@@ -40,6 +40,9 @@ public:
     void btnAboutClick();
     void SyncDateTime();
     void DoReadIndex(int32_t aValue);
+    // Translates the open window again with the console's language: the
+    // components its file names, the grid titles, the chart's texts.
+    void Retranslate();
 
     ohmwise::control::ui::EditItems& Edits() { return *editItems_; }
     ohmwise::control::ui::ValueCommands& Values() { return *valueCommands_; }

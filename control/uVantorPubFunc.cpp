@@ -78,7 +78,6 @@ void TPubShareInfo::ReadSettings(const IniFile* ini) {
     FBriskPID = ParseHexWord(ini->ReadString(kSection, kBriskPidKey))
                     .value_or(platform::hid::kDefaultBriskProductId);
     FLanguage = ini->ReadString(kSection, kLanguageKey);
-    if (FLanguage.empty()) FLanguage = kDefaultLanguage;
 }
 
 void TPubShareInfo::SaveSettings() {
@@ -98,7 +97,7 @@ void TPubShareInfo::WriteSettings(IniFile* ini) {
     ini->WriteInteger(kSection, kDurationKey, FDuration_Minute);
     ini->WriteString(kSection, kBriskVidKey, FormatHexWord(FBriskVID));
     ini->WriteString(kSection, kBriskPidKey, FormatHexWord(FBriskPID));
-    ini->WriteString(kSection, kLanguageKey, FLanguage);
+    if (!FLanguage.empty()) ini->WriteString(kSection, kLanguageKey, FLanguage);
 }
 
 }  // namespace ohmwise::control

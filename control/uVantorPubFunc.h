@@ -7,7 +7,8 @@
 //   Duration_Minute=<int>    FDuration_Minute
 //   BriskVID=<hex>           FBriskVID         (the Brisk cable's USB IDs: 1 to 4
 //   BriskPID=<hex>           FBriskPID          hex digits, written as 4)
-//   Language=<name>          FLanguage         (the file "Language/<name>.ini")
+//   Language=<name>          FLanguage         (the file "Language/<name>.ini";
+//                                               written only once chosen)
 //
 // A missing file or key, or a value that does not parse, gives the default.
 // Numbers are taken as they are, without range checks.
@@ -59,8 +60,9 @@ public:
     // The USB IDs by which the removal of a Brisk cable is recognised.
     uint16_t FBriskVID = platform::hid::kDefaultBriskVendorId;
     uint16_t FBriskPID = platform::hid::kDefaultBriskProductId;
-    std::string FLanguage = kDefaultLanguage;
-    static constexpr const char* kDefaultLanguage = "ru_RU";
+    // Empty while none is chosen: the session's locale decides then, and a
+    // change of the locale is followed because nothing is written for it.
+    std::string FLanguage;
 
 private:
     SaveErrorHandler onSaveError_;

@@ -131,6 +131,9 @@ void ValueCommands::btnParameterClick() {
     // limits shows as "10" or "60".
     dialog.edtInterVal->Editor()->setText(QString::number(settings->FInterVal_Second));
     dialog.edtDuration->Editor()->setText(QString::number(settings->FDuration_Minute));
+    const QString language = languages_.current ? languages_.current() : QString();
+    dialog.SetLanguages(languages_.files ? languages_.files() : std::vector<i18n::LanguageFile>{},
+                        language);
     if (platform::dialogs::AppDialogs().RunModal(dialog) != QDialog::Accepted) return;
 
     settings->FiSskipRepeat = dialog.chk1->isChecked();
@@ -138,6 +141,10 @@ void ValueCommands::btnParameterClick() {
                                      .value_or(kIntervalWhenNoNumber);
     settings->FDuration_Minute = ParseInteger(dialog.edtDuration->Editor()->text().toStdString())
                                      .value_or(kDurationWhenNoNumber);
+    // Only a choice the person made is kept: the language the locale gave
+    // stays unwritten, so a later change of the locale is followed.
+    const QString chosen = dialog.ChosenLanguage();
+    if (!chosen.isEmpty() && chosen != language && languages_.use) languages_.use(chosen);
     // Written at once as well as at exit, so a crash loses nothing chosen.
     try {
         settings->SaveSettings();

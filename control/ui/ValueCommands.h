@@ -11,8 +11,19 @@
 
 #include "control/ItemRouter.h"
 #include "control/ui/ControlDeps.h"
+#include "i18n/LanguageChoice.h"
 
 namespace ohmwise::control::ui {
+
+// What the parameter dialog's "Language" list offers, and what choosing
+// another language does.
+struct LanguageSwitch {
+    std::function<std::vector<i18n::LanguageFile>()> files;
+    std::function<QString()> current;  // the language in use
+    // Puts the language into the settings' "Language", uses it from now on
+    // and translates the open window with it.
+    std::function<void(const QString& name)> use;
+};
 
 class ValueCommands {
 public:
@@ -35,6 +46,8 @@ public:
     // the locale whose decimal separator the relative value takes.
     void SetClock(LocalClock clock) { clock_ = std::move(clock); }
     void SetLocale(const QLocale& locale) { locale_ = locale; }
+    // Unset, the dialog's "Language" list is empty and nothing is switched.
+    void SetLanguageSwitch(LanguageSwitch languages) { languages_ = std::move(languages); }
 
 private:
     // The text as a single-precision number; shows why and gives nullopt when
@@ -44,6 +57,7 @@ private:
     ControlDeps deps_;
     LocalClock clock_;
     QLocale locale_;
+    LanguageSwitch languages_;
 };
 
 }  // namespace ohmwise::control::ui

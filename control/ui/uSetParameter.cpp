@@ -1,6 +1,7 @@
 #include "control/ui/uSetParameter.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -72,6 +73,7 @@ TSetSetParameterFrm::TSetSetParameterFrm(std::function<void()> syncDateTime, QWi
     chk1->setObjectName("chk1");
     auto* options = new QVBoxLayout(grp2);
     options->addWidget(chk1);
+    options->addLayout(LanguageRow(grp2));
 
     grp1 = new QGroupBox("Auto Save Data Setting of Device", this);
     grp1->setObjectName("grp1");
@@ -123,6 +125,30 @@ TSetSetParameterFrm::TSetSetParameterFrm(std::function<void()> syncDateTime, QWi
     connect(SpeedButton1, &QPushButton::clicked, this, &TSetSetParameterFrm::SpeedButton1Click);
     connect(btn3, &QPushButton::clicked, this, &QDialog::accept);
     connect(btn1, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QHBoxLayout* TSetSetParameterFrm::LanguageRow(QWidget* parent) {
+    lblLanguage = Label("lblLanguage", "Language", parent);
+    cbbLanguage = new QComboBox(parent);
+    cbbLanguage->setObjectName("cbbLanguage");
+    cbbLanguage->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    lblLanguage->setBuddy(cbbLanguage);
+    auto* row = new QHBoxLayout;
+    row->addWidget(lblLanguage);
+    row->addWidget(cbbLanguage);
+    row->addStretch(1);
+    return row;
+}
+
+void TSetSetParameterFrm::SetLanguages(const std::vector<i18n::LanguageFile>& files,
+                                       const QString& current) {
+    cbbLanguage->clear();
+    for (const i18n::LanguageFile& file : files) cbbLanguage->addItem(file.title, file.name);
+    cbbLanguage->setCurrentIndex(cbbLanguage->findData(current));
+}
+
+QString TSetSetParameterFrm::ChosenLanguage() const {
+    return cbbLanguage->currentData().toString();
 }
 
 void TSetSetParameterFrm::edtInterValChange() {

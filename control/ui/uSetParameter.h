@@ -1,15 +1,21 @@
 #pragma once
 // The parameter dialog `TSetSetParameterFrm`: the option "Skip Repeat
-// Reading", the interval and duration of the meter's automatic storing, and
-// a button that sets the meter's clock at once. Its section in the language
-// file is its objectName, "SetSetParameterFrm".
+// Reading", the language of the window, the interval and duration of the
+// meter's automatic storing, and a button that sets the meter's clock at
+// once. Its section in the language file is its objectName,
+// "SetSetParameterFrm".
 
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <vector>
+
+#include "i18n/LanguageChoice.h"
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -38,6 +44,11 @@ public:
     static constexpr const char* kIntervalDefault = "10";
     static constexpr const char* kDurationDefault = "60";
 
+    // The "Language" list: each file under its own name, `current` chosen.
+    void SetLanguages(const std::vector<i18n::LanguageFile>& files, const QString& current);
+    // The file name ("ru_RU") of the chosen entry; empty when none is.
+    QString ChosenLanguage() const;
+
     void edtInterValChange();
     void edtDurationChange();
     void SpeedButton1Click();
@@ -54,11 +65,15 @@ public:
     QPushButton* SpeedButton1;
     QPushButton* btn3;  // OK
     QPushButton* btn1;  // Cancel
+    QLabel* lblLanguage;
+    QComboBox* cbbLanguage;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QHBoxLayout* LanguageRow(QWidget* parent);
+
     std::function<void()> syncDateTime_;
 };
 

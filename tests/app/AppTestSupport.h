@@ -5,8 +5,12 @@
 #include <QApplication>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/Console.h"
 #include "app/uMain.h"
@@ -39,6 +43,37 @@ inline bool ProcessUntil(const std::function<bool()>& done,
     }
     return true;
 }
+
+// The session's locale variables as given while it lives; the others of
+// LC_ALL, LC_MESSAGES, LANG and LANGUAGE unset. Each test runs in a process
+// of its own, and the window reads them when it is built.
+class SessionLocale {
+public:
+    explicit SessionLocale(std::initializer_list<std::pair<const char*, const char*>> values) {
+        for (const char* name : kNames) {
+            saved_.emplace_back(name, qEnvironmentVariableIsSet(name)
+                                          ? std::optional<QByteArray>(qgetenv(name))
+                                          : std::nullopt);
+            qunsetenv(name);
+        }
+        for (const auto& [name, value] : values) qputenv(name, value);
+    }
+    ~SessionLocale() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                qputenv(name, *value);
+            } else {
+                qunsetenv(name);
+            }
+        }
+    }
+    SessionLocale(const SessionLocale&) = delete;
+    SessionLocale& operator=(const SessionLocale&) = delete;
+
+private:
+    static constexpr const char* kNames[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
+};
 
 // An empty virtual bus as the process's bus while it lives.
 class OwnBus {

@@ -88,7 +88,9 @@ TEST_F(MainWindow, ConnectingWithoutACableShowsTheFailureMessage) {
 }
 
 TEST_F(MainWindow, TheLanguageFileTranslatesTheWindowAndTheTextSection) {
-    ConsoleWindow window;
+    app::WindowOptions russian;
+    russian.language = "ru_RU";
+    ConsoleWindow window(russian);
     auto* conn = Child<QAbstractButton>(window, "btnConn");
     ASSERT_NE(conn, nullptr);
     EXPECT_EQ(conn->text(), "Подключить");

@@ -134,6 +134,8 @@ protected:
         cable_ = std::make_unique<sim::chips::VirtualCp2110>(link_, chip);
         ASSERT_TRUE(cable_->Plug(*bus_));
         app::WindowOptions windowOptions;
+        // The status texts and dialog captions checked here are the Russian file's.
+        windowOptions.language = "ru_RU";
         control::AppFolders folders =
             control::LocateAppFolders(QCoreApplication::applicationDirPath().toStdString());
         folders.settingsFolder = settingsFile.Folder();

@@ -624,7 +624,7 @@ TEST_F(MeterWindow, ParameterDialogRoundTripAndTheFileWrittenAtOk) {
     ClickToolbar("btnParameter");
     EXPECT_EQ(settingsFile.Read(),
               "[sys]\r\nInterVal_Second=10\r\nDuration_Minute=60\r\nISskipRepeat=1\r\n"
-              "BriskVID=1209\r\nBriskPID=7A01\r\nLanguage=ru_RU\r\n");
+              "BriskVID=1209\r\nBriskPID=7A01\r\n");
     TakeFrames();
     Click("dxtabSave", "btnSartAutoSave");
     EXPECT_EQ(TakeFrames(), std::vector<Bytes>{Hex("AB CD 06 00 0C 0A 3C 00 58 00")});

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUrl>
@@ -21,8 +24,13 @@
 #include "app/uMain.h"
 #include "auxiliary/uAbout.h"
 #include "auxiliary/uDebugInfo.h"
+#include "control/ui/RibbonBar.h"
+#include "control/ui/uSetParameter.h"
 #include "link/LinkFrame.h"
 #include "platform/dialogs/Dialogs.h"
+#include "records/ui/PageNumberTool.h"
+#include "records/ui/RecordGrid.h"
+#include "records/ui/TrendChartView.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/platform/hid/FakeSysfs.h"
 
@@ -88,6 +96,7 @@ protected:
 // --- debug information window ---------------------------------------------
 
 TEST_F(ProductWindow, WithoutTheDebugOptionThereIsNoDebugWindow) {
+    options.language = "ru_RU";
     auto window = MakeWindow();
     EXPECT_EQ(window->DebugInfoFrm(), nullptr);
     EXPECT_FALSE(window->Debug().FIsDebug);
@@ -125,6 +134,7 @@ TEST_F(ProductWindow, TheDebugOptionOpensTheDebugWindowAsDesigned) {
 
 TEST_F(ProductWindow, AGoodFrameFillsEveryDebugOutput) {
     options.debug = true;
+    options.language = "ru_RU";
     auto window = MakeWindow();
     auto& debug = *window->DebugInfoFrm();
     window->Pump().OnChunk(kAckOk.data(), static_cast<int32_t>(kAckOk.size()));
@@ -310,14 +320,226 @@ QString Caption(QWidget& window, const char* name) {
     return button ? button->text() : "<no " + QString(name) + ">";
 }
 
-TEST_F(ProductWindow, WithoutAChoiceTheWindowIsRussian) {
+// What a person sees of the language: the ribbon's first tab, a ribbon
+// button, and the message that "Conn" found no cable.
+struct Shown {
+    QString tab;
+    QString button;
+    QString noCable;
+    bool operator==(const Shown&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Shown& shown) {
+    return out << shown.tab.toStdString() << " / " << shown.button.toStdString() << " / "
+               << shown.noCable.left(24).toStdString();
+}
+
+const Shown kEnglish{"Function", "Hold", "Cannot connect to the meter"};
+const Shown kRussian{"Функция", "Удержание", "Не удалось подключиться к прибору"};
+
+class LanguageWindow : public ProductWindow {
+protected:
+    Shown WhatTheWindowShows(ConsoleWindow& window) {
+        auto* ribbon = window.findChild<control::ui::RibbonBar*>();
+        if (ribbon == nullptr) return {"<no ribbon>", {}, {}};
+        Shown shown{ribbon->TabBar()->tabText(ribbon->TabIndex("tabFunction")).trimmed(),
+                    Caption(window, "btnHold"),
+                    {}};
+        const size_t before = dialogs.informations.size();
+        window.findChild<QToolButton*>("btnConn")->click();
+        if (dialogs.informations.size() == before + 1) {
+            // The start of the message is enough to tell the language.
+            const QString message = dialogs.informations.back();
+            shown.noCable = message.startsWith(kEnglish.noCable)   ? kEnglish.noCable
+                            : message.startsWith(kRussian.noCable) ? kRussian.noCable
+                                                                   : message;
+        }
+        return shown;
+    }
+    QString SavedSettings() {
+        QFile saved(SysIni());
+        return saved.open(QIODevice::ReadOnly) ? QString::fromUtf8(saved.readAll()) : QString();
+    }
+    void WriteSettings(const char* text) {
+        QDir(dir.path()).mkpath("settings/SystemIni");
+        QFile ini(SysIni());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(text);
+    }
+    // A translation nobody wrote code for: a copy of the English file with
+    // its own caption for "Hold".
+    void AddLanguageFile(const QString& name, const QString& hold) {
+        QFile english(DataFolder() + "Language/en_US.ini");
+        ASSERT_TRUE(english.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(english.readAll());
+        text.replace("\nbtnHold=Hold\n", "\nbtnHold=" + hold + "\n");
+        QFile file(DataFolder() + "Language/" + name + ".ini");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+};
+
+using Variables = std::initializer_list<std::pair<const char*, const char*>>;
+
+// A first start (no "Language" in the settings) speaks the session's
+// language, and writes nothing for it, so a later change of the locale is
+// followed.
+TEST_F(LanguageWindow, AFirstStartFollowsTheSessionLocaleAndSavesNoLanguage) {
+    const struct {
+        Variables variables;
+        Shown shown;
+    } cases[] = {
+        {{{"LANG", "en_US.UTF-8"}}, kEnglish},
+        {{{"LANG", "ru_RU.UTF-8"}}, kRussian},
+        {{{"LANG", "C"}}, kEnglish},
+        {{{"LANG", "C.UTF-8"}}, kEnglish},
+        {{}, kEnglish},
+        {{{"LANG", "ru_UA.UTF-8"}}, kRussian},
+        {{{"LANG", "ru_RU.KOI8-R"}}, kRussian},
+        {{{"LANG", "de_DE.UTF-8"}}, kEnglish},
+        {{{"LANG", "POSIX"}, {"LANGUAGE", "ru_RU"}}, kEnglish},
+        {{{"LC_ALL", "ru_RU.UTF-8"}, {"LANG", "en_US.UTF-8"}}, kRussian},
+        {{{"LC_ALL", "C"}, {"LANG", "ru_RU.UTF-8"}}, kEnglish},
+        {{{"LC_MESSAGES", "ru_RU.UTF-8"}, {"LANG", "en_US.UTF-8"}}, kRussian},
+        {{{"LC_ALL", "en_US.UTF-8"}, {"LC_MESSAGES", "ru_RU.UTF-8"}}, kEnglish},
+        {{{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "ru:en"}}, kRussian},
+        {{{"LANG", "ru_RU.UTF-8"}, {"LANGUAGE", "en_GB:ru"}}, kEnglish},
+    };
+    for (const auto& c : cases) {
+        std::string variables;
+        for (const auto& [name, value] : c.variables)
+            variables += std::string(name) + "=" + value + " ";
+        const app::testing::SessionLocale locale(c.variables);
+        {
+            auto window = MakeWindow();
+            EXPECT_EQ(WhatTheWindowShows(*window), c.shown) << variables;
+        }
+        EXPECT_TRUE(SavedSettings().contains("InterVal_Second=")) << variables;
+        EXPECT_FALSE(SavedSettings().contains("Language")) << variables;
+    }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+}
+
+TEST_F(LanguageWindow, AFileNamedAfterTheFullLocaleWinsWithoutCode) {
+    AddLanguageFile("de_DE", "Halten");
+    AddLanguageFile("pt_BR", "Manter");
+    const struct {
+        const char* lang;
+        const char* hold;
+    } cases[] = {
+        // de_AT and pt_PT: a language with a file, but no file for the territory.
+        {"de_DE.UTF-8", "Halten"}, {"de_AT.UTF-8", "Halten"},    {"pt_BR.UTF-8", "Manter"},
+        {"pt_PT.UTF-8", "Manter"}, {"ru_RU.UTF-8", "Удержание"}, {"fr_FR.UTF-8", "Hold"},
+    };
+    for (const auto& c : cases) {
+        const app::testing::SessionLocale locale({{"LANG", c.lang}});
+        EXPECT_EQ(Caption(*MakeWindow(), "btnHold"), c.hold) << c.lang;
+    }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+}
+
+TEST_F(LanguageWindow, TheLangOptionAndTheUsersKeyWinOverTheLocale) {
+    {
+        const app::testing::SessionLocale english({{"LANG", "en_US.UTF-8"}});
+        options.language = "ru_RU";
+        auto window = MakeWindow();
+        EXPECT_EQ(WhatTheWindowShows(*window), kRussian);
+    }
+    EXPECT_FALSE(SavedSettings().contains("Language")) << "the option is for one run";
+    options.language.reset();
+    WriteSettings("[sys]\nLanguage=en_US\n");
+    {
+        const app::testing::SessionLocale russian({{"LANG", "ru_RU.UTF-8"}});
+        auto window = MakeWindow();
+        EXPECT_EQ(WhatTheWindowShows(*window), kEnglish);
+    }
+    WriteSettings("[sys]\nLanguage=ru_RU\n");
+    {
+        const app::testing::SessionLocale english({{"LC_ALL", "en_US.UTF-8"}});
+        auto window = MakeWindow();
+        EXPECT_EQ(WhatTheWindowShows(*window), kRussian);
+    }
+    EXPECT_TRUE(SavedSettings().contains("Language=ru_RU"));
+}
+
+// "Parameter", a language from the list, OK: the open window, its grid and
+// chart texts and the dialogs opened after it change at once, the choice is
+// kept, and the next start keeps it over the locale.
+TEST_F(LanguageWindow, ChoosingALanguageInTheParameterDialogTranslatesTheOpenWindowAndStays) {
+    // A file without its own name is listed by its file name.
+    QFile unnamed(DataFolder() + "Language/eo.ini");
+    ASSERT_TRUE(unnamed.open(QIODevice::WriteOnly));
+    unnamed.write("[MainFrm]\nbtnHold=Teni\n");
+    unnamed.close();
+    const app::testing::SessionLocale russian({{"LANG", "ru_RU.UTF-8"}});
     auto window = MakeWindow();
-    EXPECT_EQ(Caption(*window, "btnConn"), "Подключить");
-    EXPECT_TRUE(warnings.isEmpty());
+    ASSERT_EQ(WhatTheWindowShows(*window), kRussian);
+
+    struct Seen {
+        QStringList listed;
+        QString current, label, option;
+    };
+    // Opens "Parameter", notes what the dialog shows, picks `choice` (when
+    // given) and closes with OK or Cancel.
+    const auto parameterDialog = [&](const QString& choice, bool ok) {
+        Seen seen;
+        dialogs.modalScripts.push_back([&seen, choice, ok](QDialog& dialog) {
+            auto& frm = dynamic_cast<control::ui::TSetSetParameterFrm&>(dialog);
+            for (int i = 0; i < frm.cbbLanguage->count(); ++i)
+                seen.listed << frm.cbbLanguage->itemText(i);
+            seen.current = frm.cbbLanguage->currentText();
+            seen.label = frm.lblLanguage->text();
+            seen.option = frm.chk1->text();
+            if (!choice.isEmpty())
+                frm.cbbLanguage->setCurrentIndex(frm.cbbLanguage->findText(choice));
+            (ok ? frm.btn3 : frm.btn1)->click();
+            return dialog.result();
+        });
+        window->findChild<QAbstractButton*>("btnParameter")->click();
+        EXPECT_TRUE(dialogs.modalScripts.empty()) << "the dialog did not open";
+        return seen;
+    };
+
+    const Seen first = parameterDialog("English", false);
+    EXPECT_EQ(first.listed, (QStringList{"English", "eo", "Русский"}));
+    EXPECT_EQ(first.current, "Русский");
+    EXPECT_EQ(first.label, "Язык");
+    EXPECT_EQ(WhatTheWindowShows(*window), kRussian) << "Cancel switches nothing";
+    EXPECT_FALSE(SavedSettings().contains("Language"));
+
+    (void)parameterDialog({}, true);
+    EXPECT_FALSE(SavedSettings().contains("Language")) << "OK without a new choice keeps none";
+
+    (void)parameterDialog("English", true);
+    EXPECT_EQ(WhatTheWindowShows(*window), kEnglish);
+    auto* grid = window->findChild<records::ui::RecordGrid*>("DBGridEh1");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->ColumnTitle(2), "Range|Min");
+    auto* chart = window->findChild<records::ui::TrendChartView*>("cht2");
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->Title(), "Recording of the current function");
+    EXPECT_EQ(chart->ChartTool2->Text(), "The 1 Page,Total 1 Pages");
+    EXPECT_TRUE(SavedSettings().contains("Language=en_US"));
+
+    const Seen after = parameterDialog({}, false);
+    EXPECT_EQ(after.current, "English");
+    EXPECT_EQ(after.label, "Language");
+    EXPECT_EQ(after.option, "Skip Repeat Reading");
+
+    // A file that names only some components: those change, the others keep
+    // what they show.
+    (void)parameterDialog("eo", true);
+    EXPECT_EQ(Caption(*window, "btnHold"), "Teni");
+    EXPECT_EQ(Caption(*window, "btnConn"), "Conn");
+    (void)parameterDialog("Русский", true);
+    EXPECT_EQ(WhatTheWindowShows(*window), kRussian);
+    EXPECT_EQ(grid->ColumnTitle(2), "Диапазон|Мин.");
+    (void)parameterDialog("English", true);
+
     window.reset();
-    QFile saved(SysIni());
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(saved.readAll().contains("Language=ru_RU"));
+    EXPECT_EQ(WhatTheWindowShows(*MakeWindow()), kEnglish) << "the choice survives a restart";
+    EXPECT_TRUE(dialogs.informations.size() >= 5u);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
 }
 
 TEST_F(ProductWindow, TheLangOptionChoosesEnglishForCaptionsTitlesAndMessages) {

@@ -114,7 +114,10 @@ protected:
             brisk_ = std::make_unique<sim::chips::VirtualBrisk>(meter);
             EXPECT_TRUE(brisk_->Plug(*bus_));
         }
-        window_ = std::make_unique<ConsoleWindow>();
+        // The column titles and messages checked here are the Russian file's.
+        app::WindowOptions options;
+        options.language = "ru_RU";
+        window_ = std::make_unique<ConsoleWindow>(options);
         window_->show();
     }
     ~RecordFilesWindow() override {

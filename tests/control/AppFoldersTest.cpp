@@ -80,7 +80,7 @@ TEST_F(AppFoldersTest, TheSettingsObjectUsesTheFoldersAndKeepsTheLanguage) {
                              Folder(root_ / "config/ohmwise")};
     {
         TPubShareInfo settings(folders, {});
-        EXPECT_EQ(settings.FLanguage, "ru_RU");
+        EXPECT_EQ(settings.FLanguage, "");
         EXPECT_EQ(settings.FHelpFilePathName, Folder(root_ / "share") + "User Manual.pdf");
         EXPECT_EQ(settings.FSysIniFileName, Folder(root_ / "config/ohmwise") + "SystemIni/sys.ini");
         settings.FLanguage = "en_US";

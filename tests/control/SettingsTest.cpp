@@ -41,7 +41,7 @@ TEST_F(SettingsTest, PathsHangOffTheProgramFolder) {
     }
 }
 
-TEST_F(SettingsTest, MissingFileGivesDefaultsAndTheEndWritesThem) {
+TEST_F(SettingsTest, MissingFileGivesDefaultsAndTheEndWritesThemButNoLanguage) {
     {
         const TPubShareInfo info(Folder());
         EXPECT_FALSE(info.FiSskipRepeat);
@@ -49,11 +49,12 @@ TEST_F(SettingsTest, MissingFileGivesDefaultsAndTheEndWritesThem) {
         EXPECT_EQ(info.FDuration_Minute, 60);
         EXPECT_EQ(info.FBriskVID, 0x1209);
         EXPECT_EQ(info.FBriskPID, 0x7A01);
+        EXPECT_EQ(info.FLanguage, "") << "none chosen: the session's locale decides";
         EXPECT_FALSE(fs::exists(SettingsFolder()));
     }
     EXPECT_EQ(ReadBytes(SettingsFile()),
               "[sys]\nISskipRepeat=0\nInterVal_Second=10\nDuration_Minute=60\n"
-              "BriskVID=1209\nBriskPID=7A01\nLanguage=ru_RU\n");
+              "BriskVID=1209\nBriskPID=7A01\n");
 }
 
 TEST_F(SettingsTest, ValuesRoundTripThroughTheFile) {
@@ -64,16 +65,18 @@ TEST_F(SettingsTest, ValuesRoundTripThroughTheFile) {
         info.FDuration_Minute = 40000;
         info.FBriskVID = 0x0483;
         info.FBriskPID = 0x5750;
+        info.FLanguage = "en_US";
     }
     EXPECT_EQ(ReadBytes(SettingsFile()),
               "[sys]\nISskipRepeat=1\nInterVal_Second=240\nDuration_Minute=40000\n"
-              "BriskVID=0483\nBriskPID=5750\nLanguage=ru_RU\n");
+              "BriskVID=0483\nBriskPID=5750\nLanguage=en_US\n");
     const TPubShareInfo again(Folder());
     EXPECT_TRUE(again.FiSskipRepeat);
     EXPECT_EQ(again.FInterVal_Second, 240);
     EXPECT_EQ(again.FDuration_Minute, 40000);
     EXPECT_EQ(again.FBriskVID, 0x0483);
     EXPECT_EQ(again.FBriskPID, 0x5750);
+    EXPECT_EQ(again.FLanguage, "en_US");
 }
 
 TEST_F(SettingsTest, NumbersAreTakenAsTheyAre) {
@@ -148,8 +151,7 @@ TEST_F(SettingsTest, SavingKeepsEverythingElseInTheFile) {
               "ISskipRepeat=0\r\n"
               "Duration_Minute=5\r\n"
               "BriskVID=1209\r\n"
-              "BriskPID=7A01\r\n"
-              "Language=ru_RU\r\n");
+              "BriskPID=7A01\r\n");
 }
 
 TEST_F(SettingsTest, Utf16LeFileIsReadAndWrittenBack) {
@@ -162,7 +164,7 @@ TEST_F(SettingsTest, Utf16LeFileIsReadAndWrittenBack) {
     EXPECT_EQ(ReadBytes(SettingsFile()),
               testfiles::Utf16LeFile("[sys]\r\nInterVal_Second=500\r\nISskipRepeat=1\r\n"
                                      "Duration_Minute=60\r\n"
-                                     "BriskVID=1209\r\nBriskPID=7A01\r\nLanguage=ru_RU\r\n"));
+                                     "BriskVID=1209\r\nBriskPID=7A01\r\n"));
 }
 
 TEST_F(SettingsTest, UnwritableFileIsReportedByNameAndTheDestructorHandsItOn) {

@@ -46,5 +46,33 @@ TEST(LanguageChoice, ANameGivesItsFileOrAOneLineWarning) {
     }
 }
 
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+// The list a person chooses from: language files only, each under its own
+// name, and the file name where the file gives none.
+TEST(LanguageChoice, TheLanguageFilesAreListedByTheirOwnNames) {
+    QTemporaryDir dir;
+    const QString data = dir.path() + "/";
+    EXPECT_TRUE(FindLanguageFiles(data).empty()) << "no Language folder";
+    const QString folder = data + "Language/";
+    QDir().mkpath(folder + "folder.ini");
+    WriteFile(folder + "ru_RU.ini", "[language]\nname = \"Русский\"\n[Text]\nMessage1=x\n");
+    WriteFile(folder + "de_DE.ini", "[Language]\nName=\n");
+    WriteFile(folder + "en_US.ini", "\xEF\xBB\xBF[Language]\r\nName=English\r\n");
+    WriteFile(folder + "notes.txt", "[Language]\nName=Notes\n");
+    WriteFile(folder + "en_US.ini~", "");
+
+    std::vector<std::pair<QString, QString>> listed;
+    for (const LanguageFile& file : FindLanguageFiles(data))
+        listed.emplace_back(file.name, file.title);
+    const std::vector<std::pair<QString, QString>> expected = {
+        {"de_DE", "de_DE"}, {"en_US", "English"}, {"ru_RU", QString::fromUtf8("Русский")}};
+    EXPECT_EQ(listed, expected);
+}
+
 }  // namespace
 }  // namespace ohmwise::i18n

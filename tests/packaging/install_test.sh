@@ -32,6 +32,15 @@ variable() { PKG_CONFIG_PATH=$(dirname "$pcfile") pkg-config --variable="$1" Bri
 
 desktop-file-validate "$prefix/share/applications/org.ohmwise.Ohmwise.desktop"
 appstreamcli validate --no-net "$prefix/share/metainfo/org.ohmwise.Ohmwise.metainfo.xml"
+# A Russian desktop shows the entry and the software centre's page in Russian.
+for key in 'Name\[ru\]' 'GenericName\[ru\]' 'Comment\[ru\]'; do
+    grep -q "^$key=." "$prefix/share/applications/org.ohmwise.Ohmwise.desktop" ||
+        fail "desktop entry without $key"
+done
+for element in name summary; do
+    grep -q "<$element xml:lang=\"ru\">." "$prefix/share/metainfo/org.ohmwise.Ohmwise.metainfo.xml" ||
+        fail "metainfo without a Russian $element"
+done
 
 program="$prefix/bin/ohmwise"
 [ "$(env -u DISPLAY QT_QPA_PLATFORM= "$program" --version)" = "ohmwise 1.0.0.0" ] ||
@@ -64,8 +73,13 @@ for language in en_US ru_RU; do
     fi
 done
 run "$work/config" --lang xx_XX | grep -q 'no readable language file' || fail "no warning for xx_XX"
-grep -q '^Language=ru_RU' "$work/config/ohmwise/SystemIni/sys.ini" ||
+grep -q '^InterVal_Second=' "$work/config/ohmwise/SystemIni/sys.ini" ||
     fail "settings not under XDG_CONFIG_HOME"
+# Neither --lang nor the language the locale gives is kept: only a choice
+# made in the window is.
+if grep -q '^Language=' "$work/config/ohmwise/SystemIni/sys.ini"; then
+    fail "a language nobody chose was written to the settings"
+fi
 [ ! -e "$prefix/bin/SystemIni" ] || fail "settings written beside the installed program"
 # Without XDG_CONFIG_HOME the settings go to ~/.config.
 HOME="$work/home" env -u XDG_CONFIG_HOME QT_QPA_PLATFORM=offscreen "$program" 2>/dev/null &
@@ -74,4 +88,7 @@ sleep 2
 kill -TERM $pid
 wait $pid
 [ -f "$work/home/.config/ohmwise/SystemIni/sys.ini" ] || fail "settings not under ~/.config"
+if grep -q '^Language=' "$work/home/.config/ohmwise/SystemIni/sys.ini"; then
+    fail "the language the locale gave was written to the settings"
+fi
 echo "installed copy works"
