@@ -134,6 +134,7 @@ protected:
         cable_ = std::make_unique<sim::chips::VirtualCp2110>(link_, chip);
         ASSERT_TRUE(cable_->Plug(*bus_));
         app::WindowOptions windowOptions;
+        windowOptions.debug = debugWindow;
         control::AppFolders folders =
             control::LocateAppFolders(QCoreApplication::applicationDirPath().toStdString());
         folders.settingsFolder = settingsFile.Folder();
@@ -206,6 +207,7 @@ protected:
     }
 
     SettingsFileScope settingsFile;
+    bool debugWindow = false;  // Start() opens the debug information window too
     platform::dialogs::ScriptedDialogs dialogs;
     std::shared_ptr<platform::hid::VirtualHidBus> bus_ =
         std::make_shared<platform::hid::VirtualHidBus>();
