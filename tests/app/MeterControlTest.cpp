@@ -23,6 +23,7 @@
 #include "i18n/uLangIni.h"
 #include "link/LinkFrame.h"
 #include "records/ui/TrendChartView.h"
+#include "records/ui/TrendLineItem.h"
 #include "tests/app/MeterControlFixture.h"
 
 namespace ohmwise::app::testing {
@@ -559,9 +560,10 @@ TEST_F(MeterWindow, DeleteAllAsksFirstAndSendsNothingOnNo) {
     EXPECT_TRUE(dialogs.informations.empty());
 }
 
-// What assistive tools read of the debug window and of the "State Of
-// Device" texts once the meter has answered.
-TEST_F(MeterWindow, AssistiveToolsReadTheDebugWindowAndTheDeviceStateTexts) {
+// What assistive tools read of the debug window, and of the labels that
+// show values: the "State Of Device" texts once the meter has answered, the
+// chart's page number and cursor readout.
+TEST_F(MeterWindow, AssistiveToolsReadTheDebugWindowAndTheValuesTheLabelsShow) {
     debugWindow = true;
     Start();
     Connect();
@@ -595,6 +597,23 @@ TEST_F(MeterWindow, AssistiveToolsReadTheDebugWindowAndTheDeviceStateTexts) {
         const QString value = seen->text(QAccessible::Description);
         EXPECT_EQ(value, l.value) << l.label;
         EXPECT_EQ(value, label->text()) << l.label;
+    }
+
+    // The chart's page number and, once the mouse is over a point, its readout.
+    auto* chart = window().findChild<records::ui::TrendChartView*>("cht2");
+    ASSERT_NE(chart, nullptr);
+    const records::TrendPoint& first = window().Series2().Point(0);
+    const QPointF inChart = chart->Line()->MapToPosition(QPointF(first.x, first.y));
+    QTest::mouseMove(chart->viewport(), chart->mapFromScene(chart->chart()->mapToScene(inChart)));
+    auto* readout = window().findChild<QLabel*>("lbl1");
+    auto* page = window().findChild<QLabel*>("ChartTool2Text");
+    ASSERT_NE(readout, nullptr);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return readout->text().startsWith("index:1 "); }));
+    for (QLabel* label : {readout, page}) {
+        QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(label);
+        EXPECT_EQ(seen->text(QAccessible::Description), label->text()) << label->accessibleName().toStdString();
+        EXPECT_FALSE(label->text().isEmpty()) << label->accessibleName().toStdString();
     }
 }
 
