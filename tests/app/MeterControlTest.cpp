@@ -533,9 +533,19 @@ TEST_F(MeterWindow, ReadingAndDeletingSingleRecords) {
     EXPECT_TRUE(dialogs.questions.empty());
 }
 
+// The meter-memory commands on either cable.
+class MeterWindowOnEachCable : public MeterWindow,
+                               public ::testing::WithParamInterface<MeterWindow::Cable> {};
+INSTANTIATE_TEST_SUITE_P(Cables, MeterWindowOnEachCable,
+                         ::testing::Values(MeterWindow::Cable::Cp2110, MeterWindow::Cable::Brisk),
+                         [](const auto& info) {
+                             return info.param == MeterWindow::Cable::Brisk ? "Brisk" : "Cp2110";
+                         });
+
 // "Delete All Data Of Device" would lose every stored reading with one
 // click: it asks first, No by default, and sends nothing on No.
-TEST_F(MeterWindow, DeleteAllAsksFirstAndSendsNothingOnNo) {
+TEST_P(MeterWindowOnEachCable, DeleteAllAsksFirstAndSendsNothingOnNo) {
+    cable = GetParam();
     Start(12);
     Connect();
     QueryCount("12");
@@ -599,17 +609,23 @@ TEST_F(MeterWindow, AssistiveToolsReadTheDebugWindowAndTheValuesTheLabelsShow) {
         EXPECT_EQ(value, label->text()) << l.label;
     }
 
-    // The chart's page number and, once the mouse is over a point, its readout.
+    // The chart's page number and, once the mouse is over a point, its
+    // readout; paused first, so that the chart holds still.
+    ClickToolbar("btnCurentData");
+    ProcessFor(300ms);
     auto* chart = window().findChild<records::ui::TrendChartView*>("cht2");
     ASSERT_NE(chart, nullptr);
     const records::TrendPoint& first = window().Series2().Point(0);
     const QPointF inChart = chart->Line()->MapToPosition(QPointF(first.x, first.y));
-    QTest::mouseMove(chart->viewport(), chart->mapFromScene(chart->chart()->mapToScene(inChart)));
+    const QPoint over = chart->mapFromScene(chart->chart()->mapToScene(inChart));
+    QTest::mouseMove(chart->viewport(), over + QPoint(0, 20));
+    QTest::mouseMove(chart->viewport(), over);
     auto* readout = window().findChild<QLabel*>("lbl1");
     auto* page = window().findChild<QLabel*>("ChartTool2Text");
     ASSERT_NE(readout, nullptr);
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(ProcessUntil([&] { return readout->text().startsWith("index:1 "); }));
+    ASSERT_TRUE(ProcessUntil([&] { return readout->text().startsWith("index:1 "); }))
+        << readout->text().toStdString();
     for (QLabel* label : {readout, page}) {
         QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(label);
         EXPECT_EQ(seen->text(QAccessible::Description), label->text()) << label->accessibleName().toStdString();
@@ -725,8 +741,9 @@ TEST_F(ReadAll, ThreeRecordsStepThroughTheStatusPanel) {
 
 // A click on "Read ALL Data" while a second one already waits in the queue
 // (a double click on a busy window): the meter sees one read-all.
-TEST_F(MeterWindow, AReadAllThatRunsIgnoresFurtherClicks) {
+TEST_P(MeterWindowOnEachCable, AReadAllThatRunsIgnoresFurtherClicks) {
     constexpr int kStored = 5;
+    cable = GetParam();
     Start(kStored);
     Connect();
     QueryCount(QString::number(kStored));
