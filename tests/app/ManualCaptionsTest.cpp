@@ -13,12 +13,10 @@
 #include <QStringList>
 
 #include "auxiliary/uDebugInfo.h"
-#include "control/ui/SetProgressFrm.h"
-#include "control/ui/SetRangeCodeFrm.h"
-#include "control/ui/uSetParameter.h"
 #include "i18n/uLangIni.h"
 #include "platform/dialogs/Dialogs.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/ConsoleDialogs.h"
 
 namespace ohmwise::app::testing {
 namespace {
@@ -134,21 +132,10 @@ TEST(Manual, EveryQuotedOrBoldTextIsACaptionOfTheWindowOrADialog) {
     WindowOptions options;
     options.language = "en_US";
     ConsoleWindow window(options);
-    struct NoLoop : control::ui::ReadAllLoop {
-        bool ReadAllState() const override { return false; }
-        void SetReadAllState(bool) override {}
-        void DoReadIndex(int32_t) override {}
-        void ShowReadIndex(int32_t) override {}
-        bool LinkOpen() const override { return false; }
-    } loop;
-    control::ui::TSetSetParameterFrm parameter({});
-    control::ui::TSetRangeCodeFrm range;
-    control::ui::TSetProgressFrm progress(loop);
+    ConsoleDialogs forms;
     QSet<QString> captions;
     AddCaptions(window, english, captions);
-    for (const QDialog* dialog : std::initializer_list<const QDialog*>{&parameter, &range, &progress}) {
-        AddCaptions(*dialog, english, captions);
-    }
+    for (const QDialog* dialog : forms.All()) AddCaptions(*dialog, english, captions);
     auxiliary::TDebugInfoFrm debug;
     AddOwnCaptions(debug, captions);
     ASSERT_TRUE(captions.contains("Delete All Data Of Device"));

@@ -24,6 +24,7 @@
 #include "link/LinkFrame.h"
 #include "records/ui/TrendChartView.h"
 #include "records/ui/TrendLineItem.h"
+#include "tests/app/ConsoleDialogs.h"
 #include "tests/app/MeterControlFixture.h"
 
 namespace ohmwise::app::testing {
@@ -959,18 +960,12 @@ TEST(ParameterDialog, OutOfRangeTextTurnsIntoTheDefaultAtOnce) {
 TEST(DialogTexts, TheLanguageFileCoversEveryCaptionedComponent) {
     const i18n::TLangIniObj translator(QCoreApplication::applicationDirPath() +
                                        "/Language/ru_RU.ini");
-    struct NoLoop : control::ui::ReadAllLoop {
-        bool ReadAllState() const override { return false; }
-        void SetReadAllState(bool) override {}
-        void DoReadIndex(int32_t) override {}
-        void ShowReadIndex(int32_t) override {}
-        bool LinkOpen() const override { return false; }
-    } loop;
-    TSetSetParameterFrm parameter({});
-    TSetRangeCodeFrm range;
+    ConsoleDialogs forms;
+    TSetSetParameterFrm& parameter = forms.parameter;
+    TSetRangeCodeFrm& range = forms.range;
+    TSetProgressFrm& progress = forms.progress;
     range.SetItems({"VDC Range 1: -6 to 6"});
-    TSetProgressFrm progress(loop);
-    for (QDialog* dialog : std::initializer_list<QDialog*>{&parameter, &range, &progress}) {
+    for (QDialog* dialog : forms.All()) {
         QStringList missing;
         for (QObject* component : i18n::CollectComponents(dialog)) {
             const QString name = component->objectName();
