@@ -45,7 +45,10 @@ bool KeyFilter::Passes(const QString& text) const {
 }
 
 bool KeyFilter::Passes(const QKeyEvent& key) const {
-    if (std::ranges::find(kNavigationKeys, key.key()) != kNavigationKeys.end()) return true;
+    if (std::find(kNavigationKeys.begin(), kNavigationKeys.end(), key.key()) !=
+        kNavigationKeys.end()) {
+        return true;
+    }
     for (const QKeySequence::StandardKey shortcut : kEditingShortcuts) {
         if (key.matches(shortcut)) return true;
     }
