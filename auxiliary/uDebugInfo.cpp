@@ -1,5 +1,7 @@
 #include "auxiliary/uDebugInfo.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
@@ -67,11 +69,21 @@ QPlainTextEdit* MakeMemo(const char* name, const QString& designed, Bars bars, Q
     return memo;
 }
 
+// A plain widget reaches assistive tools as a filler; this one is a window
+// of its own, named by its caption.
+QAccessibleInterface* DebugWindowAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String(TDebugInfoFrm::staticMetaObject.className())) return nullptr;
+    auto* window = qobject_cast<QWidget*>(object);
+    return window != nullptr ? new QAccessibleWidget(window, QAccessible::Window) : nullptr;
+}
+
 }  // namespace
 
 TDebugInfoFrm::TDebugInfoFrm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
+    [[maybe_unused]] static const bool asWindow =
+        (QAccessible::installFactory(DebugWindowAccessible), true);
     setObjectName("DebugInfoFrm");
     setWindowTitle("DebugInfomation");
     // Closing the main window ends the program even while this one is open.

@@ -113,7 +113,10 @@ QKeySequence ShortcutOf(const ItemLayout& layout) {
 QWidget* CreateStaticText(const ItemLayout& layout, QWidget* parent) {
     auto* label = new QLabel(ToQString(layout.caption), parent);
     label->setObjectName(ToQString(layout.name));
+    // The name says what the text is ("Model"); the text itself, the value,
+    // is the description, kept with every change of the text.
     label->setAccessibleName(ToQString(layout.accessibleName));
+    label->setAccessibleDescription(label->text());
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     label->setFocusPolicy(Qt::TabFocus);
     if (layout.width > 0) label->setFixedWidth(layout.width);

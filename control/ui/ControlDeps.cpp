@@ -20,6 +20,13 @@ void Inform(const ControlDeps& deps, const std::string& text) {
     Inform(deps, QString::fromStdString(text));
 }
 
+QString TextOf(const ControlDeps& deps, const char* key, const char* fallback) {
+    const i18n::TLangIniObj* translator = deps.translator ? deps.translator() : nullptr;
+    const QString text =
+        translator != nullptr ? translator->GetTranslateStr("Text", key) : QString();
+    return text.isEmpty() ? QString(fallback) : text;
+}
+
 void TranslateDialog(const ControlDeps& deps, QDialog& dialog) {
     const i18n::TLangIniObj* translator = deps.translator ? deps.translator() : nullptr;
     if (translator != nullptr) i18n::TranslateForm(&dialog, *translator);

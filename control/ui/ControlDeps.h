@@ -50,6 +50,9 @@ void WriteFrame(const ControlDeps& deps, const std::vector<uint8_t>& frame);
 // Shows `text` in an information message over the window.
 void Inform(const ControlDeps& deps, const QString& text);
 void Inform(const ControlDeps& deps, const std::string& text);
+// The text of `key` in the language file's section "Text"; `fallback`
+// when there is no language or no such text.
+QString TextOf(const ControlDeps& deps, const char* key, const char* fallback);
 // Translates `dialog` with the console's language, when there is one.
 void TranslateDialog(const ControlDeps& deps, QDialog& dialog);
 // Whether a cable is open.

@@ -1,6 +1,7 @@
 #include "control/ui/EditItems.h"
 
 #include <QLineEdit>
+#include <QLocale>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,6 +14,15 @@ namespace {
 
 // An edit item takes the printable keys its layout row lists, and these.
 const QString kControlKeys = QString(kBackspace) + kEscape;
+
+// The keys of a layout row; a row that takes "." also takes the locale's
+// decimal separator, which the value is read with (and "." stays, since
+// people type it everywhere).
+QString KeysOf(std::string_view keys) {
+    QString allowed = QString::fromLatin1(keys.data(), qsizetype(keys.size()));
+    if (allowed.contains(u'.')) allowed += QLocale().decimalPoint();
+    return allowed;
+}
 
 }  // namespace
 
@@ -32,9 +42,7 @@ void EditItems::Bind(EditItem& item, QLineEdit* editor) {
     if (editor == nullptr) return;
     // The design value ("1000", "50") is the item's value from the start.
     if (!editor->text().isEmpty()) item.value = editor->text();
-    const std::string_view keys = control::FindItem(item.name)->keys;
-    KeyFilter::Install(editor,
-                       kControlKeys + QString::fromLatin1(keys.data(), qsizetype(keys.size())));
+    KeyFilter::Install(editor, kControlKeys + KeysOf(control::FindItem(item.name)->keys));
     connect(editor, &QLineEdit::textChanged, this, item.curChange);
 }
 

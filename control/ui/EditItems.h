@@ -3,7 +3,8 @@
 // `cxedtRelValue`, the output's frequency and duty `cxBarEditItem1` and
 // `cxBarEditItem2`, and the record numbers `cxEdtReadIndex` and
 // `cxEdtDelIndex`. Each takes only the keys its layout row lists (KeyPress),
-// and its value follows every change of its text (CurChange).
+// the decimal ones also the locale's decimal separator, and its value
+// follows every change of its text (CurChange).
 
 #include <QObject>
 #include <QString>

@@ -1,12 +1,15 @@
 #pragma once
 // The KeyPress rule of the console's numeric edits: a character key passes
 // only when it is one of the allowed characters; every other character key
-// (letters, blanks, Ctrl+letter) is swallowed. Keys that type nothing
-// (arrows, Delete, Home) are not characters and always pass.
+// (letters, blanks, Ctrl+letter) is swallowed. Navigation and editing keys
+// pass by their key code whatever text they carry: X11 gives Tab the text
+// "\t" and Delete "\x7f", and a filter that looked at the text alone would
+// trap the focus in the edit and make Delete do nothing.
 
 #include <QObject>
 #include <QString>
 
+class QKeyEvent;
 class QLineEdit;
 
 namespace ohmwise::control::ui {
@@ -24,6 +27,9 @@ public:
 
     // Whether a key that types `text` passes.
     bool Passes(const QString& text) const;
+    // Whether the key press passes: a navigation or editing key always (a
+    // paste only of text that could be typed), any other key by its text.
+    bool Passes(const QKeyEvent& key) const;
 
     // The filter as such: true (swallowed) for a key press that fails.
     bool eventFilter(QObject* watched, QEvent* event) override;

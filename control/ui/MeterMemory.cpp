@@ -26,6 +26,10 @@ constexpr const char* kEnterNumber = "Please enter a number, press the Enter key
 constexpr const char* kAboveCount = "Record the number can not be larger than the total record!";
 constexpr const char* kExitAutoStore = "First Exit Auto Store Mode,Please!";
 constexpr const char* kQueryCountPlease = "First Query Data Count,Please!";
+// The question before the meter's memory is emptied: its key in the
+// language file, and the text without one.
+constexpr const char* kDeleteAllQuestionKey = "DeleteAllQuestion";
+constexpr const char* kDeleteAllQuestion = "Delete every record stored in the meter?";
 
 QString NotARecordNumberMessage(const QString& text) {
     return QString("'%1' is not a valid record number").arg(text);
@@ -94,6 +98,15 @@ void MeterMemory::btnReadIndexClick() {
 }
 
 void MeterMemory::btnReadAllDataClick() {
+    // A click that was already queued reaches here again through the
+    // processEvents below or the dialog's own loop: it starts nothing.
+    if (readingAll_) return;
+    readingAll_ = true;
+    struct Running {
+        bool& flag;
+        ~Running() { flag = false; }
+    } running{readingAll_};
+
     PauseStream();
     // Frames already on their way (the last readings, a count) come first.
     QApplication::processEvents();
@@ -107,7 +120,7 @@ void MeterMemory::btnReadAllDataClick() {
     }
     const int32_t count = IntegerOrZero(CountText().toStdString());
     // An empty memory has nothing to read: no dialog, no request.
-    if (count < 1 || SetProgressFrm != nullptr) return;
+    if (count < 1) return;
 
     SetProgressFrm = new TSetProgressFrm(*this, &deps_.window);
     // Whatever happens from here, the dialog goes and the panel is cleared.
@@ -154,6 +167,12 @@ void MeterMemory::btnDeleteIndexClick() {
 }
 
 void MeterMemory::btnDelAllDataClick() {
+    // One click would lose every stored reading: asked first, No by default.
+    using Answer = platform::dialogs::Dialogs::Answer;
+    if (!platform::dialogs::AppDialogs().AskYesNo(
+            &deps_.window, TextOf(deps_, kDeleteAllQuestionKey, kDeleteAllQuestion), Answer::No)) {
+        return;
+    }
     WriteFrame(deps_, DeleteAllFrame());
     WaitThenQueryCount(kDeleteAllWait);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The meter's memory: read one record, read them all, delete one, delete
-// them all. Only "Read ALL Data" is paced, by the progress dialog's timer
-// and the stored-record decoder's `FReadAllState`; the other frames are
-// written and not waited for.
+// them all (after a yes/no question). Only "Read ALL Data" is paced, by the
+// progress dialog's timer and the stored-record decoder's `FReadAllState`;
+// the other frames are written and not waited for.
 
 #include <QPointer>
 #include <chrono>
@@ -47,6 +47,7 @@ private:
 
     ControlDeps deps_;
     QPointer<TSetProgressFrm> SetProgressFrm;
+    bool readingAll_ = false;  // a read-all runs: further clicks start nothing
 };
 
 }  // namespace ohmwise::control::ui

@@ -173,8 +173,10 @@ void RibbonBar::RenderTexts() {
                 editor->setText(QString::fromStdString(text));
         } else if (!text.empty()) {
             // Until the meter has answered, the item keeps its designed text.
-            if (QLabel* label = StaticText(entry.item))
+            if (QLabel* label = StaticText(entry.item)) {
                 label->setText(QString::fromStdString(text));
+                label->setAccessibleDescription(label->text());
+            }
         }
     }
 }

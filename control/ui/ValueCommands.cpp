@@ -77,8 +77,10 @@ void ValueCommands::dxBarLargeButton3Click() {
 }
 
 std::optional<float> ValueCommands::SingleFrom(const QString& text) {
-    const std::optional<double> value =
-        ParseDecimal(text.toStdString(), QString(locale_.decimalPoint()).toStdString());
+    // The locale's separator, or "." as people type it in every locale.
+    const std::string separator = locale_.decimalPoint().toStdString();
+    std::optional<double> value = ParseDecimal(text.toStdString(), separator);
+    if (!value && separator != ".") value = ParseDecimal(text.toStdString(), ".");
     if (!value) {
         Inform(deps_, NotAFloatMessage(text.toStdString()));
         return std::nullopt;

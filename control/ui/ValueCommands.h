@@ -43,7 +43,7 @@ public:
     void btnParameterClick();
 
     // For tests and tools: the clock `SyncDateTime` reads (unset: the PC's),
-    // the locale whose decimal separator the relative value takes.
+    // the locale whose decimal separator the values take beside ".".
     void SetClock(LocalClock clock) { clock_ = std::move(clock); }
     void SetLocale(const QLocale& locale) { locale_ = locale; }
     // Unset, the dialog's "Language" list is empty and nothing is switched.

@@ -43,10 +43,10 @@ QString QtDialogs::AskOpenFileName(QWidget* parent, const QString& filter) {
     return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
 }
 
-bool QtDialogs::AskYesNo(QWidget* parent, const QString& text) {
+bool QtDialogs::AskYesNo(QWidget* parent, const QString& text, Answer byDefault) {
     QMessageBox box(QMessageBox::Question, QApplication::applicationName(), text,
                     QMessageBox::Yes | QMessageBox::No, parent);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(byDefault == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -84,8 +84,9 @@ QString ScriptedDialogs::AskOpenFileName(QWidget*, const QString& filter) {
     return name;
 }
 
-bool ScriptedDialogs::AskYesNo(QWidget*, const QString& text) {
+bool ScriptedDialogs::AskYesNo(QWidget*, const QString& text, Answer byDefault) {
     questions.push_back(text);
+    questionDefaults.push_back(byDefault);
     if (answers.empty()) return false;
     const bool answer = answers.front();
     answers.pop_front();

@@ -26,8 +26,13 @@ public:
     virtual QString AskSaveFileName(QWidget* parent, const QString& proposed,
                                     const QString& filter, const QString& defaultSuffix) = 0;
     virtual QString AskOpenFileName(QWidget* parent, const QString& filter) = 0;
-    // A question with Yes and No buttons; true for Yes.
-    virtual bool AskYesNo(QWidget* parent, const QString& text) = 0;
+    // A question with Yes and No buttons; true for Yes. `byDefault` is the
+    // button that Enter presses: No where Yes would lose data.
+    enum class Answer { Yes, No };
+    virtual bool AskYesNo(QWidget* parent, const QString& text, Answer byDefault) = 0;
+    bool AskYesNo(QWidget* parent, const QString& text) {
+        return AskYesNo(parent, text, Answer::Yes);
+    }
 };
 
 // The dialogs of this process (the real ones until something else is
@@ -43,7 +48,8 @@ public:
     QString AskSaveFileName(QWidget* parent, const QString& proposed, const QString& filter,
                             const QString& defaultSuffix) override;
     QString AskOpenFileName(QWidget* parent, const QString& filter) override;
-    bool AskYesNo(QWidget* parent, const QString& text) override;
+    using Dialogs::AskYesNo;
+    bool AskYesNo(QWidget* parent, const QString& text, Answer byDefault) override;
 };
 
 // Answers from scripts and remembers what was asked; installs itself for
@@ -59,7 +65,8 @@ public:
                             const QString& defaultSuffix) override;
     QString AskOpenFileName(QWidget* parent, const QString& filter) override;
     // Takes the next scripted answer; No when none is left.
-    bool AskYesNo(QWidget* parent, const QString& text) override;
+    using Dialogs::AskYesNo;
+    bool AskYesNo(QWidget* parent, const QString& text, Answer byDefault) override;
 
     // Each modal dialog takes the next script: it may work the dialog's
     // controls and returns the dialog's result.
@@ -72,6 +79,7 @@ public:
     std::vector<QString> proposedFileNames;
     std::vector<QString> fileFilters;  // of every file dialog, in order
     std::vector<QString> questions;
+    std::vector<Answer> questionDefaults;  // the default button of each question
 
 private:
     Dialogs* previous_;

@@ -79,6 +79,8 @@ QString PageNumberTool::Text() const {
 
 void PageNumberTool::Refresh() {
     text_->setText(series_.PageNumberText());
+    // Assistive tools read the name ("Page number") and this as its value.
+    text_->setAccessibleDescription(text_->text());
     previous_->setEnabled(series_.CanShowPreviousPage());
     next_->setEnabled(series_.CanShowNextPage());
 }

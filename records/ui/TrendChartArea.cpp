@@ -67,6 +67,8 @@ QWidget* TrendChartArea::BuildToolBar() {
 void TrendChartArea::ChartTool1SnapChange(qsizetype valueIndex) {
     if (const std::optional<QString> readout = series_.ChartTool1SnapChange(valueIndex)) {
         lbl1->setText(*readout);
+        // Assistive tools read the name ("Cursor readout") and this as its value.
+        lbl1->setAccessibleDescription(*readout);
     }
 }
 

@@ -32,6 +32,7 @@
 #include "platform/hid/VirtualHidBus.h"
 #include "sim/FrameRecorder.h"
 #include "sim/StandInMeter.h"
+#include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -106,6 +107,9 @@ private:
 };
 
 class MeterWindow : public ::testing::Test {
+public:
+    enum class Cable { Cp2110, Brisk };
+
 protected:
     MeterWindow() {
         QApplication::setApplicationName("Orvel DM");
@@ -115,11 +119,13 @@ protected:
         window_.reset();
         if (cable_) cable_->Unplug();
         cable_.reset();
+        if (brisk_) brisk_->Unplug();
+        brisk_.reset();
         platform::hid::InstallBus(previous_);
     }
 
-    // Plugs the cable with a meter holding `stored` readings; the window
-    // comes up without connecting.
+    // Plugs the cable (`cable`) with a meter holding `stored` readings; the
+    // window comes up without connecting.
     void Start(size_t stored = 0, sim::StandInMeterOptions options = {}) {
         options.wallClock = [] {
             using namespace std::chrono;
@@ -129,13 +135,21 @@ protected:
         if (stored > 0) meter_->Preload(NumberedReadings(stored));
         recorder_ = std::make_shared<sim::FrameRecorder>(meter_);
         link_ = std::make_shared<MutableLink>(recorder_);
-        sim::chips::VirtualCp2110::Options chip;
-        chip.path = "vhid:meter-control";
-        cable_ = std::make_unique<sim::chips::VirtualCp2110>(link_, chip);
-        ASSERT_TRUE(cable_->Plug(*bus_));
+        if (cable == Cable::Brisk) {
+            sim::chips::VirtualBrisk::Options chip;
+            chip.path = "vhid:meter-control-brisk";
+            brisk_ = std::make_unique<sim::chips::VirtualBrisk>(link_, chip);
+            ASSERT_TRUE(brisk_->Plug(*bus_));
+        } else {
+            sim::chips::VirtualCp2110::Options chip;
+            chip.path = "vhid:meter-control";
+            cable_ = std::make_unique<sim::chips::VirtualCp2110>(link_, chip);
+            ASSERT_TRUE(cable_->Plug(*bus_));
+        }
         app::WindowOptions windowOptions;
         // The status texts and dialog captions checked here are the Russian file's.
         windowOptions.language = "ru_RU";
+        windowOptions.debug = debugWindow;
         control::AppFolders folders =
             control::LocateAppFolders(QCoreApplication::applicationDirPath().toStdString());
         folders.settingsFolder = settingsFile.Folder();
@@ -208,6 +222,8 @@ protected:
     }
 
     SettingsFileScope settingsFile;
+    bool debugWindow = false;  // Start() opens the debug information window too
+    Cable cable = Cable::Cp2110;
     platform::dialogs::ScriptedDialogs dialogs;
     std::shared_ptr<platform::hid::VirtualHidBus> bus_ =
         std::make_shared<platform::hid::VirtualHidBus>();
@@ -215,6 +231,7 @@ protected:
     std::shared_ptr<sim::FrameRecorder> recorder_;
     std::shared_ptr<MutableLink> link_;
     std::unique_ptr<sim::chips::VirtualCp2110> cable_;
+    std::unique_ptr<sim::chips::VirtualBrisk> brisk_;
 
 private:
     std::shared_ptr<platform::hid::HidBus> previous_;

@@ -2,22 +2,29 @@
 // meter's memory and the parameter dialog, driven through the real main
 // window with the stand-in meter on the virtual bus: the frame the meter
 // receives and what the person sees, for each operation.
+#include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
 #include <QMetaProperty>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 #include <QValueAxis>
 
+#include "auxiliary/uDebugInfo.h"
 #include "control/ui/SetProgressFrm.h"
 #include "control/ui/SetRangeCodeFrm.h"
 #include "control/ui/uSetParameter.h"
 #include "i18n/uLangIni.h"
 #include "link/LinkFrame.h"
 #include "records/ui/TrendChartView.h"
+#include "records/ui/TrendLineItem.h"
+#include "tests/app/ConsoleDialogs.h"
 #include "tests/app/MeterControlFixture.h"
 
 namespace ohmwise::app::testing {
@@ -143,10 +150,105 @@ TEST_F(MeterWindow, KeyFiltersSwallowEveryOtherKey) {
         // CurChange: the typed text is the item's value at once.
         EXPECT_EQ(editItems().EditValue(c.item), c.shown) << c.item;
     }
-    // Paste by key is a character key too.
+    // A paste by key puts in only what the keys could have typed.
     QApplication::clipboard()->setText("abc");
     QTest::keyClick(Editor("cxEdtDelIndex"), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(Editor("cxEdtDelIndex")->text(), "07");
+}
+
+// A key as X11 delivers it: its code and its text ("\t" for Tab, "\x7f" for
+// Delete, "\x16" for Ctrl+V), to the widget that has the focus in `window`.
+void PressAsX11(QWidget& window, Qt::Key key, const QString& text,
+                Qt::KeyboardModifiers modifiers = {}) {
+    QWidget* focused = window.focusWidget();
+    ASSERT_NE(focused, nullptr) << "no focus for key " << key;
+    QTest::sendKeyEvent(QTest::Click, focused, key, text, modifiers);
+}
+
+TEST_F(MeterWindow, NavigationAndEditingKeysWorkInEveryRibbonEdit) {
+    Start();
+    const struct {
+        const char* tab;
+        const char* item;
+    } edits[] = {
+        {"tabRelative_ValueSet", "cxedtRelValue"}, {"dxRibbon1Tab1", "cxBarEditItem1"},
+        {"dxRibbon1Tab1", "cxBarEditItem2"},       {"dxtabReadDelete", "cxEdtReadIndex"},
+        {"dxtabReadDelete", "cxEdtDelIndex"},
+    };
+    for (const auto& e : edits) {
+        Type(e.tab, e.item, "123");
+        QLineEdit* editor = Editor(e.item);
+        ASSERT_EQ(window().focusWidget(), editor) << e.item;
+        std::vector<QString> seen;
+        const auto press = [&](Qt::Key key, const QString& text, Qt::KeyboardModifiers mods = {}) {
+            PressAsX11(window(), key, text, mods);
+            seen.push_back(editor->text());
+        };
+        press(Qt::Key_Home, "");
+        press(Qt::Key_Delete, "\x7f");
+        press(Qt::Key_End, "");
+        press(Qt::Key_Left, "");
+        press(Qt::Key_Backspace, "\b");
+        press(Qt::Key_A, "\x01", Qt::ControlModifier);
+        press(Qt::Key_X, "\x18", Qt::ControlModifier);
+        press(Qt::Key_V, "\x16", Qt::ControlModifier);
+        press(Qt::Key_V, "\x16", Qt::ControlModifier);
+        press(Qt::Key_Z, "\x1a", Qt::ControlModifier);
+        EXPECT_EQ(seen,
+                  (std::vector<QString>{"123", "23", "23", "23", "3", "3", "", "3", "33", "3"}))
+            << e.item;
+        press(Qt::Key_A, "\x01", Qt::ControlModifier);
+        press(Qt::Key_C, "\x03", Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), "3") << e.item;
+        // CurChange saw every change the keys made.
+        EXPECT_EQ(editItems().EditValue(e.item), "3") << e.item;
+
+        // Tab leaves the edit, Backtab comes back to it.
+        PressAsX11(window(), Qt::Key_Tab, "\t");
+        EXPECT_NE(window().focusWidget(), editor) << e.item << ": Tab is trapped";
+        PressAsX11(window(), Qt::Key_Backtab, "\t", Qt::ShiftModifier);
+        EXPECT_EQ(window().focusWidget(), editor) << e.item << ": Backtab does not come back";
+    }
+}
+
+TEST_F(MeterWindow, ThePersonFillsTheParameterDialogWithTheKeyboardAlone) {
+    Start();
+    Connect();
+    std::vector<QString> path;  // the object names the focus passed
+    bool reachedOk = false;
+    dialogs.modalScripts.push_back([&](QDialog& dialog) {
+        auto& frm = dynamic_cast<TSetSetParameterFrm&>(dialog);
+        dialog.show();
+        QLineEdit* interval = frm.edtInterVal->Editor();
+        QLineEdit* duration = frm.edtDuration->Editor();
+        interval->setFocus();
+        interval->setText("240");
+        PressAsX11(dialog, Qt::Key_Home, "");
+        PressAsX11(dialog, Qt::Key_Delete, "\x7f");  // "40"
+        PressAsX11(dialog, Qt::Key_Tab, "\t");
+        EXPECT_EQ(dialog.focusWidget(), duration) << "Tab from the interval";
+        PressAsX11(dialog, Qt::Key_Backtab, "\t", Qt::ShiftModifier);
+        EXPECT_EQ(dialog.focusWidget(), interval) << "Backtab from the duration";
+        PressAsX11(dialog, Qt::Key_Tab, "\t");
+        duration->setText("4000");
+        PressAsX11(dialog, Qt::Key_End, "");
+        PressAsX11(dialog, Qt::Key_Left, "");
+        PressAsX11(dialog, Qt::Key_Delete, "\x7f");  // "400"
+        // On from the duration to OK, then Space presses it.
+        for (int tabs = 0; tabs < 10 && !reachedOk; ++tabs) {
+            PressAsX11(dialog, Qt::Key_Tab, "\t");
+            if (dialog.focusWidget() == interval) break;  // round the dialog without OK
+            reachedOk = dialog.focusWidget() == frm.btn3;
+        }
+        if (reachedOk) PressAsX11(dialog, Qt::Key_Space, " ");
+        return dialog.result();
+    });
+    ClickToolbar("btnParameter");
+    ASSERT_TRUE(reachedOk);
+    TakeFrames();
+    Click("dxtabSave", "btnSartAutoSave");
+    EXPECT_EQ(TakeFrames(),
+              std::vector<Bytes>{Hex("AB CD 06 00 0C 28 90 01 CB 00")});  // 40 s, 400 min
 }
 
 TEST_F(MeterWindow, BadValuesGiveAClearMessageAndSendNothing) {
@@ -207,19 +309,58 @@ TEST_F(MeterWindow, BadValuesGiveAClearMessageAndSendNothing) {
     EXPECT_TRUE(FramesWithCode(kReadRecord).empty());
 }
 
-TEST_F(MeterWindow, OnACommaLocaleTheRelativeValueTakesTheComma) {
+// Where the decimal separator is a comma, the decimal edits take it by key
+// beside ".", and both give the same number.
+TEST_F(MeterWindow, OnACommaLocaleTheDecimalEditsTakeTheCommaAndThePoint) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    struct RestoreLocale {
+        QLocale locale;
+        ~RestoreLocale() { QLocale::setDefault(locale); }
+    } restore{previous};
     Start();
     Connect();
-    values().SetLocale(QLocale(QLocale::German));
-    Editor("cxedtRelValue")->setText("1,5");  // pasted: the keys offer only "."
-    TakeFrames();
-    Click("tabRelative_ValueSet", "btnSetRelativeValue");
-    EXPECT_EQ(TakeFrames(), std::vector<Bytes>{Hex("AB CD 08 00 04 01 00 00 C0 3F 0C 01")});
-    Type("tabRelative_ValueSet", "cxedtRelValue", "1.5");
-    Click("tabRelative_ValueSet", "btnSetRelativeValue");
-    EXPECT_TRUE(TakeFrames().empty());
-    EXPECT_EQ(dialogs.informations,
-              std::vector<QString>{"'1.5' is not a valid floating point value"});
+    const struct {
+        const char* relative;  // null: the output with these two
+        const char* frequency;
+        const char* duty;
+        const char* frame;  // null: nothing sent, the message shown
+    } cases[] = {
+        {"1,5", nullptr, nullptr, "AB CD 08 00 04 01 00 00 C0 3F 0C 01"},
+        {"1.5", nullptr, nullptr, "AB CD 08 00 04 01 00 00 C0 3F 0C 01"},
+        {"-0,25", nullptr, nullptr, "AB CD 08 00 04 01 00 00 80 BE 4B 01"},
+        {"1,5.3", nullptr, nullptr, nullptr},
+        {"1,,5", nullptr, nullptr, nullptr},
+        {nullptr, "2,5", "50,5", "AB CD 0B 00 14 00 00 20 40 00 00 4A 42 0B 01"},
+        {nullptr, "2.5", "50.5", "AB CD 0B 00 14 00 00 20 40 00 00 4A 42 0B 01"},
+        {nullptr, "2,5", "50.5", "AB CD 0B 00 14 00 00 20 40 00 00 4A 42 0B 01"},
+    };
+    for (const auto& c : cases) {
+        dialogs.informations.clear();
+        TakeFrames();
+        QString typed;
+        if (c.relative != nullptr) {
+            typed = c.relative;
+            Type("tabRelative_ValueSet", "cxedtRelValue", typed);
+            EXPECT_EQ(Editor("cxedtRelValue")->text(), typed);
+            Click("tabRelative_ValueSet", "btnSetRelativeValue");
+        } else {
+            typed = c.frequency;
+            Type("dxRibbon1Tab1", "cxBarEditItem1", typed);
+            Type("dxRibbon1Tab1", "cxBarEditItem2", c.duty);
+            EXPECT_EQ(Editor("cxBarEditItem1")->text(), typed);
+            EXPECT_EQ(Editor("cxBarEditItem2")->text(), c.duty);
+            Click("dxRibbon1Tab1", "dxBarLargeButton3");
+        }
+        if (c.frame != nullptr) {
+            EXPECT_EQ(TakeFrames(), std::vector<Bytes>{Hex(c.frame)}) << typed.toStdString();
+            EXPECT_TRUE(dialogs.informations.empty()) << typed.toStdString();
+        } else {
+            EXPECT_TRUE(TakeFrames().empty()) << typed.toStdString();
+            EXPECT_EQ(dialogs.informations,
+                      std::vector<QString>{"'" + typed + "' is not a valid floating point value"});
+        }
+    }
 }
 
 // A relative value of a million moves the live readings a million away from
@@ -388,13 +529,127 @@ TEST_F(MeterWindow, ReadingAndDeletingSingleRecords) {
     Click("dxtabReadDelete", "btnDeleteIndex");
     EXPECT_EQ(TakeFrames(), (std::vector<Bytes>{Hex("AB CD 05 00 0F 05 00 19 00"), kCountQuery}));
     EXPECT_TRUE(ProcessUntil([&] { return Count() == "11"; }));
+    // Deleting one record asks nothing.
+    EXPECT_TRUE(dialogs.informations.empty());
+    EXPECT_TRUE(dialogs.questions.empty());
+}
 
-    // Delete all: the meter's word, no question, then the count.
+// The meter-memory commands on either cable.
+class MeterWindowOnEachCable : public MeterWindow,
+                               public ::testing::WithParamInterface<MeterWindow::Cable> {};
+INSTANTIATE_TEST_SUITE_P(Cables, MeterWindowOnEachCable,
+                         ::testing::Values(MeterWindow::Cable::Cp2110, MeterWindow::Cable::Brisk),
+                         [](const auto& info) {
+                             return info.param == MeterWindow::Cable::Brisk ? "Brisk" : "Cp2110";
+                         });
+
+// "Delete All Data Of Device" would lose every stored reading with one
+// click: it asks first, No by default, and sends nothing on No.
+TEST_P(MeterWindowOnEachCable, DeleteAllAsksFirstAndSendsNothingOnNo) {
+    cable = GetParam();
+    Start(12);
+    Connect();
+    QueryCount("12");
+    using Answer = platform::dialogs::Dialogs::Answer;
+    const QString question = "Удалить все записи, сохранённые в приборе?";  // ru_RU.ini
+    TakeFrames();
+    dialogs.answers = {false};
     Click("dxtabReadDelete", "btnDelAllData");
+    EXPECT_EQ(dialogs.questions, std::vector<QString>{question});
+    EXPECT_EQ(dialogs.questionDefaults, std::vector<Answer>{Answer::No});
+    EXPECT_TRUE(TakeFrames().empty());
+    // The meter still holds every record.
+    QueryCount("12");
+
+    // Yes: the meter's word, then the count.
+    TakeFrames();
+    dialogs.answers = {true};
+    Click("dxtabReadDelete", "btnDelAllData");
+    EXPECT_EQ(dialogs.questions, (std::vector<QString>{question, question}));
     EXPECT_EQ(TakeFrames(), (std::vector<Bytes>{Hex("AB CD 05 00 10 A5 5A 14 01"), kCountQuery}));
     EXPECT_TRUE(ProcessUntil([&] { return Count() == "0"; }));
     EXPECT_TRUE(dialogs.informations.empty());
-    EXPECT_TRUE(dialogs.questions.empty());
+}
+
+// What assistive tools read of the debug window, and of the labels that
+// show values: the "State Of Device" texts once the meter has answered, the
+// chart's page number and cursor readout.
+TEST_F(MeterWindow, AssistiveToolsReadTheDebugWindowAndTheValuesTheLabelsShow) {
+    debugWindow = true;
+    Start();
+    Connect();
+    auxiliary::TDebugInfoFrm* debug = window().DebugInfoFrm();
+    ASSERT_NE(debug, nullptr);
+    QAccessibleInterface* debugWindowSeen = QAccessible::queryAccessibleInterface(debug);
+    ASSERT_NE(debugWindowSeen, nullptr);
+    EXPECT_EQ(debugWindowSeen->role(), QAccessible::Window);
+    EXPECT_EQ(debugWindowSeen->text(QAccessible::Name), "DebugInfomation");
+
+    Click("dxTabState", "dxbtnMemory");
+    Click("dxTabState", "dxBarLargeButton2");
+    const struct {
+        const char* label;
+        QString name;
+        QString value;
+    } labels[] = {
+        {"dxlblState", "Memory state", "Free"},
+        {"lblModel", "Model", "Model: VT-6000"},
+        {"lblID", "Identity", "ID: 1001"},
+    };
+    ASSERT_TRUE(ProcessUntil([&] {
+        return !ribbon().StaticText("dxlblState")->text().isEmpty() &&
+               !ribbon().StaticText("lblID")->text().isEmpty();
+    }));
+    for (const auto& l : labels) {
+        QLabel* label = ribbon().StaticText(l.label);
+        QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(label);
+        ASSERT_NE(seen, nullptr) << l.label;
+        EXPECT_EQ(seen->text(QAccessible::Name), l.name) << l.label;
+        const QString value = seen->text(QAccessible::Description);
+        EXPECT_EQ(value, l.value) << l.label;
+        EXPECT_EQ(value, label->text()) << l.label;
+    }
+
+    // The chart's page number and, once the mouse is over a point, its
+    // readout; paused first, so that the chart holds still.
+    ClickToolbar("btnCurentData");
+    ProcessFor(300ms);
+    auto* chart = window().findChild<records::ui::TrendChartView*>("cht2");
+    ASSERT_NE(chart, nullptr);
+    const records::TrendPoint& first = window().Series2().Point(0);
+    const QPointF inChart = chart->Line()->MapToPosition(QPointF(first.x, first.y));
+    const QPoint over = chart->mapFromScene(chart->chart()->mapToScene(inChart));
+    QTest::mouseMove(chart->viewport(), over + QPoint(0, 20));
+    QTest::mouseMove(chart->viewport(), over);
+    auto* readout = window().findChild<QLabel*>("lbl1");
+    auto* page = window().findChild<QLabel*>("ChartTool2Text");
+    ASSERT_NE(readout, nullptr);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return readout->text().startsWith("index:1 "); }))
+        << readout->text().toStdString();
+    for (QLabel* label : {readout, page}) {
+        QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(label);
+        EXPECT_EQ(seen->text(QAccessible::Description), label->text()) << label->accessibleName().toStdString();
+        EXPECT_FALSE(label->text().isEmpty()) << label->accessibleName().toStdString();
+    }
+}
+
+// The real question box: Enter presses the default button.
+TEST(YesNoQuestion, EnterTakesTheDefaultAnswer) {
+    using Answer = platform::dialogs::Dialogs::Answer;
+    for (const Answer byDefault : {Answer::Yes, Answer::No}) {
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        platform::dialogs::QtDialogs real;
+        const bool yes = real.AskYesNo(nullptr, "Delete?", byDefault);
+        EXPECT_EQ(shown, "Delete?");
+        EXPECT_EQ(yes, byDefault == Answer::Yes);
+    }
 }
 
 // Reads `count` records through the dialog and checks, at every step, that
@@ -483,6 +738,44 @@ TEST_F(ReadAll, ThreeRecordsStepThroughTheStatusPanel) {
     Click("dxtabReadDelete", "btnReadAllData");
     EXPECT_EQ(panels, (std::vector<QString>{"", "Read Index:2", "Read Index:3"}));
     EXPECT_EQ(FramesWithCode(kReadRecord).size(), 3u);
+}
+
+// A click on "Read ALL Data" while a second one already waits in the queue
+// (a double click on a busy window): the meter sees one read-all.
+TEST_P(MeterWindowOnEachCable, AReadAllThatRunsIgnoresFurtherClicks) {
+    constexpr int kStored = 5;
+    cable = GetParam();
+    Start(kStored);
+    Connect();
+    QueryCount(QString::number(kStored));
+    // Each read-all that starts runs to its end.
+    const auto readToTheEnd = [&](QDialog& dialog) {
+        auto& frm = dynamic_cast<TSetProgressFrm&>(dialog);
+        EXPECT_TRUE(ProcessUntil([&] { return !frm.tmr1.isActive(); }));
+        return int(QDialog::Accepted);
+    };
+    dialogs.modalScripts = {readToTheEnd, readToTheEnd};
+    ShowTabOf("dxtabReadDelete");
+    QAbstractButton* button = ribbon().Button("btnReadAllData");
+    ASSERT_NE(button, nullptr);
+    const QPointF inside = QRectF(button->rect()).center();
+    const QPointF global = button->mapToGlobal(inside);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QCoreApplication::postEvent(
+            button, new QMouseEvent(type, inside, global, Qt::LeftButton, held, {}));
+    }
+    QTest::mouseClick(button, Qt::LeftButton, {}, inside.toPoint());
+    ProcessFor(500ms);
+    EXPECT_EQ(dialogs.modalTitles.size(), 1u);
+    EXPECT_EQ(FramesWithCode(kReadRecord).size(), size_t(kStored));
+    const auto& table = window().DM().cdsRecords;
+    int readBack = 0;
+    for (qsizetype row = 0; row < table.RowCount(); ++row) {
+        if (table.FieldByName(row, "remark").toString() == "*") ++readBack;
+    }
+    EXPECT_EQ(readBack, kStored);
 }
 
 TEST_F(MeterWindow, ReadAllIsRefusedWhileStoringOrWithoutACount) {
@@ -667,18 +960,12 @@ TEST(ParameterDialog, OutOfRangeTextTurnsIntoTheDefaultAtOnce) {
 TEST(DialogTexts, TheLanguageFileCoversEveryCaptionedComponent) {
     const i18n::TLangIniObj translator(QCoreApplication::applicationDirPath() +
                                        "/Language/ru_RU.ini");
-    struct NoLoop : control::ui::ReadAllLoop {
-        bool ReadAllState() const override { return false; }
-        void SetReadAllState(bool) override {}
-        void DoReadIndex(int32_t) override {}
-        void ShowReadIndex(int32_t) override {}
-        bool LinkOpen() const override { return false; }
-    } loop;
-    TSetSetParameterFrm parameter({});
-    TSetRangeCodeFrm range;
+    ConsoleDialogs forms;
+    TSetSetParameterFrm& parameter = forms.parameter;
+    TSetRangeCodeFrm& range = forms.range;
+    TSetProgressFrm& progress = forms.progress;
     range.SetItems({"VDC Range 1: -6 to 6"});
-    TSetProgressFrm progress(loop);
-    for (QDialog* dialog : std::initializer_list<QDialog*>{&parameter, &range, &progress}) {
+    for (QDialog* dialog : forms.All()) {
         QStringList missing;
         for (QObject* component : i18n::CollectComponents(dialog)) {
             const QString name = component->objectName();
