@@ -1,7 +1,9 @@
 // The user manual names the console's captions as a person sees them: every
 // text it quotes in double quotes or sets in bold is a caption of the main
-// window or of a dialog in the English language file, or, for the texts the
-// manual quotes that are no captions, one of the kinds below.
+// window or of a dialog in the English language file (or in the Russian
+// one, where the manual names a caption in both languages), a language's
+// own name as the language list shows it, or, for the texts the manual
+// quotes that are no captions, one of the kinds below.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -13,6 +15,7 @@
 #include <QStringList>
 
 #include "auxiliary/uDebugInfo.h"
+#include "i18n/LanguageChoice.h"
 #include "i18n/uLangIni.h"
 #include "platform/dialogs/Dialogs.h"
 #include "tests/app/AppTestSupport.h"
@@ -23,15 +26,23 @@ namespace {
 
 // Quoted texts that are no captions and that no rule below recognises.
 const QSet<QString> kNotCaptions = {
-    "Ohmwise",                       // the entry in the desktop's application menu
-    "Brisk", "CP2110",               // the chips, as the cable selection lists them
-    "Connected", "DisConnected",     // status texts the console writes itself
-    "sys", "Language", "Text", "=",  // the settings file's section and key (and the
-                                     // folder of the language files), the language
-                                     // file's section and its sign
-    "udev", "plugdev",               // a folder beside the program, a group of users
+    "Ohmwise",  // the entry in the desktop's application menu
+    "Brisk",
+    "CP2110",  // the chips, as the cable selection lists them
+    "Connected",
+    "DisConnected",  // status texts the console writes itself
+    "sys",
+    "Language",
+    "Text",
+    "=",  // the settings file's section and key (and the
+          // folder of the language files), the language
+          // file's section and its sign
+    "udev",
+    "plugdev",  // a folder beside the program, a group of users
     // lines the debug window's logs show
-    "数据完整,校检正确,分析数据", "数据完整,校检错误,清除数据,退出", "收到应答数据!",
+    "数据完整,校检正确,分析数据",
+    "数据完整,校检错误,清除数据,退出",
+    "收到应答数据!",
 };
 
 // A file or folder name, a path or a file name ending: "SystemIni/sys.ini",
@@ -126,16 +137,23 @@ bool IsPartOfAMessage(const QString& text, const QStringList& messages) {
 TEST(Manual, EveryQuotedOrBoldTextIsACaptionOfTheWindowOrADialog) {
     OwnBus bus;
     platform::dialogs::ScriptedDialogs dialogs;
-    const QString languages = QCoreApplication::applicationDirPath() + "/Language/";
+    const QString dataFolder = QCoreApplication::applicationDirPath() + "/";
+    const QString languages = dataFolder + "Language/";
     const i18n::TLangIniObj english(languages + "en_US.ini");
+    const i18n::TLangIniObj russian(languages + "ru_RU.ini");
 
     WindowOptions options;
     options.language = "en_US";
     ConsoleWindow window(options);
     ConsoleDialogs forms;
     QSet<QString> captions;
-    AddCaptions(window, english, captions);
-    for (const QDialog* dialog : forms.All()) AddCaptions(*dialog, english, captions);
+    for (const i18n::TLangIniObj* language : {&english, &russian}) {
+        AddCaptions(window, *language, captions);
+        for (const QDialog* dialog : forms.All()) AddCaptions(*dialog, *language, captions);
+    }
+    for (const i18n::LanguageFile& file : i18n::FindLanguageFiles(dataFolder)) {
+        captions.insert(file.title);
+    }
     auxiliary::TDebugInfoFrm debug;
     AddOwnCaptions(debug, captions);
     ASSERT_TRUE(captions.contains("Delete All Data Of Device"));
