@@ -48,17 +48,20 @@ function(ohmwise_library name)
     set_property(GLOBAL APPEND PROPERTY OHMWISE_LIBS ${name})
 endfunction()
 
-# ohmwise_test(NAME SOURCES ... DEPS ... [LABELS label] [QT_MAIN | GUI_MAIN])
+# ohmwise_test(NAME SOURCES ... DEPS ... [LABELS label] [QT_MAIN | GUI_MAIN | X11_MAIN])
 # One GoogleTest executable per area, with at most one label: "threaded"
 # marks suites that the ThreadSanitizer build runs (the AddressSanitizer
 # build runs every GUI-free suite); "gui" suites need Qt Widgets (offscreen).
 # QT_MAIN / GUI_MAIN give the suite a main() that first creates a
-# QCoreApplication / QApplication, for tests that need an event loop.
+# QCoreApplication / QApplication, for tests that need an event loop;
+# X11_MAIN a QApplication on an Xvfb of the suite's own (xcb platform).
 function(ohmwise_test name)
-    cmake_parse_arguments(ARG "QT_MAIN;GUI_MAIN" "" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "QT_MAIN;GUI_MAIN;X11_MAIN" "" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
-    if(ARG_GUI_MAIN)
+    if(ARG_X11_MAIN)
+        target_link_libraries(${name} PRIVATE ohmwise_test_x11_main)
+    elseif(ARG_GUI_MAIN)
         target_link_libraries(${name} PRIVATE ohmwise_test_gui_main)
     elseif(ARG_QT_MAIN)
         target_link_libraries(${name} PRIVATE ohmwise_test_qt_main)

@@ -1,0 +1,116 @@
+// The numeric edits under a real X server, with keys pressed through XTest
+// (xdotool): the platform makes the key events, texts included, as it does
+// for a person at the keyboard. Tab carries "\t" and Delete "\x7f" there, so
+// a key filter that looks at the text alone traps the focus and eats the
+// Delete; events made by hand in the offscreen platform can miss that.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include "control/ui/uSetParameter.h"
+#include "tests/app/MeterControlFixture.h"
+
+namespace ohmwise::app::testing {
+namespace {
+
+using control::ui::TSetSetParameterFrm;
+
+// Gives `window` the X input focus, then presses `keys` (xdotool key names:
+// "Tab", "shift+Tab", "Delete", "BackSpace", "Home") one after the other.
+void PressKeys(QWidget& window, const QStringList& keys) {
+    const QString id = QString::number(window.winId());
+    ASSERT_EQ(QProcess::execute("xdotool", {"windowfocus", "--sync", id}), 0);
+    ASSERT_TRUE(ProcessUntil([&] { return window.isActiveWindow(); })) << "no X focus";
+    ASSERT_EQ(QProcess::execute("xdotool", QStringList{"key", "--delay", "20"} + keys), 0);
+}
+
+// Types `text` with the keyboard, as keys of the server's keymap.
+void TypeKeys(QWidget& window, const QString& text) {
+    const QString id = QString::number(window.winId());
+    ASSERT_EQ(QProcess::execute("xdotool", {"windowfocus", "--sync", id}), 0);
+    ASSERT_TRUE(ProcessUntil([&] { return window.isActiveWindow(); })) << "no X focus";
+    ASSERT_EQ(QProcess::execute("xdotool", {"type", "--delay", "20", text}), 0);
+}
+
+using X11Keys = MeterWindow;
+
+TEST_F(X11Keys, TheRibbonEditsTakeEditingKeysAndLetTabThrough) {
+    Start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    const struct {
+        const char* tab;
+        const char* item;
+    } edits[] = {
+        {"tabRelative_ValueSet", "cxedtRelValue"}, {"dxRibbon1Tab1", "cxBarEditItem1"},
+        {"dxRibbon1Tab1", "cxBarEditItem2"},       {"dxtabReadDelete", "cxEdtReadIndex"},
+        {"dxtabReadDelete", "cxEdtDelIndex"},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.item);
+        ShowTabOf(e.tab);
+        QLineEdit* editor = Editor(e.item);
+        ASSERT_NE(editor, nullptr);
+        editor->clear();
+        editor->setFocus();
+        TypeKeys(window(), "1234");
+        ASSERT_TRUE(ProcessUntil([&] { return editor->text() == "1234"; })) << editor->text().toStdString();
+
+        PressKeys(window(), {"Home", "Delete", "End", "BackSpace"});
+        EXPECT_TRUE(ProcessUntil([&] { return editor->text() == "23"; }))
+            << "Delete and BackSpace: " << editor->text().toStdString();
+        EXPECT_EQ(editItems().EditValue(e.item), editor->text());
+
+        PressKeys(window(), {"Tab"});
+        EXPECT_TRUE(ProcessUntil([&] { return window().focusWidget() != editor; }))
+            << "Tab is trapped in the edit";
+        PressKeys(window(), {"shift+Tab"});
+        EXPECT_TRUE(ProcessUntil([&] { return window().focusWidget() == editor; }))
+            << "shift+Tab does not come back";
+    }
+}
+
+TEST_F(X11Keys, TabWalksTheParameterDialogToOk) {
+    Start();
+    Connect();
+    bool accepted = false;
+    dialogs.modalScripts.push_back([&](QDialog& dialog) {
+        auto& frm = dynamic_cast<TSetSetParameterFrm&>(dialog);
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QLineEdit* interval = frm.edtInterVal->Editor();
+        QLineEdit* duration = frm.edtDuration->Editor();
+        interval->setFocus();
+        interval->setText("240");
+        PressKeys(dialog, {"Home", "Delete"});
+        EXPECT_TRUE(ProcessUntil([&] { return interval->text() == "40"; }))
+            << interval->text().toStdString();
+        PressKeys(dialog, {"Tab"});
+        EXPECT_TRUE(ProcessUntil([&] { return dialog.focusWidget() == duration; }))
+            << "Tab from the interval";
+        duration->setText("4000");
+        PressKeys(dialog, {"End", "BackSpace"});
+        EXPECT_TRUE(ProcessUntil([&] { return duration->text() == "400"; }));
+        // On from the duration to OK, then Space presses it.
+        for (int tabs = 0; tabs < 10 && dialog.focusWidget() != frm.btn3; ++tabs) {
+            PressKeys(dialog, {"Tab"});
+            ProcessUntil([] { return false; }, std::chrono::milliseconds(50));
+        }
+        EXPECT_EQ(dialog.focusWidget(), frm.btn3) << "Tab never reached OK";
+        if (dialog.focusWidget() == frm.btn3) {
+            PressKeys(dialog, {"space"});
+            accepted = ProcessUntil([&] { return dialog.result() == QDialog::Accepted; });
+        }
+        return dialog.result();
+    });
+    ClickToolbar("btnParameter");
+    ASSERT_TRUE(accepted);
+    TakeFrames();
+    Click("dxtabSave", "btnSartAutoSave");
+    EXPECT_EQ(TakeFrames(),
+              std::vector<Bytes>{Hex("AB CD 06 00 0C 28 90 01 CB 00")});  // 40 s, 400 min
+}
+
+}  // namespace
+}  // namespace ohmwise::app::testing
