@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "records/Utf8Text.h"
 
@@ -171,7 +172,9 @@ public:
         return true;
     }
 
+    // Merges the points gathered, also when the import stopped early.
     ImportOutcome Outcome(std::optional<ImportFailure> readFailure) {
+        series_.MergePoints(std::move(points_));
         outcome_.failure = failure_ ? failure_ : std::move(readFailure);
         return outcome_;
     }
@@ -181,7 +184,7 @@ private:
         if (std::abs(y) > kAxisFreeLimit && !series_.LeftAxisAutomatic()) {
             series_.SetLeftAxisAutomatic(true);
         }
-        series_.InsertPoint(x, y, converted_.label);
+        points_.Add(x, y, converted_.label);
         ++outcome_.points;
     }
 
@@ -189,6 +192,9 @@ private:
     TrendSeries& series_;
     RecordLineConverter converter_;
     ConvertedLine converted_;
+    // Merged into the series at the end: one by one, each point imported
+    // beside existing ones would move all the points after it.
+    TrendPointBatch points_;
     ImportOutcome outcome_;
     std::optional<ImportFailure> failure_;
 };
