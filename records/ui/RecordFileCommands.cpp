@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
@@ -77,12 +79,30 @@ QString RecordFileCommands::Text(const char* key, const char* fallback) const {
     return text.isEmpty() ? QString::fromUtf8(fallback) : text;
 }
 
+QString RecordFileCommands::AskSaveTarget(const QString& proposed, const QString& filter,
+                                          const QString& defaultSuffix,
+                                          const std::function<QString(const QString&)>& finalName) {
+    QString name = proposed;
+    while (true) {
+        name = AppDialogs().AskSaveFileName(window_, name, filter, defaultSuffix);
+        if (name.trimmed().isEmpty()) return {};
+        const QString written = finalName(name);
+        // A folder of that name is not replaced: the save fails and says so.
+        if (!QFileInfo(written).isFile()) return name;
+        const QString question =
+            Text("ReplaceFile", kReplaceQuestion)
+                .replace(QStringLiteral("%1"), QDir::toNativeSeparators(written));
+        if (AppDialogs().AskYesNo(window_, question)) return name;
+    }
+}
+
 // --- the table to a file and back --------------------------------------------------
 
 void RecordFileCommands::sbBtnSaveClick() {
     deps_.pauseStream();
-    const QString name = AppDialogs().AskSaveFileName(
-        window_, QString(), Text("dlgSave1.Filter", kSaveFilter), QStringLiteral("txt"));
+    const QString name =
+        AskSaveTarget(QString(), Text("dlgSave1.Filter", kSaveFilter), QStringLiteral("txt"),
+                      [](const QString& chosen) { return ChooseExportTarget(chosen).fileName; });
     if (!name.isEmpty()) ExportRecords(name);
     QCoreApplication::processEvents();
     deps_.startStream();
@@ -153,9 +173,9 @@ void RecordFileCommands::spBtnSaveBmpClick() {
     const QString proposed =
         QString::fromLatin1(kChartFilePrefix) + QTime::currentTime().toString(QStringLiteral("ss"));
     // No default suffix: the name rule below decides, and "mybmp" stays as it is.
-    const QString chosen =
-        AppDialogs().AskSaveFileName(window_, proposed, Text("dlgSave1.BmpFilter", kBmpFilter), {});
-    if (chosen.trimmed().isEmpty()) return;
+    const QString chosen = AskSaveTarget(proposed, Text("dlgSave1.BmpFilter", kBmpFilter), {},
+                                         &RecordFileCommands::BitmapFileName);
+    if (chosen.isEmpty()) return;
     const QString name = BitmapFileName(chosen);
     const bool saved = SaveBitmap(*deps_.chart.cht2, name);
     deps_.chart.cht2->Refresh();

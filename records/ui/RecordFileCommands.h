@@ -40,7 +40,8 @@ class RecordFileCommands : public QObject {
 public:
     // Texts of the system, used when the language file has no key for them.
     static constexpr const char* kSaveFilter = "TXT 文件(*.txt);;EXCEL文件(*.xls)";
-    static constexpr const char* kOpenFilter = "Txt File (*.txt);;Xls File (*.xls)";
+    static constexpr const char* kOpenFilter = "Txt File (*.txt);;Xls File (*.xls);;All files (*)";
+    static constexpr const char* kReplaceQuestion = "%1 already exists. Replace it?";
     static constexpr const char* kBmpFilter = "BMP (*.bmp)";
     static constexpr const char* kChartPreviewCaption = "Chart Print...";
     static constexpr const char* kGridPreviewCaption = "Print View";
@@ -71,6 +72,11 @@ public:
 private:
     // The language file's text, or `fallback` when it has none.
     QString Text(const char* key, const char* fallback) const;
+    // Asks the save dialog until the name that `finalName` makes of the
+    // answer is free or may be replaced; empty when the user cancels.
+    QString AskSaveTarget(const QString& proposed, const QString& filter,
+                          const QString& defaultSuffix,
+                          const std::function<QString(const QString&)>& finalName);
     void SelectLastRow();
     void ShowImportFailure(const ImportFailure& failure);
 
