@@ -17,6 +17,7 @@
 
 #include "platform/dialogs/Dialogs.h"
 #include "records/RecordExport.h"
+#include "records/ui/GridPrintPreview.h"
 #include "records/ui/GridPrinter.h"
 #include "records/ui/PageNumberTool.h"
 #include "records/ui/RecordGrid.h"
@@ -73,6 +74,8 @@ RecordFileCommands::RecordFileCommands(RecordFileDeps deps, QWidget* window)
     connect(&deps_.chart, &TrendChartArea::ViewBmpClicked, this,
             &RecordFileCommands::spBtnViewBmpClick);
 }
+
+RecordFileCommands::~RecordFileCommands() = default;
 
 QString RecordFileCommands::Text(const char* key, const char* fallback) const {
     const QString text = deps_.translate ? deps_.translate(QString::fromLatin1(key)) : QString();
@@ -151,16 +154,19 @@ void RecordFileCommands::ShowImportFailure(const ImportFailure& failure) {
 
 void RecordFileCommands::spBtnPrintClick() {
     deps_.pauseStream();
+    if (!gridPrinter_) {
+        gridPrinter_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        GridPrinter::SetUpPrinter(*gridPrinter_);
+    }
     {
-        QPrinter printer(QPrinter::HighResolution);
-        GridPrinter::SetUpPrinter(printer);
         const QString printedAt = deps_.table.DateTimeText(WallClock::now());
         const GridPrinter grid(deps_.table, GridPrinter::ColumnsOf(*deps_.grids.ShownGrid()),
                                printedAt);
-        QPrintPreviewDialog dialog(&printer, window_);
+        const GridPrintPreview::Captions captions{Text("PreviewPrint", kPreviewPrint),
+                                                  Text("PreviewPageSetup", kPreviewPageSetup),
+                                                  Text("PreviewClose", kPreviewClose)};
+        GridPrintPreview dialog(grid, *gridPrinter_, captions, window_);
         dialog.setWindowTitle(Text("PrintPreviewCaption", kGridPreviewCaption));
-        connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                [&grid](QPrinter* target) { grid.Print(*target); });
         AppDialogs().RunModal(dialog);
     }
     QCoreApplication::processEvents();

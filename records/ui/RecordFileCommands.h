@@ -11,11 +11,13 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "records/RecordImport.h"
 #include "records/RecordTable.h"
 #include "records/TrendSeries.h"
 
+class QPrinter;
 class QWidget;
 
 namespace ohmwise::records::ui {
@@ -45,9 +47,13 @@ public:
     static constexpr const char* kBmpFilter = "BMP (*.bmp)";
     static constexpr const char* kChartPreviewCaption = "Chart Print...";
     static constexpr const char* kGridPreviewCaption = "Print View";
+    static constexpr const char* kPreviewPrint = "Print...";
+    static constexpr const char* kPreviewPageSetup = "Page Setup...";
+    static constexpr const char* kPreviewClose = "Close";
 
     // Connects itself to the buttons of both areas; `window` parents dialogs.
     RecordFileCommands(RecordFileDeps deps, QWidget* window);
+    ~RecordFileCommands() override;
 
     void sbBtnSaveClick();
     // Writes the table to `fileName` (extension rules in RecordExport.h) and
@@ -82,6 +88,9 @@ private:
 
     RecordFileDeps deps_;
     QWidget* window_;
+    // The grid's printer, made at the first "Print View": the printer, paper
+    // and orientation chosen in one preview stay for the next.
+    std::unique_ptr<QPrinter> gridPrinter_;
 };
 
 }  // namespace ohmwise::records::ui

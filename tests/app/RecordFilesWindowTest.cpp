@@ -28,6 +28,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
+#include "records/ui/GridPrintPreview.h"
 #include "records/ui/PageNumberTool.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RecordGridArea.h"
@@ -87,6 +88,15 @@ struct PdfPrint {
 
     std::function<int(QDialog&)> Script() {
         return [this](QDialog& dialog) {
+            if (auto* grid = dynamic_cast<records::ui::GridPrintPreview*>(&dialog)) {
+                QPrinter& printer = grid->Printer();
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(path);
+                margins = printer.pageLayout().margins(QPageLayout::Millimeter);
+                pages = grid->PageCount();
+                const int printed = grid->PrintDocument();
+                return int(printed == pages ? QDialog::Accepted : QDialog::Rejected);
+            }
             auto* preview = dynamic_cast<QPrintPreviewDialog*>(&dialog);
             auto* widget = dialog.findChild<QPrintPreviewWidget*>();
             if (preview == nullptr || widget == nullptr) return int(QDialog::Rejected);
@@ -562,6 +572,62 @@ TEST_P(Files, PrintViewPrintsTheShownGridWithHeaderTitlesRowsAndFooter) {
     EXPECT_TRUE(shortText.contains(QString::fromUtf8("Примечание")));
     EXPECT_FALSE(shortText.contains(QString::fromUtf8("Диапазон")));
     EXPECT_FALSE(shortText.contains("100.5"));
+}
+
+// A day's log prints to thousands of pages: the preview paints the pages in
+// view as they come into it and keeps only a few; the printer's settings
+// stay from one preview to the next.
+TEST_P(Files, PrintViewPaintsOnlyThePagesInViewAndKeepsThePrinter) {
+    Table().SetLocale(QLocale::c());
+    const auto start = Stamp(16, 13, 0, 0);
+    for (int i = 0; i < 20000; ++i) {
+        Table().AppendRecord(start + std::chrono::seconds(i), 0, 6,
+                             QString("%1.5").arg(i + 100).toStdString(), "VDC", false, "", "", "");
+    }
+    int pageCount = 0;
+    dialogs.modalScripts.push_back([&](QDialog& dialog) {
+        auto* preview = dynamic_cast<records::ui::GridPrintPreview*>(&dialog);
+        if (preview == nullptr) return int(QDialog::Rejected);
+        dialog.show();
+        QApplication::processEvents();
+        records::ui::PagePreview& pages = preview->Pages();
+        pageCount = pages.PageCount();
+        EXPECT_GT(pageCount, 300);
+        EXPECT_TRUE(pages.IsCached(1));
+        EXPECT_LE(pages.PaintedPages(), 3);
+        pages.ShowPage(pageCount);
+        QApplication::processEvents();
+        EXPECT_TRUE(pages.IsCached(pageCount));
+        EXPECT_GE(pages.CurrentPage(), pageCount - 1);  // the last page's top may be below
+        for (int page = 1; page < pageCount; page += pageCount / 10) {
+            pages.ShowPage(page);
+            QApplication::processEvents();
+        }
+        EXPECT_LE(pages.CachedPages(), records::ui::PagePreview::kCachedPages);
+        EXPECT_LE(pages.PaintedPages(), 40);
+        QPrinter& printer = preview->Printer();
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setPageSize(QPageSize(QPageSize::A5));
+        preview->Relayout();
+        EXPECT_GT(pages.PageCount(), pageCount);  // fewer rows on a smaller page
+        return int(QDialog::Accepted);
+    });
+    Click("spBtnPrint");
+    ASSERT_GT(pageCount, 0);
+
+    // The next preview uses the same printer, as the user left it.
+    dialogs.modalScripts.push_back([&](QDialog& dialog) {
+        auto* preview = dynamic_cast<records::ui::GridPrintPreview*>(&dialog);
+        if (preview == nullptr) return int(QDialog::Rejected);
+        EXPECT_EQ(preview->Printer().pageLayout().orientation(), QPageLayout::Landscape);
+        EXPECT_EQ(preview->Printer().pageLayout().pageSize().id(), QPageSize::A5);
+        EXPECT_EQ(preview->Printer().pageLayout().margins(QPageLayout::Millimeter),
+                  QMarginsF(20, 10, 20, 10));
+        return int(QDialog::Rejected);
+    });
+    Click("spBtnPrint");
+    EXPECT_TRUE(dialogs.modalScripts.empty());
+    EXPECT_EQ(dialogs.modalTitles.size(), 2u);
 }
 
 TEST_P(Files, PrintingAnEmptyTableGivesHeaderTitlesAndFooter) {
