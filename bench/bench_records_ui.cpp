@@ -123,20 +123,33 @@ long ResidentKb() {
     return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
+// A table of `rows` readings and the grids that show it, for printing.
+struct PrintSession {
+    explicit PrintSession(int64_t rows) {
+        EnsureApplication();
+        const auto start = WallClock::now();
+        for (int64_t i = 0; i < rows; ++i) {
+            table.AppendRecord(start + std::chrono::milliseconds(100 * i), -10, 10, "1.2345", "kΩ",
+                               true, "50.00", "Hz", "");
+        }
+        grids = std::make_unique<RecordGridArea>(table, series);
+        grids->resize(800, 600);
+    }
+    GridPrinter Printer() const {
+        return GridPrinter(table, GridPrinter::ColumnsOf(*grids->ShownGrid()),
+                           table.DateTimeText(WallClock::now()));
+    }
+
+    const QLocale locale{QLocale::English, QLocale::UnitedStates};
+    RecordTable table{locale};
+    TrendSeries series{locale};
+    std::unique_ptr<RecordGridArea> grids;
+};
+
 // "Print View" of a million rows: from the click to the first pages painted,
 // and the memory the open preview holds beyond what the table already does.
 void BM_GridPrintPreviewOpen(benchmark::State& state) {
-    EnsureApplication();
-    const QLocale locale(QLocale::English, QLocale::UnitedStates);
-    RecordTable table(locale);
-    TrendSeries series(locale);
-    const auto start = WallClock::now();
-    for (int64_t i = 0; i < state.range(0); ++i) {
-        table.AppendRecord(start + std::chrono::milliseconds(100 * i), -10, 10, "1.2345", "kΩ",
-                           true, "50.00", "Hz", "");
-    }
-    RecordGridArea grids(table, series);
-    grids.resize(800, 600);
+    const PrintSession session(state.range(0));
     QPrinter printer(QPrinter::HighResolution);
     GridPrinter::SetUpPrinter(printer);
     double extraMb = 0;
@@ -146,8 +159,7 @@ void BM_GridPrintPreviewOpen(benchmark::State& state) {
     for (auto _ : state) {
         const long before = ResidentKb();
         {
-            const GridPrinter grid(table, GridPrinter::ColumnsOf(*grids.ShownGrid()),
-                                   table.DateTimeText(WallClock::now()));
+            const GridPrinter grid = session.Printer();
             GridPrintPreview preview(grid, printer, {"Print...", "Page Setup...", "Close"});
             preview.show();
             QApplication::processEvents();
@@ -174,16 +186,7 @@ BENCHMARK(BM_GridPrintPreviewOpen)
 // Printing a long table to a PDF file: the pages go to the file one by one,
 // so the memory it takes does not grow with the pages.
 void BM_GridPrintToPdf(benchmark::State& state) {
-    EnsureApplication();
-    const QLocale locale(QLocale::English, QLocale::UnitedStates);
-    RecordTable table(locale);
-    TrendSeries series(locale);
-    const auto start = WallClock::now();
-    for (int64_t i = 0; i < state.range(0); ++i) {
-        table.AppendRecord(start + std::chrono::milliseconds(100 * i), -10, 10, "1.2345", "kΩ",
-                           true, "50.00", "Hz", "");
-    }
-    RecordGridArea grids(table, series);
+    const PrintSession session(state.range(0));
     QTemporaryDir dir;
     double extraMb = 0;
     int pages = 0;
@@ -193,9 +196,7 @@ void BM_GridPrintToPdf(benchmark::State& state) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(dir.filePath(QStringLiteral("records.pdf")));
         const long before = ResidentKb();
-        const GridPrinter grid(table, GridPrinter::ColumnsOf(*grids.ShownGrid()),
-                               table.DateTimeText(WallClock::now()));
-        pages = grid.Print(printer);
+        pages = session.Printer().Print(printer);
         extraMb = std::max(extraMb, static_cast<double>(ResidentKb() - before) / 1024.0);
     }
     state.counters["pages"] = pages;

@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -628,6 +630,36 @@ TEST_P(Files, PrintViewPaintsOnlyThePagesInViewAndKeepsThePrinter) {
     Click("spBtnPrint");
     EXPECT_TRUE(dialogs.modalScripts.empty());
     EXPECT_EQ(dialogs.modalTitles.size(), 2u);
+}
+
+// "Print..." in the preview asks for the printer and prints every page there.
+TEST_P(Files, ThePreviewsPrintButtonPrintsOnThePrinterChosen) {
+    Table().SetLocale(QLocale::c());
+    for (int i = 0; i < 80; ++i) {
+        Table().AppendRecord(Stamp(16, 13, 0, i % 60), 0, 6,
+                             QString("%1.5").arg(i + 100).toStdString(), "VDC", false, "", "", "");
+    }
+    const QString pdf = Path("chosen.pdf");
+    dialogs.modalScripts.push_back([](QDialog& dialog) {
+        auto* print = dialog.findChild<QPushButton*>("previewPrint");
+        if (print == nullptr) return int(QDialog::Rejected);
+        print->click();
+        return int(QDialog::Rejected);  // closed afterwards
+    });
+    dialogs.modalScripts.push_back([&](QDialog& dialog) {
+        auto* chooser = dynamic_cast<QPrintDialog*>(&dialog);
+        if (chooser == nullptr) return int(QDialog::Rejected);
+        chooser->printer()->setOutputFormat(QPrinter::PdfFormat);
+        chooser->printer()->setOutputFileName(pdf);
+        return int(QDialog::Accepted);
+    });
+    Click("spBtnPrint");
+    ASSERT_EQ(dialogs.modalTitles.size(), 2u);
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains("DataRecord"));
+    EXPECT_TRUE(text.contains("179.5"));
+    EXPECT_TRUE(text.contains("Page:2"));
+    EXPECT_FALSE(window().State().FIsPause);
 }
 
 TEST_P(Files, PrintingAnEmptyTableGivesHeaderTitlesAndFooter) {
