@@ -88,7 +88,12 @@ private:
 };
 
 ImportOutcome PacketReader::Run() {
-    if (!xml_.readNextStartElement() || xml_.name() != u"DATAPACKET") {
+    const bool root = xml_.readNextStartElement();
+    if (!root && xml_.hasError()) {
+        Refuse(ImportProblem::BadXml, xml_.lineNumber(), xml_.errorString());
+        return outcome_;
+    }
+    if (!root || xml_.name() != u"DATAPACKET") {
         Refuse(ImportProblem::NotDataPacket, 0);
         return outcome_;
     }

@@ -375,6 +375,92 @@ INSTANTIATE_TEST_SUITE_P(
                 ImportProblem::Line, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- the XML data packet back ----------------------------------------------------------
+
+const std::string kXmlFields =
+    "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+    "<FIELD attrname=\"No\"/><FIELD attrname=\"DateTime\"/><FIELD attrname=\"RangMin\"/>"
+    "<FIELD attrname=\"RangMax\"/><FIELD attrname=\"mainValue\"/><FIELD attrname=\"mainUnit\"/>"
+    "<FIELD attrname=\"auxValue\"/><FIELD attrname=\"auxUnit\"/><FIELD attrname=\"remark\"/>"
+    "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+const std::string kXmlEnd = "</ROWDATA></DATAPACKET>";
+
+TEST_F(ImportTest, XmlRowsComeBackWithTheirFieldsAndTimes) {
+    const ImportOutcome outcome = Import(
+        kXmlFields +
+        "<ROW No=\"7\" DateTime=\"20261216T13:45:30045\" RangMin=\"-6\" RangMax=\"6\" "
+        "mainValue=\"-7.5\" mainUnit=\"VDC\" remark=\"*\"/>"
+        "<ROW No=\"8\" DateTime=\"20261216T13:45:31\" mainValue=\"OL\"/>"
+        "<ROW No=\"9\" DateTime=\"20261217\" mainValue=\"2\" auxValue=\"50\" auxUnit=\"Hz\"/>" +
+        kXmlEnd);
+    ASSERT_FALSE(outcome.failure) << DescribeImportFailure(*outcome.failure).toStdString();
+    ASSERT_EQ(table_.RowCount(), 3);
+    const auto ms = [&](qsizetype row) { return table_.DateTime(row)->time_since_epoch().count(); };
+    EXPECT_EQ(ms(0), QDateTime(QDate(2026, 12, 16), QTime(13, 45, 30, 45)).toMSecsSinceEpoch());
+    EXPECT_EQ(ms(1), QDateTime(QDate(2026, 12, 16), QTime(13, 45, 31)).toMSecsSinceEpoch());
+    EXPECT_EQ(ms(2), QDateTime(QDate(2026, 12, 17), QTime(0, 0)).toMSecsSinceEpoch());
+    EXPECT_EQ(Field(0, RecordField::RangMin), "-6");
+    EXPECT_EQ(Field(0, RecordField::remark), "Load");
+    EXPECT_TRUE(table_.IsNull(0, ColumnOf(RecordField::auxValue)));
+    EXPECT_TRUE(table_.IsNull(1, ColumnOf(RecordField::RangMin)));
+    EXPECT_EQ(Field(2, RecordField::auxUnit), "Hz");
+    ASSERT_EQ(series_.Count(), 2);  // "OL" has no point
+    EXPECT_EQ(series_.Label(0), "13:45:30\r\n2026-12-16");
+    EXPECT_EQ(series_.Point(1).x, 9);
+    EXPECT_TRUE(series_.LeftAxisAutomatic());  // -7.5
+}
+
+TEST_F(ImportTest, AnXmlFileInUtf16IsReadToo) {
+    const ImportOutcome outcome = Import(
+        Utf16(kXmlFields + "<ROW No=\"1\" DateTime=\"20261216T13:45:30000\"/>" + kXmlEnd, false));
+    ASSERT_FALSE(outcome.failure) << DescribeImportFailure(*outcome.failure).toStdString();
+    EXPECT_EQ(table_.RowCount(), 1);
+}
+
+struct BadPacket {
+    const char* name;
+    std::string bytes;
+    ImportProblem problem;
+    int64_t line;
+    qsizetype rowsBefore;
+};
+
+class BadPackets : public ImportTest, public ::testing::WithParamInterface<BadPacket> {};
+
+TEST_P(BadPackets, AreRefusedWithTheirReason) {
+    const ImportOutcome outcome = Import(GetParam().bytes);
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_EQ(outcome.failure->problem, GetParam().problem);
+    EXPECT_EQ(outcome.failure->line, GetParam().line);
+    EXPECT_EQ(table_.RowCount(), GetParam().rowsBefore);
+    EXPECT_EQ(series_.Count(), GetParam().rowsBefore);
+}
+
+const std::string kGoodRow = "<ROW No=\"1\" DateTime=\"20261216T13:45:30000\" mainValue=\"1\"/>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Xml, BadPackets,
+    ::testing::Values(
+        BadPacket{"OtherRootAfterBlanks", "\r\n  <html><body/></html>",
+                  ImportProblem::NotDataPacket, 0, 0},
+        BadPacket{"OtherFields",
+                  "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"Name\"/></FIELDS></METADATA>"
+                  "<ROWDATA><ROW Name=\"x\"/></ROWDATA></DATAPACKET>",
+                  ImportProblem::NotDataPacket, 0, 0},
+        BadPacket{"RowsWithoutFields", "<DATAPACKET><ROWDATA>" + kGoodRow + kXmlEnd,
+                  ImportProblem::NotDataPacket, 0, 0},
+        BadPacket{"NotANumber", kXmlFields + kGoodRow + "<ROW No=\"x\"/>" + kXmlEnd,
+                  ImportProblem::BadXmlValue, 2, 1},
+        BadPacket{
+            "February31",
+            kXmlFields + kGoodRow + "<ROW No=\"2\" DateTime=\"20260231T10:00:00000\"/>" + kXmlEnd,
+            ImportProblem::BadXmlValue, 2, 1},
+        BadPacket{"BlanksBeforeTheDeclaration", "\n " + kXmlFields + kGoodRow + kXmlEnd,
+                  ImportProblem::BadXml, 2, 0},
+        BadPacket{"CutShort", kXmlFields + kGoodRow + "<ROW No=\"2\" Da", ImportProblem::BadXml, 1,
+                  1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Dates far from today, among them both sides of where the system clock's
 // nanoseconds end (21 Sep 1677, 11 Apr 2262) and the first and last days the
 // table holds: each comes back as itself, in the table, the chart label and
