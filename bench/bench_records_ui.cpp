@@ -154,6 +154,7 @@ void BM_GridPrintPreviewOpen(benchmark::State& state) {
     GridPrinter::SetUpPrinter(printer);
     double extraMb = 0;
     int pages = 0;
+    double pagedMb = 0;
     int painted = 0;
     int viewWidth = 0;
     for (auto _ : state) {
@@ -169,6 +170,12 @@ void BM_GridPrintPreviewOpen(benchmark::State& state) {
             if (painted == 0) state.SkipWithError("nothing painted");
             extraMb = std::max(extraMb, static_cast<double>(ResidentKb() - before) / 1024.0);
             state.PauseTiming();
+            // Paging through the whole table keeps it bounded.
+            for (int page = 1; page <= pages; page += pages / 50) {
+                preview.Pages().ShowPage(page);
+                QApplication::processEvents();
+            }
+            pagedMb = std::max(pagedMb, static_cast<double>(ResidentKb() - before) / 1024.0);
         }
         state.ResumeTiming();
     }
@@ -176,6 +183,7 @@ void BM_GridPrintPreviewOpen(benchmark::State& state) {
     state.counters["painted"] = painted;
     state.counters["view_px"] = viewWidth;
     state.counters["extra_RSS_MB"] = extraMb;
+    state.counters["paged_extra_RSS_MB"] = pagedMb;
 }
 BENCHMARK(BM_GridPrintPreviewOpen)
     ->Arg(1'000'000)

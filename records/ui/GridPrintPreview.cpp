@@ -31,6 +31,9 @@ PagePreview::PagePreview(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(40);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A scroll bar that came and went would change the pages' width, and so
+    // their height, and so whether it is needed.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
 void PagePreview::SetDocument(int pageCount, const QRectF& paper, const QRectF& printable,
@@ -115,7 +118,7 @@ void PagePreview::paintEvent(QPaintEvent*) {
 
 const QImage& PagePreview::Picture(int page, const QSize& size) {
     for (auto it = cache_.begin(); it != cache_.end(); ++it) {
-        if (it->page != page || it->image.size() != size) continue;
+        if (it->page != page || it->image.deviceIndependentSize().toSize() != size) continue;
         if (it != cache_.begin()) {
             Cached found = std::move(*it);
             cache_.erase(it);
@@ -123,7 +126,9 @@ const QImage& PagePreview::Picture(int page, const QSize& size) {
         }
         return cache_.front().image;
     }
-    QImage image(size, QImage::Format_RGB32);
+    const qreal ratio = devicePixelRatioF();
+    QImage image(size * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::white);
     {
         QPainter painter(&image);
@@ -136,7 +141,13 @@ const QImage& PagePreview::Picture(int page, const QSize& size) {
     }
     ++painted_;
     cache_.push_front({page, std::move(image)});
-    while (static_cast<int>(cache_.size()) > kCachedPages) cache_.pop_back();
+    qsizetype bytes = 0;
+    for (const Cached& cached : cache_) bytes += cached.image.sizeInBytes();
+    while (cache_.size() > 1 &&
+           (static_cast<int>(cache_.size()) > kCachedPages || bytes > kCacheBytes)) {
+        bytes -= cache_.back().image.sizeInBytes();
+        cache_.pop_back();
+    }
     return cache_.front().image;
 }
 

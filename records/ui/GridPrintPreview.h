@@ -2,7 +2,7 @@
 // The print preview of the record grid. A day's log prints to tens of
 // thousands of pages, so the preview paints only the pages in view, each
 // once into a picture of the size shown, and keeps the last few of those
-// (kCachedPages); nothing of it grows with the table. Printing paints the
+// (kCachedPages, kCacheBytes); nothing of it grows with the table. Printing paints the
 // pages straight onto the printer, one after the other.
 //
 // The printer is the caller's: what the user chooses in the print and page
@@ -27,7 +27,10 @@ class PagePreview : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
+    // Pictures kept: at most this many, and beyond the newest one no more
+    // than kCacheBytes (a high-density screen's pictures are larger).
     static constexpr int kCachedPages = 4;
+    static constexpr qsizetype kCacheBytes = 32 * 1024 * 1024;
     static constexpr int kGap = 12;  // around pages, in screen pixels
 
     // Paints `page` (from 1) onto a painter set up for the printer's device
