@@ -84,31 +84,89 @@ long PeakResidentKb() {
     return usage.ru_maxrss;
 }
 
-// Into an empty table and chart each time; the table and series bytes and
-// the process's peak resident size afterwards are reported (run this
-// benchmark alone for the import's own peak).
-void BM_ImportText(benchmark::State& state) {
-    const QString path = TempPath("import.txt");
-    {
-        const ExportOutcome outcome = ExportRecords(SharedSession(), path);
-        if (!outcome.written) state.SkipWithError("export failed");
-    }
+// One import of `path` into a fresh table and into `series` as `prepare`
+// leaves it (outside the timing); the table and series bytes and the
+// process's peak resident size afterwards are reported (run a benchmark
+// alone for the import's own peak).
+template <typename Prepare>
+void Import(benchmark::State& state, const QString& path, Prepare prepare) {
     size_t modelBytes = 0;
     for (auto _ : state) {
-        RecordTable table(QLocale::system());
-        TrendSeries series(QLocale::system());
-        const ImportOutcome outcome = ImportRecords(path, table, series);
+        state.PauseTiming();
+        auto table = std::make_unique<RecordTable>(QLocale::system());
+        auto series = std::make_unique<TrendSeries>(QLocale::system());
+        prepare(*series);
+        state.ResumeTiming();
+        const ImportOutcome outcome = ImportRecords(path, *table, *series);
         if (outcome.failure || outcome.rows != kRows) {
             state.SkipWithError(outcome.failure
                                     ? DescribeImportFailure(*outcome.failure).toStdString().c_str()
                                     : "rows missing");
         }
-        modelBytes = table.MemoryBytes() + series.MemoryBytes();
+        modelBytes = table->MemoryBytes() + series->MemoryBytes();
+        state.PauseTiming();
+        table.reset();
+        series.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
     state.counters["model_MB"] = static_cast<double>(modelBytes) / 1e6;
     state.counters["peak_RSS_MB"] = static_cast<double>(PeakResidentKb()) / 1e3;
 }
+
+const QString& SessionFile() {
+    static const QString path = [] {
+        const QString name = TempPath("import.txt");
+        if (!ExportRecords(SharedSession(), name).written) return QString();
+        return name;
+    }();
+    return path;
+}
+
+// The session's rows numbered n..1, as a file sorted the other way.
+const QString& DescendingFile() {
+    static const QString path = [] {
+        const RecordTable& session = SharedSession();
+        RecordTable reversed(session.Locale());
+        for (qsizetype row = 0; row < session.RowCount(); ++row) {
+            RecordValues values;
+            values.No = static_cast<int32_t>(session.RowCount() - row);
+            values.DateTime = session.DateTime(row);
+            values.RangMin = session.Integer(row, ColumnOf(RecordField::RangMin));
+            values.RangMax = session.Integer(row, ColumnOf(RecordField::RangMax));
+            values.mainValue = session.Utf8(row, ColumnOf(RecordField::mainValue));
+            values.mainUnit = session.Utf8(row, ColumnOf(RecordField::mainUnit));
+            values.auxValue = session.Utf8(row, ColumnOf(RecordField::auxValue));
+            values.auxUnit = session.Utf8(row, ColumnOf(RecordField::auxUnit));
+            values.remark = session.Utf8(row, ColumnOf(RecordField::remark));
+            reversed.AppendRow(values);
+        }
+        const QString name = TempPath("descending.txt");
+        if (!ExportRecords(reversed, name).written) return QString();
+        return name;
+    }();
+    return path;
+}
+
+void BM_ImportText(benchmark::State& state) {
+    if (SessionFile().isEmpty()) state.SkipWithError("export failed");
+    Import(state, SessionFile(), [](TrendSeries&) {});
+}
 BENCHMARK(BM_ImportText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A day's log imported beside itself: the chart already holds points 1..n.
+void BM_ImportIntoFullChart(benchmark::State& state) {
+    if (SessionFile().isEmpty()) state.SkipWithError("export failed");
+    Import(state, SessionFile(), [](TrendSeries& series) {
+        for (int no = 1; no <= kRows; ++no) series.AddTrendPoint(no, 1.0, "x", false);
+    });
+}
+BENCHMARK(BM_ImportIntoFullChart)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ImportDescending(benchmark::State& state) {
+    if (DescendingFile().isEmpty()) state.SkipWithError("export failed");
+    Import(state, DescendingFile(), [](TrendSeries&) {});
+}
+BENCHMARK(BM_ImportDescending)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

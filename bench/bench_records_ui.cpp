@@ -3,19 +3,25 @@
 // offscreen, against the same with ten. The widgets must not do work that
 // grows with the table or the series.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QApplication>
-
-#include "bench/BenchSupport.h"
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineSeries>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <chrono>
 #include <memory>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "records/RecordTable.h"
 #include "records/TrendSeries.h"
+#include "records/ui/GridPrintPreview.h"
+#include "records/ui/GridPrinter.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RecordGridArea.h"
 #include "records/ui/TrendChartArea.h"
@@ -25,6 +31,8 @@ namespace {
 
 using ohmwise::records::RecordTable;
 using ohmwise::records::TrendSeries;
+using ohmwise::records::ui::GridPrinter;
+using ohmwise::records::ui::GridPrintPreview;
 using ohmwise::records::ui::RecordGridArea;
 using ohmwise::records::ui::TrendChartArea;
 using WallClock = ohmwise::decode::WallClock;
@@ -107,5 +115,103 @@ void BM_RecordsUiPageFlip(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RecordsUiPageFlip)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+long ResidentKb() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+// A table of `rows` readings and the grids that show it, for printing.
+struct PrintSession {
+    explicit PrintSession(int64_t rows) {
+        EnsureApplication();
+        const auto start = WallClock::now();
+        for (int64_t i = 0; i < rows; ++i) {
+            table.AppendRecord(start + std::chrono::milliseconds(100 * i), -10, 10, "1.2345", "kΩ",
+                               true, "50.00", "Hz", "");
+        }
+        grids = std::make_unique<RecordGridArea>(table, series);
+        grids->resize(800, 600);
+    }
+    GridPrinter Printer() const {
+        return GridPrinter(table, GridPrinter::ColumnsOf(*grids->ShownGrid()),
+                           table.DateTimeText(WallClock::now()));
+    }
+
+    const QLocale locale{QLocale::English, QLocale::UnitedStates};
+    RecordTable table{locale};
+    TrendSeries series{locale};
+    std::unique_ptr<RecordGridArea> grids;
+};
+
+// "Print View" of a million rows: from the click to the first pages painted,
+// and the memory the open preview holds beyond what the table already does.
+void BM_GridPrintPreviewOpen(benchmark::State& state) {
+    const PrintSession session(state.range(0));
+    QPrinter printer(QPrinter::HighResolution);
+    GridPrinter::SetUpPrinter(printer);
+    double extraMb = 0;
+    int pages = 0;
+    double pagedMb = 0;
+    int painted = 0;
+    int viewWidth = 0;
+    for (auto _ : state) {
+        const long before = ResidentKb();
+        {
+            const GridPrinter grid = session.Printer();
+            GridPrintPreview preview(grid, printer, {"Print...", "Page Setup...", "Close"});
+            preview.show();
+            QApplication::processEvents();
+            pages = preview.PageCount();
+            painted = preview.Pages().PaintedPages();
+            viewWidth = preview.Pages().viewport()->width();
+            if (painted == 0) state.SkipWithError("nothing painted");
+            extraMb = std::max(extraMb, static_cast<double>(ResidentKb() - before) / 1024.0);
+            state.PauseTiming();
+            // Paging through the whole table keeps it bounded.
+            for (int page = 1; page <= pages; page += pages / 50) {
+                preview.Pages().ShowPage(page);
+                QApplication::processEvents();
+            }
+            pagedMb = std::max(pagedMb, static_cast<double>(ResidentKb() - before) / 1024.0);
+        }
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = pages;
+    state.counters["painted"] = painted;
+    state.counters["view_px"] = viewWidth;
+    state.counters["extra_RSS_MB"] = extraMb;
+    state.counters["paged_extra_RSS_MB"] = pagedMb;
+}
+BENCHMARK(BM_GridPrintPreviewOpen)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+
+// Printing a long table to a PDF file: the pages go to the file one by one,
+// so the memory it takes does not grow with the pages.
+void BM_GridPrintToPdf(benchmark::State& state) {
+    const PrintSession session(state.range(0));
+    QTemporaryDir dir;
+    double extraMb = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        QPrinter printer(QPrinter::HighResolution);
+        GridPrinter::SetUpPrinter(printer);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("records.pdf")));
+        const long before = ResidentKb();
+        pages = session.Printer().Print(printer);
+        extraMb = std::max(extraMb, static_cast<double>(ResidentKb() - before) / 1024.0);
+    }
+    state.counters["pages"] = pages;
+    state.counters["extra_RSS_MB"] = extraMb;
+    state.counters["file_MB"] =
+        static_cast<double>(QFileInfo(dir.filePath(QStringLiteral("records.pdf"))).size()) / 1e6;
+}
+BENCHMARK(BM_GridPrintToPdf)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -26,7 +26,7 @@ void Require(bool condition) {
 
 void CheckSplit(std::string_view line) {
     RecordLineSplitter splitter;
-    const auto tokens = splitter.Split(line);
+    const auto tokens = splitter.Split(line, RecordLineSplitter::HasTabOutsideQuotes(line));
     size_t total = 0;
     for (const std::string_view token : tokens) total += token.size();
     Require(total <= line.size());

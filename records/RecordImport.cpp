@@ -5,7 +5,9 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <utility>
 
+#include "records/RecordXmlImport.h"
 #include "records/Utf8Text.h"
 
 namespace ohmwise::records {
@@ -151,15 +153,20 @@ bool BlockReader::FeedBlock(std::string_view bytes) {
 // Appends each record line to the table and the series.
 class RowImporter {
 public:
-    RowImporter(RecordTable& table, TrendSeries& series)
-        : table_(table), series_(series), converter_(table.Locale()) {}
+    RowImporter(RecordTable& table, ImportedPoints& points)
+        : table_(table), points_(points), converter_(table.Locale()) {}
 
     bool Line(std::string_view line, int64_t number) {
-        if (number == 1) return true;  // the header, whatever it holds
         std::string latin1;
         if (!IsValidUtf8(line)) {
             latin1 = Latin1ToUtf8(line);
             line = latin1;
+        }
+        if (number == 1) {
+            // The header's values are skipped whatever they hold; its
+            // separators are those of the whole file.
+            converter_.ReadHeader(line);
+            return true;
         }
         if (auto fault = converter_.Convert(line, converted_)) {
             failure_ = ImportFailure{number, ImportProblem::Line, std::move(fault), {}};
@@ -167,7 +174,10 @@ public:
         }
         table_.AppendRow(converted_.values);
         ++outcome_.rows;
-        if (converted_.y) AddPoint(*converted_.values.No, *converted_.y);
+        if (converted_.y) {
+            points_.Add(*converted_.values.No, *converted_.y, converted_.label);
+            ++outcome_.points;
+        }
         return true;
     }
 
@@ -177,16 +187,8 @@ public:
     }
 
 private:
-    void AddPoint(int32_t x, double y) {
-        if (std::abs(y) > kAxisFreeLimit && !series_.LeftAxisAutomatic()) {
-            series_.SetLeftAxisAutomatic(true);
-        }
-        series_.InsertPoint(x, y, converted_.label);
-        ++outcome_.points;
-    }
-
     RecordTable& table_;
-    TrendSeries& series_;
+    ImportedPoints& points_;
     RecordLineConverter converter_;
     ConvertedLine converted_;
     ImportOutcome outcome_;
@@ -222,19 +224,38 @@ constexpr ImportMessage MessageForLine(LineProblem problem) {
                     "Line %1: \"%2\" is outside the years 1 to 9999 that the table holds."};
         case LineProblem::MissingMainValue:
             return {"ImportNoMainValue", "Line %1 has no main value."};
+        case LineProblem::NoTab:
+            return {"ImportNoTab",
+                    "Line %1: \"%2\" has no tab, but the header line separates by tabs."};
     }
     return {"ImportEmptyLine", "Line %1 holds no values."};
 }
 
 }  // namespace
 
+void ImportedPoints::Add(int32_t x, double y, std::string_view label) {
+    if (std::abs(y) > kAxisFreeLimit && !series_.LeftAxisAutomatic()) {
+        series_.SetLeftAxisAutomatic(true);
+    }
+    batch_.Add(x, y, label);
+}
+
 ImportOutcome ImportRecords(QIODevice& device, RecordTable& table, TrendSeries& series) {
     SuspendedRefresh refresh(table);
-    RowImporter importer(table, series);
-    LineAssembler lines(
-        [&](std::string_view line, int64_t number) { return importer.Line(line, number); });
-    BlockReader reader(device, lines);
-    return importer.Outcome(reader.Run());
+    ImportedPoints points(series);
+    ImportOutcome outcome;
+    if (LooksLikeXml(device)) {
+        outcome = ImportXmlPacket(device, table, points);
+    } else {
+        RowImporter importer(table, points);
+        LineAssembler lines(
+            [&](std::string_view line, int64_t number) { return importer.Line(line, number); });
+        BlockReader reader(device, lines);
+        outcome = importer.Outcome(reader.Run());
+    }
+    // The rows read so far keep their points, also when the import stopped.
+    points.Merge();
+    return outcome;
 }
 
 ImportOutcome ImportRecords(const QString& fileName, RecordTable& table, TrendSeries& series) {
@@ -254,6 +275,13 @@ ImportMessage MessageFor(const ImportFailure& failure) {
             return {"ImportUnreadable", "The file cannot be read: %2"};
         case ImportProblem::LineTooLong:
             return {"ImportLineTooLong", "Line %1 is longer than %2 bytes."};
+        case ImportProblem::NotDataPacket:
+            return {"ImportNotDataPacket",
+                    "This XML file is not a record table saved by the console."};
+        case ImportProblem::BadXml:
+            return {"ImportBadXml", "The XML data packet is damaged at line %1: %2"};
+        case ImportProblem::BadXmlValue:
+            return {"ImportBadXmlValue", "Row %1 of the XML data packet: \"%2\" cannot be read."};
         case ImportProblem::Line:
             break;
     }

@@ -12,12 +12,17 @@
 // The import stops at the first line that cannot become a row; the rows
 // before it stay. It reads the file in blocks and holds at most one line of
 // kMaxLineBytes, whatever the file holds.
+//
+// A file that begins with "<" is XML: the data packet that the export writes
+// is read row for row (RecordXmlImport.h); other XML is refused whole.
 
 #include <QIODevice>
 #include <QString>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "records/RecordLine.h"
 #include "records/RecordTable.h"
@@ -31,14 +36,17 @@ inline constexpr size_t kMaxLineBytes = 64 * 1024;
 enum class ImportProblem {
     Unreadable,  // the file cannot be opened or read
     LineTooLong,
-    Line,  // see LineFault
+    Line,           // see LineFault
+    NotDataPacket,  // XML, but not the export's data packet
+    BadXml,         // the data packet is not well-formed; `line` is the XML's line
+    BadXmlValue,    // `line` is the row of the data packet, counted from 1
 };
 
 struct ImportFailure {
     int64_t line = 0;  // counted from 1, the header being line 1; 0 for the file
     ImportProblem problem = ImportProblem::Unreadable;
     std::optional<LineFault> fault;
-    QString detail;  // the system's reason for Unreadable
+    QString detail;  // the system's reason for Unreadable, the XML reader's, the bad value
 };
 
 struct ImportOutcome {
@@ -50,6 +58,21 @@ struct ImportOutcome {
 // Values outside -kAxisFreeLimit..kAxisFreeLimit turn the chart's left axis
 // to automatic scaling.
 inline constexpr double kAxisFreeLimit = 6.0;
+
+// The chart side of an import: values beyond the free limit turn the left
+// axis to automatic scaling at once; the points join the series in one
+// merge at the end (one by one, each would move every point after it).
+class ImportedPoints {
+public:
+    explicit ImportedPoints(TrendSeries& series) : series_(series) {}
+    void Add(int32_t x, double y, std::string_view label);
+    qsizetype Count() const { return batch_.Count(); }
+    void Merge() { series_.MergePoints(std::move(batch_)); }
+
+private:
+    TrendSeries& series_;
+    TrendPointBatch batch_;
+};
 
 // Reads with the table's locale. The grids learn of the new rows once, at the
 // end, also when the import stops early.

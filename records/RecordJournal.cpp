@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "records/RecordTable.h"
@@ -313,15 +314,21 @@ RecordJournal::~RecordJournal() {
 
 void RecordJournal::Restore(RecordTable& table, TrendSeries& series) {
     if (fd_ < 0) return;
-    // One insertion for the grids, not one per row.
+    // One insertion for the grids, not one per row; points in runs, merged
+    // as a run ends, which places them as inserting them one by one would.
     table.SuspendRefresh();
+    TrendPointBatch points;
+    const auto mergePoints = [&] {
+        if (!points.Empty()) series.MergePoints(std::exchange(points, {}));
+    };
     const JournalScan scan = ScanJournal(fd_, [&](const journal::Entry& entry) {
+        if (entry.type != EntryType::Point) mergePoints();
         switch (entry.type) {
             case EntryType::Row:
                 table.AppendRow(ValuesOf(entry.row));
                 break;
             case EntryType::Point:
-                series.InsertPoint(entry.point.x, entry.point.y, entry.point.label);
+                points.Add(entry.point.x, entry.point.y, entry.point.label);
                 break;
             case EntryType::SeriesCleared:
                 series.ClearSeries();
@@ -334,6 +341,7 @@ void RecordJournal::Restore(RecordTable& table, TrendSeries& series) {
                 break;
         }
     });
+    mergePoints();
     table.ResumeRefresh();
     series.ShowPage(series.PageCount());
     // Whatever follows the last good entry would hide the entries after it.
@@ -353,6 +361,7 @@ void RecordJournal::Attach(RecordTable& table, TrendSeries& series) {
                 [this](const QModelIndex&, int first, int last) { OnRowsInserted(first, last); }),
         connect(&table, &QAbstractItemModel::modelReset, this, &RecordJournal::OnTableReset),
         connect(&series, &TrendSeries::PointInserted, this, &RecordJournal::OnPointInserted),
+        connect(&series, &TrendSeries::PointsMerged, this, &RecordJournal::OnPointsMerged),
         connect(&series, &TrendSeries::SeriesCleared, this, &RecordJournal::OnSeriesCleared),
         connect(&series, &TrendSeries::LeftAxisChanged, this, &RecordJournal::OnAxisChanged),
         connect(&series, &TrendSeries::LeftAxisAutomaticChanged, this,
@@ -386,6 +395,15 @@ void RecordJournal::OnPointInserted(qsizetype index) {
     const TrendPoint& point = series_->Point(index);
     journal::AppendPoint(buffer_, point.x, point.y, series_->Label(point));
     Gathered();
+}
+
+// Sorted, they replay to the same places as in the order they came.
+void RecordJournal::OnPointsMerged(const TrendPointBatch& batch) {
+    for (qsizetype i = 0; i < batch.Count(); ++i) {
+        const TrendPoint& point = batch.Point(i);
+        journal::AppendPoint(buffer_, point.x, point.y, batch.Label(point));
+        Gathered();
+    }
 }
 
 void RecordJournal::OnSeriesCleared() {

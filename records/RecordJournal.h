@@ -25,6 +25,7 @@ namespace ohmwise::records {
 
 class RecordTable;
 class TrendSeries;
+class TrendPointBatch;
 
 // What a pass over a journal file found.
 struct JournalScan {
@@ -106,6 +107,7 @@ private:
     void OnRowsInserted(int first, int last);
     void OnTableReset();
     void OnPointInserted(qsizetype index);
+    void OnPointsMerged(const TrendPointBatch& batch);
     void OnSeriesCleared();
     void OnAxisChanged();
     void Gathered();

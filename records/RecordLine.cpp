@@ -56,9 +56,19 @@ bool AllEmpty(std::span<const std::string_view> tokens) {
 
 // --- splitting -------------------------------------------------------------------
 
-std::span<const std::string_view> RecordLineSplitter::Split(std::string_view line) {
+bool RecordLineSplitter::HasTabOutsideQuotes(std::string_view header) {
+    bool quoted = false;  // a doubled quote inside quotes leaves and enters again
+    for (const char c : header) {
+        if (c == '"') quoted = !quoted;
+        if (c == '\t' && !quoted) return true;
+    }
+    return false;
+}
+
+std::span<const std::string_view> RecordLineSplitter::Split(std::string_view line,
+                                                            bool tabSeparated) {
     tokens_.clear();
-    tabSeparated_ = line.find('\t') != std::string_view::npos;
+    tabSeparated_ = tabSeparated;
     if (tabSeparated_) {
         SplitAtTabs(line);
     } else {
@@ -230,7 +240,7 @@ RecordLineConverter::RecordLineConverter(const QLocale& locale)
     twoDigitYear_ =
         dateFormat.contains(QStringLiteral("yy")) && !dateFormat.contains(QStringLiteral("yyyy"));
     centuryYears_ = QDate::currentDate().year() / 100 * 100 - 1900;
-    timeSeparator_ = TimeSeparator(locale_);
+    timeSeparator_ = TimeSeparator(locale_).toStdString();
     const QString timeFormat = WithoutTimeZone(locale_.timeFormat(QLocale::LongFormat));
     timeForm_ = TimeForm::Compile(timeFormat, locale_);
     timeBlanks_ = static_cast<int>(timeFormat.count(u' '));
@@ -240,12 +250,18 @@ RecordLineConverter::RecordLineConverter(const QLocale& locale)
                         : 0;
 }
 
+void RecordLineConverter::ReadHeader(std::string_view header) {
+    tabSeparated_ = RecordLineSplitter::HasTabOutsideQuotes(header);
+}
+
 std::optional<LineFault> RecordLineConverter::Convert(std::string_view line, ConvertedLine& out) {
-    const std::span<const std::string_view> tokens = splitter_.Split(line);
-    const bool tabs = splitter_.TabSeparated();
+    const bool tabs = tabSeparated_.value_or(RecordLineSplitter::HasTabOutsideQuotes(line));
+    const std::span<const std::string_view> tokens = splitter_.Split(line, tabs);
     out = ConvertedLine{};
     out.values.remark = kImportRemark;
     if (tokens.empty() || (tabs && AllEmpty(tokens))) return LineFault{LineProblem::Empty, {}};
+    // A line of another layout would be read as nonsense in this one.
+    if (tabs && tokens.size() == 1) return LineFault{LineProblem::NoTab, Excerpt(line)};
 
     if (auto fault = ReadInteger(tokens[0], out.values.No)) return fault;
 
@@ -356,16 +372,20 @@ bool RecordLineConverter::ReadDateTimeQuickly(std::string_view text) {
 
 void RecordLineConverter::SetStamp(const QDate& date, int hour, int minute, int second,
                                    int64_t ms) {
-    const std::string separator = timeSeparator_.toStdString();
+    FormatImportLabel(stamp_.label, date, hour, minute, second, timeSeparator_);
+    stamp_.ms = ms;
+}
+
+void FormatImportLabel(std::string& out, const QDate& date, int hour, int minute, int second,
+                       std::string_view timeSeparator) {
     char digits[32];
     std::snprintf(digits, sizeof digits, "%02d", hour);
-    stamp_.label.assign(digits).append(separator);
+    out.assign(digits).append(timeSeparator);
     std::snprintf(digits, sizeof digits, "%02d", minute);
-    stamp_.label.append(digits).append(separator);
+    out.append(digits).append(timeSeparator);
     std::snprintf(digits, sizeof digits, "%02d\r\n%04d-%02d-%02d", second, date.year(),
                   date.month(), date.day());
-    stamp_.label.append(digits);
-    stamp_.ms = ms;
+    out.append(digits);
 }
 
 std::optional<double> RecordLineConverter::ReadNumber(std::string_view text) const {

@@ -2,16 +2,18 @@
 // One line of a record text file: split into values and converted into the
 // fields of a row. GUI-free and free of I/O, so the fuzzer drives it alone.
 //
-// Two kinds of line:
-// - a line with a tab is the console's own layout: values separated by one
-//   tab each, an empty value keeps its place, the second value is the whole
-//   date and time ("16 Dec 2026 13:45:30" has blanks of its own):
+// Two kinds of file, told apart by the header line: a tab in it outside
+// double quotes makes every line of the file tab-separated.
+// - tab-separated, the console's own layout: values separated by one tab
+//   each, an empty value keeps its place, the second value is the whole date
+//   and time ("16 Dec 2026 13:45:30" has blanks of its own):
 //     No <TAB> DateTime <TAB> RangMin <TAB> RangMax <TAB> mainValue <TAB>
 //     mainUnit <TAB> auxValue <TAB> auxUnit <TAB> remark
-// - any other line comes from elsewhere, separated by commas and blanks:
+// - any other file comes from elsewhere, separated by commas and blanks:
 //     No, date, time, RangMin, RangMax, mainValue, mainUnit, auxValue, auxUnit
-//   where runs of blanks count as one separator, two commas enclose an empty
-//   value and a value in double quotes may hold separators ("" is one quote).
+//   where runs of blanks and tabs count as one separator, two commas enclose
+//   an empty value and a value in double quotes may hold separators ("" is
+//   one quote).
 
 #include <QDate>
 #include <QLocale>
@@ -31,8 +33,11 @@ namespace ohmwise::records {
 // Splits lines; the views it returns stay valid until the next Split.
 class RecordLineSplitter {
 public:
+    // Whether a file whose header line is `header` is tab-separated.
+    static bool HasTabOutsideQuotes(std::string_view header);
+
     // `line` is UTF-8 without its line break.
-    std::span<const std::string_view> Split(std::string_view line);
+    std::span<const std::string_view> Split(std::string_view line, bool tabSeparated);
     bool TabSeparated() const { return tabSeparated_; }
 
 private:
@@ -54,6 +59,7 @@ enum class LineProblem {
     NotADateTime,
     DateTimeOutOfRange,  // a date before the year 1 or after 9999 (RecordTime.h)
     MissingMainValue,
+    NoTab,  // in a tab-separated file
 };
 
 struct LineFault {
@@ -83,8 +89,16 @@ class RecordLineConverter {
 public:
     explicit RecordLineConverter(const QLocale& locale);
 
+    // Takes the file's layout from its header line. Until then each line
+    // is read in the layout it has alone.
+    void ReadHeader(std::string_view header);
+
     // Fills `out` from one record line; a problem leaves `out` unspecified.
     std::optional<LineFault> Convert(std::string_view line, ConvertedLine& out);
+
+    // A main value as a chart's y: a number with the locale's decimal
+    // separator, nothing for a state text such as "OL".
+    std::optional<double> ReadNumber(std::string_view text) const;
 
 private:
     struct Stamp {
@@ -98,16 +112,16 @@ private:
     // text does not split into a date and a time of the compiled form.
     bool ReadDateTimeQuickly(std::string_view text);
     void SetStamp(const QDate& date, int hour, int minute, int second, int64_t ms);
-    std::optional<double> ReadNumber(std::string_view text) const;
 
     QLocale locale_;
     QString format_;
     bool twoDigitYear_;
     int centuryYears_;  // to add to Qt's 19xx reading of a two-digit year
-    QString timeSeparator_;
+    std::string timeSeparator_;
     char decimalPoint_;  // 0 when the locale's separator is not one ASCII byte
     QString decimalText_;
     RecordLineSplitter splitter_;
+    std::optional<bool> tabSeparated_;          // the file's, from its header
     std::shared_ptr<const TimeForm> timeForm_;  // null: the time form is not a plain one
     int timeBlanks_ = 0;                        // blanks inside a time text
     std::string lastDateText_;
@@ -120,6 +134,11 @@ private:
     std::string lastText_;
     Stamp stamp_;
 };
+
+// The chart label of an imported row's time, "hh:mm:ss\r\nyyyy-mm-dd" with
+// the locale's time separator between the time's parts.
+void FormatImportLabel(std::string& out, const QDate& date, int hour, int minute, int second,
+                       std::string_view timeSeparator);
 
 // The start of `text` for a message: at most `max` characters.
 std::string Excerpt(std::string_view text, size_t max = 40);

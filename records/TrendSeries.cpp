@@ -54,6 +54,47 @@ qsizetype TrendSeries::InsertPoint(double x, double y, std::string_view label) {
     return at;
 }
 
+void TrendPointBatch::Add(double x, double y, std::string_view label) {
+    label = label.substr(0, std::numeric_limits<uint32_t>::max());
+    points_.push_back({x, y, labels_.size(), static_cast<uint32_t>(label.size())});
+    labels_.append(label);
+}
+
+void TrendSeries::MergePoints(TrendPointBatch batch) {
+    if (batch.Empty()) return;
+    const bool unordered = std::any_of(batch.points_.begin(), batch.points_.end(),
+                                       [](const TrendPoint& p) { return std::isnan(p.x); });
+    if (unordered) {
+        // NaN has no place in a sort; one at a time, each goes where
+        // InsertPoint puts it.
+        for (const TrendPoint& point : batch.points_)
+            InsertPoint(point.x, point.y, batch.Label(point));
+        return;
+    }
+    auto byX = [](const TrendPoint& a, const TrendPoint& b) { return a.x < b.x; };
+    std::stable_sort(batch.points_.begin(), batch.points_.end(), byX);
+    const auto shift = static_cast<uint64_t>(labels_.size());
+    labels_.append(batch.labels_);
+    for (TrendPoint& point : batch.points_) point.labelOffset += shift;
+
+    // From the back, in place: on equal x the batch's point is taken first
+    // and so lands after the points that were there.
+    const size_t old = points_.size();
+    points_.resize(old + batch.points_.size());
+    auto kept = points_.begin() + static_cast<std::ptrdiff_t>(old);
+    auto added = batch.points_.end();
+    for (auto out = points_.end(); added != batch.points_.begin();) {
+        if (kept != points_.begin() && std::prev(kept)->x > std::prev(added)->x) {
+            *--out = *--kept;
+        } else {
+            *--out = *--added;
+        }
+    }
+    for (TrendPoint& point : batch.points_) point.labelOffset -= shift;
+    emit PointsMerged(batch);
+    AnnouncePage();
+}
+
 // After the last point whose x <= x. Rising numbers make that the end, which
 // one comparison settles; otherwise a binary search.
 qsizetype TrendSeries::InsertionIndex(double x) const {

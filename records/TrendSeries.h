@@ -7,6 +7,8 @@
 // Points are kept in x order in one vector; their labels are stored back to
 // back in one byte arena. Rows arrive with rising numbers, so a new point is
 // almost always appended without a search, and a page is a contiguous slice.
+// A file's points come as a batch and are merged in once: inserted one by one
+// beside points already there, each would move every point after it.
 
 #include <QLocale>
 #include <QObject>
@@ -28,6 +30,24 @@ struct TrendPoint {
     double y;
     uint64_t labelOffset;  // in the series' label arena
     uint32_t labelSize;
+};
+
+// Points gathered before they join a series, in the order they came, with
+// their labels in an arena of their own.
+class TrendPointBatch {
+public:
+    void Add(double x, double y, std::string_view label);
+    bool Empty() const { return points_.empty(); }
+    qsizetype Count() const { return static_cast<qsizetype>(points_.size()); }
+    const TrendPoint& Point(qsizetype index) const { return points_[static_cast<size_t>(index)]; }
+    std::string_view Label(const TrendPoint& point) const {
+        return std::string_view(labels_).substr(point.labelOffset, point.labelSize);
+    }
+
+private:
+    friend class TrendSeries;
+    std::vector<TrendPoint> points_;
+    std::string labels_;
 };
 
 struct AxisLimits {
@@ -59,6 +79,11 @@ public:
     // x <= its x. The import adds its points this way, leaving axis and page.
     // Returns the point's index.
     qsizetype InsertPoint(double x, double y, std::string_view label);
+    // InsertPoint for every point of `batch` in its order, in one pass: the
+    // batch is sorted stably by x and merged, so points of equal x keep the
+    // batch's order after the points already there. PointsMerged then tells
+    // of them all (sorted), instead of PointInserted for each.
+    void MergePoints(TrendPointBatch batch);
 
     // --- points ------------------------------------------------------------------
     qsizetype Count() const { return static_cast<qsizetype>(points_.size()); }
@@ -113,6 +138,9 @@ public:
 
 signals:
     void PointInserted(qsizetype index);
+    // `batch` holds the merged points, sorted by x; it is valid during the
+    // call only.
+    void PointsMerged(const TrendPointBatch& batch);
     void SeriesCleared();
     void PageChanged(int page, int pageCount);
     void LeftAxisChanged(double minimum, double maximum);

@@ -27,12 +27,15 @@ void QtDialogs::ShowInformation(QWidget* parent, const QString& text) {
     box.exec();
 }
 
-int QtDialogs::RunModal(QDialog& dialog) { return dialog.exec(); }
+int QtDialogs::RunModal(QDialog& dialog) {
+    return dialog.exec();
+}
 
-QString QtDialogs::AskSaveFileName(QWidget* parent, const QString& proposed,
-                                   const QString& filter, const QString& defaultSuffix) {
+QString QtDialogs::AskSaveFileName(QWidget* parent, const QString& proposed, const QString& filter,
+                                   const QString& defaultSuffix) {
     QFileDialog dialog(parent, QString(), proposed, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setDefaultSuffix(defaultSuffix);
     dialog.selectFile(proposed);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
@@ -52,9 +55,13 @@ bool QtDialogs::AskYesNo(QWidget* parent, const QString& text, Answer byDefault)
 
 ScriptedDialogs::ScriptedDialogs() : previous_(InstallDialogs(this)) {}
 
-ScriptedDialogs::~ScriptedDialogs() { InstallDialogs(previous_); }
+ScriptedDialogs::~ScriptedDialogs() {
+    InstallDialogs(previous_);
+}
 
-void ScriptedDialogs::ShowInformation(QWidget*, const QString& text) { informations.push_back(text); }
+void ScriptedDialogs::ShowInformation(QWidget*, const QString& text) {
+    informations.push_back(text);
+}
 
 int ScriptedDialogs::RunModal(QDialog& dialog) {
     modalTitles.push_back(dialog.windowTitle());

@@ -22,9 +22,11 @@ public:
     // Shows `dialog` modally; QDialog::Accepted or QDialog::Rejected.
     virtual int RunModal(QDialog& dialog) = 0;
     // A file name to save to or open, empty when the user cancels. `filter`
-    // uses Qt's "Text (*.txt);;Sheet (*.xls)" form.
-    virtual QString AskSaveFileName(QWidget* parent, const QString& proposed,
-                                    const QString& filter, const QString& defaultSuffix) = 0;
+    // uses Qt's "Text (*.txt);;Sheet (*.xls)" form. The save dialog does not
+    // ask about replacing a file: the caller knows the name it will really
+    // write (an extension appended, say) and asks about that one.
+    virtual QString AskSaveFileName(QWidget* parent, const QString& proposed, const QString& filter,
+                                    const QString& defaultSuffix) = 0;
     virtual QString AskOpenFileName(QWidget* parent, const QString& filter) = 0;
     // A question with Yes and No buttons; true for Yes. `byDefault` is the
     // button that Enter presses: No where Yes would lose data.

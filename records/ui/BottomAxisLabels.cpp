@@ -61,6 +61,7 @@ BottomAxisLabels::BottomAxisLabels(TrendSeries& series, QChart* chart, const Tre
     };
     QObject::connect(&series_, &TrendSeries::PointInserted, chart_,
                      [this](qsizetype index) { PointInserted(index); });
+    QObject::connect(&series_, &TrendSeries::PointsMerged, chart_, changed);
     QObject::connect(&series_, &TrendSeries::SeriesCleared, chart_, changed);
     QObject::connect(&series_, &TrendSeries::PageChanged, chart_, changed);
 }
@@ -358,10 +359,10 @@ void BottomAxisLabels::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
             auto found = drawn.find(text);
             if (found == drawn.end()) {
                 const auto kept = pictures_.find(text);
-                found = drawn.insert(text, kept != pictures_.end() &&
-                                                   kept->devicePixelRatio() == pixelRatio
-                                               ? std::move(*kept)
-                                               : Picture(Shaped(text), pixelRatio));
+                found = drawn.insert(
+                    text, kept != pictures_.end() && kept->devicePixelRatio() == pixelRatio
+                              ? std::move(*kept)
+                              : Picture(Shaped(text), pixelRatio));
             }
             painter->drawImage(QPointF(std::round(box.left()) - kPictureMargin,
                                        std::round(box.top()) - kPictureMargin),

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <algorithm>
+#include <limits>
 
 #include "records/ui/GridColumns.h"
 #include "records/ui/RecordGrid.h"
@@ -55,12 +56,12 @@ void GridPrinter::SetUpPrinter(QPrinter& printer) {
     printer.setPageMargins(kMarginsMm, QPageLayout::Millimeter);
 }
 
-GridPrinter::Metrics GridPrinter::Measure(QPainter& painter, const QPrinter& printer) const {
+GridPrinter::Metrics GridPrinter::Measure(const QPrinter& printer) const {
     Metrics m;
     m.scale = printer.resolution() / kScreenDpi;
     const QRectF paint = printer.pageLayout().paintRectPixels(printer.resolution());
     m.page = paint.size() / m.scale;
-    const QFontMetrics metrics(painter.font());
+    const QFontMetrics metrics(PrintFont());
     m.line = metrics.height() + 2;
     m.row = metrics.height() + 2 * kCellPadding;
     m.titlesTop = 2 * m.line;
@@ -73,24 +74,42 @@ GridPrinter::Metrics GridPrinter::Measure(QPainter& painter, const QPrinter& pri
     return m;
 }
 
+int GridPrinter::Pages(const Metrics& m, qsizetype rows) {
+    const qsizetype pages = std::max<qsizetype>(1, (rows + m.rowsPerPage - 1) / m.rowsPerPage);
+    return static_cast<int>(std::min<qsizetype>(pages, std::numeric_limits<int>::max()));
+}
+
+int GridPrinter::PageCount(const QPrinter& printer) const {
+    return Pages(Measure(printer), table_.RowCount());
+}
+
+void GridPrinter::PaintPage(QPainter& painter, const QPrinter& printer, int page) const {
+    Paint(painter, Measure(printer), page);
+}
+
 int GridPrinter::Print(QPrinter& printer) const {
     QPainter painter(&printer);
     if (!painter.isActive()) return 0;
-    painter.setFont(PrintFont());
-    const Metrics m = Measure(painter, printer);
-    painter.scale(m.scale, m.scale);
-    const qsizetype rows = table_.RowCount();
-    const auto pages =
-        static_cast<int>(std::max<qsizetype>(1, (rows + m.rowsPerPage - 1) / m.rowsPerPage));
+    const Metrics m = Measure(printer);
+    const int pages = Pages(m, table_.RowCount());
     for (int page = 1; page <= pages; ++page) {
         if (page > 1) printer.newPage();
-        const qsizetype first = (page - 1) * m.rowsPerPage;
-        PaintHeader(painter, m);
-        PaintTitles(painter, m);
-        PaintRows(painter, m, first, std::min(m.rowsPerPage, rows - first));
-        PaintFooter(painter, m, page);
+        Paint(painter, m, page);
     }
     return pages;
+}
+
+void GridPrinter::Paint(QPainter& painter, const Metrics& m, int page) const {
+    const qsizetype rows = table_.RowCount();
+    const qsizetype first = static_cast<qsizetype>(page - 1) * m.rowsPerPage;
+    painter.save();
+    painter.setFont(PrintFont());
+    painter.scale(m.scale, m.scale);
+    PaintHeader(painter, m);
+    PaintTitles(painter, m);
+    if (first < rows) PaintRows(painter, m, first, std::min(m.rowsPerPage, rows - first));
+    PaintFooter(painter, m, page);
+    painter.restore();
 }
 
 void GridPrinter::PaintHeader(QPainter& painter, const Metrics& m) const {

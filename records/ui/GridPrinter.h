@@ -43,12 +43,22 @@ public:
     // Margins and units of every record printout.
     static void SetUpPrinter(QPrinter& printer);
 
-    // Paints every page; returns the number of pages.
+    // The pages the table takes on `printer`'s paper: at least 1.
+    int PageCount(const QPrinter& printer) const;
+    // Paints page `page` (from 1) for `printer`'s paper onto `painter`, whose
+    // origin is the printable area's top left and whose unit is one of the
+    // printer's device pixels. The preview paints its pages this way.
+    void PaintPage(QPainter& painter, const QPrinter& printer, int page) const;
+    // Paints every page onto the printer, one after the other, so the
+    // printer or the PDF file takes each page as it is done; returns the
+    // number of pages.
     int Print(QPrinter& printer) const;
 
 private:
     struct Metrics;
-    Metrics Measure(QPainter& painter, const QPrinter& printer) const;
+    Metrics Measure(const QPrinter& printer) const;
+    static int Pages(const Metrics& m, qsizetype rows);
+    void Paint(QPainter& painter, const Metrics& m, int page) const;
     void PaintHeader(QPainter& painter, const Metrics& m) const;
     void PaintTitles(QPainter& painter, const Metrics& m) const;
     void PaintRows(QPainter& painter, const Metrics& m, qsizetype first, qsizetype count) const;

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
@@ -15,6 +17,7 @@
 
 #include "platform/dialogs/Dialogs.h"
 #include "records/RecordExport.h"
+#include "records/ui/GridPrintPreview.h"
 #include "records/ui/GridPrinter.h"
 #include "records/ui/PageNumberTool.h"
 #include "records/ui/RecordGrid.h"
@@ -72,17 +75,37 @@ RecordFileCommands::RecordFileCommands(RecordFileDeps deps, QWidget* window)
             &RecordFileCommands::spBtnViewBmpClick);
 }
 
+RecordFileCommands::~RecordFileCommands() = default;
+
 QString RecordFileCommands::Text(const char* key, const char* fallback) const {
     const QString text = deps_.translate ? deps_.translate(QString::fromLatin1(key)) : QString();
     return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+}
+
+QString RecordFileCommands::AskSaveTarget(const QString& proposed, const QString& filter,
+                                          const QString& defaultSuffix,
+                                          const std::function<QString(const QString&)>& finalName) {
+    QString name = proposed;
+    while (true) {
+        name = AppDialogs().AskSaveFileName(window_, name, filter, defaultSuffix);
+        if (name.trimmed().isEmpty()) return {};
+        const QString written = finalName(name);
+        // A folder of that name is not replaced: the save fails and says so.
+        if (!QFileInfo(written).isFile()) return name;
+        const QString question =
+            Text("ReplaceFile", kReplaceQuestion)
+                .replace(QStringLiteral("%1"), QDir::toNativeSeparators(written));
+        if (AppDialogs().AskYesNo(window_, question)) return name;
+    }
 }
 
 // --- the table to a file and back --------------------------------------------------
 
 void RecordFileCommands::sbBtnSaveClick() {
     deps_.pauseStream();
-    const QString name = AppDialogs().AskSaveFileName(
-        window_, QString(), Text("dlgSave1.Filter", kSaveFilter), QStringLiteral("txt"));
+    const QString name =
+        AskSaveTarget(QString(), Text("dlgSave1.Filter", kSaveFilter), QStringLiteral("txt"),
+                      [](const QString& chosen) { return ChooseExportTarget(chosen).fileName; });
     if (!name.isEmpty()) ExportRecords(name);
     QCoreApplication::processEvents();
     deps_.startStream();
@@ -131,16 +154,19 @@ void RecordFileCommands::ShowImportFailure(const ImportFailure& failure) {
 
 void RecordFileCommands::spBtnPrintClick() {
     deps_.pauseStream();
+    if (!gridPrinter_) {
+        gridPrinter_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        GridPrinter::SetUpPrinter(*gridPrinter_);
+    }
     {
-        QPrinter printer(QPrinter::HighResolution);
-        GridPrinter::SetUpPrinter(printer);
         const QString printedAt = deps_.table.DateTimeText(WallClock::now());
         const GridPrinter grid(deps_.table, GridPrinter::ColumnsOf(*deps_.grids.ShownGrid()),
                                printedAt);
-        QPrintPreviewDialog dialog(&printer, window_);
+        const GridPrintPreview::Captions captions{Text("PreviewPrint", kPreviewPrint),
+                                                  Text("PreviewPageSetup", kPreviewPageSetup),
+                                                  Text("PreviewClose", kPreviewClose)};
+        GridPrintPreview dialog(grid, *gridPrinter_, captions, window_);
         dialog.setWindowTitle(Text("PrintPreviewCaption", kGridPreviewCaption));
-        connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                [&grid](QPrinter* target) { grid.Print(*target); });
         AppDialogs().RunModal(dialog);
     }
     QCoreApplication::processEvents();
@@ -153,9 +179,9 @@ void RecordFileCommands::spBtnSaveBmpClick() {
     const QString proposed =
         QString::fromLatin1(kChartFilePrefix) + QTime::currentTime().toString(QStringLiteral("ss"));
     // No default suffix: the name rule below decides, and "mybmp" stays as it is.
-    const QString chosen =
-        AppDialogs().AskSaveFileName(window_, proposed, Text("dlgSave1.BmpFilter", kBmpFilter), {});
-    if (chosen.trimmed().isEmpty()) return;
+    const QString chosen = AskSaveTarget(proposed, Text("dlgSave1.BmpFilter", kBmpFilter), {},
+                                         &RecordFileCommands::BitmapFileName);
+    if (chosen.isEmpty()) return;
     const QString name = BitmapFileName(chosen);
     const bool saved = SaveBitmap(*deps_.chart.cht2, name);
     deps_.chart.cht2->Refresh();

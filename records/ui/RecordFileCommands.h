@@ -11,11 +11,13 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "records/RecordImport.h"
 #include "records/RecordTable.h"
 #include "records/TrendSeries.h"
 
+class QPrinter;
 class QWidget;
 
 namespace ohmwise::records::ui {
@@ -40,13 +42,18 @@ class RecordFileCommands : public QObject {
 public:
     // Texts of the system, used when the language file has no key for them.
     static constexpr const char* kSaveFilter = "TXT 文件(*.txt);;EXCEL文件(*.xls)";
-    static constexpr const char* kOpenFilter = "Txt File (*.txt);;Xls File (*.xls)";
+    static constexpr const char* kOpenFilter = "Txt File (*.txt);;Xls File (*.xls);;All files (*)";
+    static constexpr const char* kReplaceQuestion = "%1 already exists. Replace it?";
     static constexpr const char* kBmpFilter = "BMP (*.bmp)";
     static constexpr const char* kChartPreviewCaption = "Chart Print...";
     static constexpr const char* kGridPreviewCaption = "Print View";
+    static constexpr const char* kPreviewPrint = "Print...";
+    static constexpr const char* kPreviewPageSetup = "Page Setup...";
+    static constexpr const char* kPreviewClose = "Close";
 
     // Connects itself to the buttons of both areas; `window` parents dialogs.
     RecordFileCommands(RecordFileDeps deps, QWidget* window);
+    ~RecordFileCommands() override;
 
     void sbBtnSaveClick();
     // Writes the table to `fileName` (extension rules in RecordExport.h) and
@@ -71,11 +78,19 @@ public:
 private:
     // The language file's text, or `fallback` when it has none.
     QString Text(const char* key, const char* fallback) const;
+    // Asks the save dialog until the name that `finalName` makes of the
+    // answer is free or may be replaced; empty when the user cancels.
+    QString AskSaveTarget(const QString& proposed, const QString& filter,
+                          const QString& defaultSuffix,
+                          const std::function<QString(const QString&)>& finalName);
     void SelectLastRow();
     void ShowImportFailure(const ImportFailure& failure);
 
     RecordFileDeps deps_;
     QWidget* window_;
+    // The grid's printer, made at the first "Print View": the printer, paper
+    // and orientation chosen in one preview stay for the next.
+    std::unique_ptr<QPrinter> gridPrinter_;
 };
 
 }  // namespace ohmwise::records::ui

@@ -151,6 +151,7 @@ void TrendChartView::SetUpTools() {
 
 void TrendChartView::Observe() {
     connect(&series_, &TrendSeries::PointInserted, this, &TrendChartView::OnPointInserted);
+    connect(&series_, &TrendSeries::PointsMerged, this, &TrendChartView::ScheduleReload);
     connect(&series_, &TrendSeries::PageChanged, this, &TrendChartView::OnPageChanged);
     connect(&series_, &TrendSeries::SeriesCleared, this, &TrendChartView::OnSeriesCleared);
     connect(&series_, &TrendSeries::LeftAxisChanged, this, &TrendChartView::ApplyRanges);

@@ -6,24 +6,31 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QXmlStreamReader>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
+#include <tuple>
 
 #include "app/uMain.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
+#include "records/ui/GridPrintPreview.h"
 #include "records/ui/PageNumberTool.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RecordGridArea.h"
@@ -83,6 +90,15 @@ struct PdfPrint {
 
     std::function<int(QDialog&)> Script() {
         return [this](QDialog& dialog) {
+            if (auto* grid = dynamic_cast<records::ui::GridPrintPreview*>(&dialog)) {
+                QPrinter& printer = grid->Printer();
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(path);
+                margins = printer.pageLayout().margins(QPageLayout::Millimeter);
+                pages = grid->PageCount();
+                const int printed = grid->PrintDocument();
+                return int(printed == pages ? QDialog::Accepted : QDialog::Rejected);
+            }
             auto* preview = dynamic_cast<QPrintPreviewDialog*>(&dialog);
             auto* widget = dialog.findChild<QPrintPreviewWidget*>();
             if (preview == nullptr || widget == nullptr) return int(QDialog::Rejected);
@@ -257,6 +273,70 @@ TEST_P(Files, SaveWritesTheXmlLayoutForAnyLetterCase) {
     EXPECT_EQ(Grids().DBGridEh1->CurrentRow(), 3);
 }
 
+// The save dialog cannot know that ".xls" will be appended: the question
+// about replacing a file names the file the save really writes.
+TEST_P(Files, SaveAsksAboutReplacingTheFileItReallyWrites) {
+    Table().AppendRecord(Stamp(16, 13, 45, 30), 0, 6, "1.234", "VDC", false, "", "", "");
+    const auto writeOld = [&](const QString& name) {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    };
+    writeOld("data.dat.xls");
+    writeOld("plain.dat");
+
+    dialogs.fileNames.push_back(Path("data.dat"));
+    dialogs.answers.push_back(false);  // then the dialog again, cancelled
+    Click("sbBtnSave");
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_TRUE(dialogs.questions[0].contains(QDir::toNativeSeparators(Path("data.dat.xls"))))
+        << dialogs.questions[0].toStdString();
+    EXPECT_EQ(ReadAll(Path("data.dat.xls")), "old");
+    EXPECT_EQ(dialogs.proposedFileNames.back(), Path("data.dat"));  // asked again with it
+    EXPECT_FALSE(QFile::exists(Path("data.dat")));
+
+    dialogs.fileNames.push_back(Path("data.dat"));
+    dialogs.answers.push_back(true);
+    Click("sbBtnSave");
+    EXPECT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_EQ(LastMessage(), window().Translate("Message3"));
+    EXPECT_TRUE(ReadAll(Path("data.dat.xls")).startsWith("No\t"));
+
+    // The typed name exists, the written one does not: nothing to ask.
+    dialogs.fileNames.push_back(Path("plain.dat"));
+    Click("sbBtnSave");
+    EXPECT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_EQ(ReadAll(Path("plain.dat")), "old");
+    EXPECT_TRUE(ReadAll(Path("plain.dat.xls")).startsWith("No\t"));
+
+    // "Save BMP" appends ".bmp" the same way.
+    writeOld("chart.bmp");
+    dialogs.fileNames.push_back(Path("chart"));
+    Click("spBtnSaveBmp");
+    ASSERT_EQ(dialogs.questions.size(), 3u);
+    EXPECT_TRUE(dialogs.questions[2].contains(QDir::toNativeSeparators(Path("chart.bmp"))));
+    EXPECT_EQ(ReadAll(Path("chart.bmp")), "old");
+    EXPECT_FALSE(window().State().FIsPause);
+}
+
+// The real save dialog leaves that question to the console: asked there, it
+// would be about the typed name.
+TEST(SaveDialog, DoesNotConfirmTheTypedName) {
+    bool confirms = true;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        seen = true;
+        confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        dialog->reject();
+    });
+    platform::dialogs::QtDialogs real;
+    EXPECT_TRUE(real.AskSaveFileName(nullptr, "x", "Text (*.txt)", "txt").isEmpty());
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(confirms);
+}
+
 TEST_P(Files, AFailedSaveSaysSoAndLeavesTheOldFile) {
     AppendMixedRows(Table().Locale());
     ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.txt"));
@@ -272,8 +352,8 @@ TEST_P(Files, ImportAddsRowsPointsAndLabelsAndStopsAtABadLine) {
     QFile file(Path("in.txt"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(
-        "header\r\n"
-        "4, 16/12/2026, 13:45:30, 0, 6, 7.5, VDC\r\n"  // from elsewhere: commas
+        "header\tline\r\n"
+        "4\t16/12/2026 13:45:30\t0\t6\t7.5\tVDC\r\n"  // cut short after the unit
         "5\t16/12/2026 13:45:31\t0\t6\tOL\tVDC\t\t\t*\r\n"
         "6\t16/12/2026 13:45:32\t0\t6\t-1.5\tVDC\t\t\t*\r\n"
         "7\t31/02/2026 13:45:33\t0\t6\t1\tVDC\t\t\t*\r\n"
@@ -302,6 +382,105 @@ TEST_P(Files, ImportAddsRowsPointsAndLabelsAndStopsAtABadLine) {
     EXPECT_TRUE(message.startsWith(window().Translate("ImportStopped"))) << message.toStdString();
     EXPECT_TRUE(message.contains("Строка 5")) << message.toStdString();
     EXPECT_TRUE(message.contains("31/02/2026 13:45:33")) << message.toStdString();
+}
+
+// The XML data packet that Save writes comes back row for row with its
+// milliseconds, however long it is; other XML is refused with a message.
+TEST_P(Files, ImportReadsTheXmlDataPacketThatSaveWrites) {
+    AppendMixedRows(Table().Locale());
+    const auto first = Stamp(18, 8, 0, 0);
+    for (int i = 0; i < 600; ++i) {  // well beyond one line's 64 KiB
+        Table().AppendRecord(first + std::chrono::milliseconds(1234 * i), 0, 6,
+                             QLocale().toString(i * 0.25, 'f', 2).toStdString(), "VDC", i % 2, "50",
+                             "Hz", "");
+    }
+    const qsizetype rows = Table().RowCount();
+    std::vector<QStringList> before;
+    for (qsizetype row = 0; row < rows; ++row) {
+        QStringList fields;
+        for (int column = 0; column < 8; ++column) {
+            fields << (Table().IsNull(row, column) ? "<null>" : Table().Text(row, column));
+        }
+        before.push_back(fields);
+    }
+    const auto stampOf = [&](qsizetype row) { return Table().DateTime(row)->time_since_epoch(); };
+    const auto lastStamp = stampOf(rows - 1);
+    dialogs.fileNames.push_back(Path("r.xml"));
+    Click("sbBtnSave");
+    ASSERT_GT(QFileInfo(Path("r.xml")).size(), 64 * 1024);
+
+    Click("spBtnClearGrid");
+    dialogs.fileNames.push_back(Path("r.xml"));
+    Click("spBtnImport");
+    EXPECT_EQ(LastMessage(), window().Translate("Message3"));  // nothing after the save's
+    ASSERT_EQ(Table().RowCount(), rows);
+    for (qsizetype row = 0; row < rows; ++row) {
+        QStringList fields;
+        for (int column = 0; column < 8; ++column) {
+            fields << (Table().IsNull(row, column) ? "<null>" : Table().Text(row, column));
+        }
+        ASSERT_EQ(fields, before[static_cast<size_t>(row)]) << row;
+        EXPECT_EQ(Field(row, RecordField::remark), "Load");
+    }
+    EXPECT_EQ(stampOf(rows - 1), lastStamp);  // 08:12:19.166
+    EXPECT_EQ(stampOf(rows - 1).count() % 1000, 166);
+    EXPECT_EQ(window().Series2().Count(), rows - 1);  // "OL" has no point
+    EXPECT_EQ(window().Series2().Label(0).substr(10), "2026-12-16");
+
+    // XML of something else, and a data packet cut short.
+    for (const auto& [name, bytes, key] :
+         {std::tuple{"page.xml", QByteArray("<?xml version=\"1.0\"?>\n<html><body/></html>"),
+                     "ImportNotDataPacket"},
+          {"cut.xml", ReadAll(Path("r.xml")).left(2000), "ImportBadXml"}}) {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        Click("spBtnClearGrid");
+        dialogs.fileNames.push_back(Path(name));
+        Click("spBtnImport");
+        const QString expected = window().Translate(key).section(u'%', 0, 0);
+        EXPECT_FALSE(expected.isEmpty()) << key;
+        EXPECT_TRUE(LastMessage().contains(expected)) << LastMessage().toStdString();
+    }
+    // The rows before the cut stay.
+    EXPECT_GT(Table().RowCount(), 0);
+    EXPECT_LT(Table().RowCount(), 20);
+}
+
+// The header line decides the separators of the whole file: in a comma
+// file a tab inside quotes or among the blanks after a comma is no
+// separator; in a tab file a line without tabs stops the import at its line.
+TEST_P(Files, ImportTakesTheSeparatorsOfTheFileFromItsHeader) {
+    Table().SetLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    window().Series2().SetLocale(Table().Locale());
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write("comma.txt",
+          "No, DateTime, RangMin, RangMax, mainValue, mainUnit, auxValue, auxUnit\r\n"
+          "1, 16/12/2026, 13:45:30, 0, 6, 1.5, \"V\tDC\"\r\n"
+          "2,\t16/12/2026,\t13:45:31, 0, 6, 2.5, VDC\r\n");
+    dialogs.fileNames.push_back(Path("comma.txt"));
+    Click("spBtnImport");
+    EXPECT_TRUE(dialogs.informations.empty()) << LastMessage().toStdString();
+    ASSERT_EQ(Table().RowCount(), 2);
+    EXPECT_EQ(Field(0, RecordField::mainUnit), "V\tDC");
+    EXPECT_EQ(Field(1, RecordField::DateTime), "16/12/2026 13:45:31");
+    EXPECT_EQ(Field(1, RecordField::mainValue), "2.5");
+
+    write("tabs.txt", QByteArray(kHeader) +
+                          "3\t16/12/2026 13:45:32\t0\t6\t3.5\tVDC\t\t\t\r\n"
+                          "4, 16/12/2026, 13:45:33, 0, 6, 4.5, VDC\r\n"
+                          "5\t16/12/2026 13:45:34\t0\t6\t5.5\tVDC\t\t\t\r\n");
+    dialogs.fileNames.push_back(Path("tabs.txt"));
+    Click("spBtnImport");
+    EXPECT_EQ(Table().RowCount(), 3);
+    const QString message = LastMessage();
+    EXPECT_TRUE(message.contains(QString::fromUtf8("Строка 3"))) << message.toStdString();
+    EXPECT_TRUE(message.contains("4, 16/12/2026")) << message.toStdString();
 }
 
 // Save, clear, import: every field of every row comes back, whatever the
@@ -336,6 +515,7 @@ TEST_P(Files, RoundTripInTheUsersLocales) {
             before.push_back(fields);
         }
         dialogs.fileNames.push_back(Path("round.xls"));
+        if (QFile::exists(Path("round.xls"))) dialogs.answers.push_back(true);  // replace it
         Click("sbBtnSave");
         Click("spBtnClearGrid");
         dialogs.fileNames.push_back(Path("round.xls"));
@@ -351,6 +531,17 @@ TEST_P(Files, RoundTripInTheUsersLocales) {
         }
         EXPECT_EQ(window().Series2().Count(), 4);  // "OL" has no point
     }
+}
+
+TEST_P(Files, TheOpenDialogOffersAllFiles) {
+    dialogs.fileNames.push_back(QString());  // cancelled
+    Click("spBtnImport");
+    ASSERT_EQ(dialogs.fileFilters.size(), 1u);
+    const QStringList filters = dialogs.fileFilters[0].split(";;");
+    EXPECT_EQ(dialogs.fileFilters[0], window().Translate("dlgOpen1.Filter"));
+    ASSERT_FALSE(filters.isEmpty());
+    EXPECT_TRUE(filters.back().endsWith("(*)")) << dialogs.fileFilters[0].toStdString();
+    EXPECT_TRUE(filters.front().contains("*.txt"));
 }
 
 TEST_P(Files, PrintViewPrintsTheShownGridWithHeaderTitlesRowsAndFooter) {
@@ -386,6 +577,92 @@ TEST_P(Files, PrintViewPrintsTheShownGridWithHeaderTitlesRowsAndFooter) {
     EXPECT_TRUE(shortText.contains(QString::fromUtf8("Примечание")));
     EXPECT_FALSE(shortText.contains(QString::fromUtf8("Диапазон")));
     EXPECT_FALSE(shortText.contains("100.5"));
+}
+
+// A day's log prints to thousands of pages: the preview paints the pages in
+// view as they come into it and keeps only a few; the printer's settings
+// stay from one preview to the next.
+TEST_P(Files, PrintViewPaintsOnlyThePagesInViewAndKeepsThePrinter) {
+    Table().SetLocale(QLocale::c());
+    const auto start = Stamp(16, 13, 0, 0);
+    for (int i = 0; i < 20000; ++i) {
+        Table().AppendRecord(start + std::chrono::seconds(i), 0, 6,
+                             QString("%1.5").arg(i + 100).toStdString(), "VDC", false, "", "", "");
+    }
+    int pageCount = 0;
+    dialogs.modalScripts.push_back([&](QDialog& dialog) {
+        auto* preview = dynamic_cast<records::ui::GridPrintPreview*>(&dialog);
+        if (preview == nullptr) return int(QDialog::Rejected);
+        dialog.show();
+        QApplication::processEvents();
+        records::ui::PagePreview& pages = preview->Pages();
+        pageCount = pages.PageCount();
+        EXPECT_GT(pageCount, 300);
+        EXPECT_TRUE(pages.IsCached(1));
+        EXPECT_LE(pages.PaintedPages(), 3);
+        pages.ShowPage(pageCount);
+        QApplication::processEvents();
+        EXPECT_TRUE(pages.IsCached(pageCount));
+        EXPECT_GE(pages.CurrentPage(), pageCount - 1);  // the last page's top may be below
+        for (int page = 1; page < pageCount; page += pageCount / 10) {
+            pages.ShowPage(page);
+            QApplication::processEvents();
+        }
+        EXPECT_LE(pages.CachedPages(), records::ui::PagePreview::kCachedPages);
+        EXPECT_LE(pages.PaintedPages(), 40);
+        QPrinter& printer = preview->Printer();
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setPageSize(QPageSize(QPageSize::A5));
+        preview->Relayout();
+        EXPECT_GT(pages.PageCount(), pageCount);  // fewer rows on a smaller page
+        return int(QDialog::Accepted);
+    });
+    Click("spBtnPrint");
+    ASSERT_GT(pageCount, 0);
+
+    // The next preview uses the same printer, as the user left it.
+    dialogs.modalScripts.push_back([&](QDialog& dialog) {
+        auto* preview = dynamic_cast<records::ui::GridPrintPreview*>(&dialog);
+        if (preview == nullptr) return int(QDialog::Rejected);
+        EXPECT_EQ(preview->Printer().pageLayout().orientation(), QPageLayout::Landscape);
+        EXPECT_EQ(preview->Printer().pageLayout().pageSize().id(), QPageSize::A5);
+        EXPECT_EQ(preview->Printer().pageLayout().margins(QPageLayout::Millimeter),
+                  QMarginsF(20, 10, 20, 10));
+        return int(QDialog::Rejected);
+    });
+    Click("spBtnPrint");
+    EXPECT_TRUE(dialogs.modalScripts.empty());
+    EXPECT_EQ(dialogs.modalTitles.size(), 2u);
+}
+
+// "Print..." in the preview asks for the printer and prints every page there.
+TEST_P(Files, ThePreviewsPrintButtonPrintsOnThePrinterChosen) {
+    Table().SetLocale(QLocale::c());
+    for (int i = 0; i < 80; ++i) {
+        Table().AppendRecord(Stamp(16, 13, 0, i % 60), 0, 6,
+                             QString("%1.5").arg(i + 100).toStdString(), "VDC", false, "", "", "");
+    }
+    const QString pdf = Path("chosen.pdf");
+    dialogs.modalScripts.push_back([](QDialog& dialog) {
+        auto* print = dialog.findChild<QPushButton*>("previewPrint");
+        if (print == nullptr) return int(QDialog::Rejected);
+        print->click();
+        return int(QDialog::Rejected);  // closed afterwards
+    });
+    dialogs.modalScripts.push_back([&](QDialog& dialog) {
+        auto* chooser = dynamic_cast<QPrintDialog*>(&dialog);
+        if (chooser == nullptr) return int(QDialog::Rejected);
+        chooser->printer()->setOutputFormat(QPrinter::PdfFormat);
+        chooser->printer()->setOutputFileName(pdf);
+        return int(QDialog::Accepted);
+    });
+    Click("spBtnPrint");
+    ASSERT_EQ(dialogs.modalTitles.size(), 2u);
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains("DataRecord"));
+    EXPECT_TRUE(text.contains("179.5"));
+    EXPECT_TRUE(text.contains("Page:2"));
+    EXPECT_FALSE(window().State().FIsPause);
 }
 
 TEST_P(Files, PrintingAnEmptyTableGivesHeaderTitlesAndFooter) {

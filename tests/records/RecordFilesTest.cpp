@@ -266,16 +266,17 @@ std::string Utf16(const std::string& utf8, bool bigEndian) {
     return out;
 }
 
+// The files' header lines hold a tab: their rows are tab-separated.
 TEST_F(ImportTest, EveryEncodingAndLineEndGivesTheSameRows) {
     const std::vector<std::pair<const char*, std::string>> files = {
-        {"CRLF", "h\r\n" + kRow1 + "\r\n" + kRow2 + "\r\n"},
-        {"LF", "h\n" + kRow1 + "\n" + kRow2 + "\n"},
-        {"CR", "h\r" + kRow1 + "\r" + kRow2 + "\r"},
-        {"no final break", "h\r\n" + kRow1 + "\r\n" + kRow2},
-        {"UTF-8 mark", "\xEF\xBB\xBFh\r\n" + kRow1 + "\r\n" + kRow2 + "\r\n"},
-        {"UTF-16LE", Utf16("h\r\n" + kRow1 + "\r\n" + kRow2 + "\r\n", false)},
-        {"UTF-16BE", Utf16("h\r\n" + kRow1 + "\r\n" + kRow2 + "\r\n", true)},
-        {"UTF-16LE no final break", Utf16("h\r\n" + kRow1 + "\r\n" + kRow2, false)},
+        {"CRLF", "h\th\r\n" + kRow1 + "\r\n" + kRow2 + "\r\n"},
+        {"LF", "h\th\n" + kRow1 + "\n" + kRow2 + "\n"},
+        {"CR", "h\th\r" + kRow1 + "\r" + kRow2 + "\r"},
+        {"no final break", "h\th\r\n" + kRow1 + "\r\n" + kRow2},
+        {"UTF-8 mark", "\xEF\xBB\xBFh\th\r\n" + kRow1 + "\r\n" + kRow2 + "\r\n"},
+        {"UTF-16LE", Utf16("h\th\r\n" + kRow1 + "\r\n" + kRow2 + "\r\n", false)},
+        {"UTF-16BE", Utf16("h\th\r\n" + kRow1 + "\r\n" + kRow2 + "\r\n", true)},
+        {"UTF-16LE no final break", Utf16("h\th\r\n" + kRow1 + "\r\n" + kRow2, false)},
     };
     for (const auto& [name, bytes] : files) {
         table_.Clear();
@@ -294,7 +295,7 @@ TEST_F(ImportTest, EveryEncodingAndLineEndGivesTheSameRows) {
 }
 
 TEST_F(ImportTest, BytesThatAreNotUtf8AreReadAsLatin1) {
-    const ImportOutcome outcome = Import("h\r\n1\t16 Dec 2026 13:45:30\t0\t6\t1\t\xB5V\r\n");
+    const ImportOutcome outcome = Import("h\th\r\n1\t16 Dec 2026 13:45:30\t0\t6\t1\t\xB5V\r\n");
     ASSERT_FALSE(outcome.failure);
     EXPECT_EQ(Field(0, RecordField::mainUnit), "µV");
 }
@@ -303,7 +304,7 @@ TEST_F(ImportTest, PointsGoInNumberOrderWithTheirLabelsAndLargeValuesFreeTheAxis
     table_.AppendRecord(Stamp(), 0, 6, "1", "V", false, "", "", "");
     series_.AddTrendPoint(5, 1, "x", false);
     const ImportOutcome outcome = Import(
-        "h\n"
+        "h\th\n"
         "3\t16 Dec 2026 13:45:30\t0\t6\t6\tV\n"
         "9\t16 Dec 2026 13:45:31\t0\t6\t-6\tV\n");
     ASSERT_FALSE(outcome.failure);
@@ -315,14 +316,14 @@ TEST_F(ImportTest, PointsGoInNumberOrderWithTheirLabelsAndLargeValuesFreeTheAxis
     EXPECT_EQ(series_.Label(0), "13:45:30\r\n2026-12-16");
     EXPECT_FALSE(series_.LeftAxisAutomatic());  // 6 and -6 stay inside
     EXPECT_EQ(series_.LeftAxisLimits(), TrendSeries::kStartLimits);
-    ASSERT_FALSE(Import("h\n4\t16 Dec 2026 13:45:30\t0\t6\t7.5\tV\n").failure);
+    ASSERT_FALSE(Import("h\th\n4\t16 Dec 2026 13:45:30\t0\t6\t7.5\tV\n").failure);
     EXPECT_TRUE(series_.LeftAxisAutomatic());
 }
 
 TEST_F(ImportTest, TheGridsHearOfTheRowsOnceAlsoWhenTheImportStops) {
     QSignalSpy inserted(&table_, &QAbstractItemModel::rowsInserted);
     const ImportOutcome outcome =
-        Import("h\n" + kRow1 + "\n" + kRow1 + "\n" + kRow1 + "\nbad\n" + kRow1);
+        Import("h\th\n" + kRow1 + "\n" + kRow1 + "\n" + kRow1 + "\nbad\n" + kRow1);
     ASSERT_TRUE(outcome.failure);
     EXPECT_EQ(table_.RowCount(), 3);
     EXPECT_EQ(inserted.count(), 1);
@@ -358,19 +359,106 @@ TEST_P(BadFiles, StopAtTheLineAndKeepTheRowsBefore) {
 INSTANTIATE_TEST_SUITE_P(
     Files, BadFiles,
     ::testing::Values(
-        BadFile{"Blob", "h\n" + kRow1 + "\n" + Blob(), 3, ImportProblem::Line, 1},
-        BadFile{"MegabyteLine", "h\n" + kRow1 + "\n" + std::string(1 << 20, 'x') + "\n", 3,
+        BadFile{"Blob", "h\th\n" + kRow1 + "\n" + Blob(), 3, ImportProblem::Line, 1},
+        BadFile{"MegabyteLine", "h\th\n" + kRow1 + "\n" + std::string(1 << 20, 'x') + "\n", 3,
                 ImportProblem::LineTooLong, 1},
-        BadFile{"MegabyteWithoutBreak", "h\n" + std::string(1 << 20, '7'), 2,
+        BadFile{"MegabyteWithoutBreak", "h\th\n" + std::string(1 << 20, '7'), 2,
                 ImportProblem::LineTooLong, 0},
-        BadFile{"BlankLineInside", "h\n" + kRow1 + "\n\n" + kRow1 + "\n", 3, ImportProblem::Line,
+        BadFile{"BlankLineInside", "h\th\n" + kRow1 + "\n\n" + kRow1 + "\n", 3, ImportProblem::Line,
                 1},
-        BadFile{"February31", "h\n" + kRow1 + "\n2\t31 Feb 2026 10:00:00\t0\t6\t1\tV\n", 3,
+        BadFile{"February31", "h\th\n" + kRow1 + "\n2\t31 Feb 2026 10:00:00\t0\t6\t1\tV\n", 3,
                 ImportProblem::Line, 1},
-        BadFile{"OutOfRange", "h\n" + kRow1 + "\n99999999999\t16 Dec 2026 13:45:30\t0\t6\t1\tV\n",
-                3, ImportProblem::Line, 1},
-        BadFile{"Utf16WithoutMark", Utf16("h\n" + kRow1 + "\n", false).substr(2), 2,
+        BadFile{"OutOfRange",
+                "h\th\n" + kRow1 + "\n99999999999\t16 Dec 2026 13:45:30\t0\t6\t1\tV\n", 3,
+                ImportProblem::Line, 1},
+        BadFile{"Utf16WithoutMark", Utf16("h\th\n" + kRow1 + "\n", false).substr(2), 2,
                 ImportProblem::Line, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- the XML data packet back ----------------------------------------------------------
+
+const std::string kXmlFields =
+    "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+    "<FIELD attrname=\"No\"/><FIELD attrname=\"DateTime\"/><FIELD attrname=\"RangMin\"/>"
+    "<FIELD attrname=\"RangMax\"/><FIELD attrname=\"mainValue\"/><FIELD attrname=\"mainUnit\"/>"
+    "<FIELD attrname=\"auxValue\"/><FIELD attrname=\"auxUnit\"/><FIELD attrname=\"remark\"/>"
+    "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+const std::string kXmlEnd = "</ROWDATA></DATAPACKET>";
+
+TEST_F(ImportTest, XmlRowsComeBackWithTheirFieldsAndTimes) {
+    const ImportOutcome outcome = Import(
+        kXmlFields +
+        "<ROW No=\"7\" DateTime=\"20261216T13:45:30045\" RangMin=\"-6\" RangMax=\"6\" "
+        "mainValue=\"-7.5\" mainUnit=\"VDC\" remark=\"*\"/>"
+        "<ROW No=\"8\" DateTime=\"20261216T13:45:31\" mainValue=\"OL\"/>"
+        "<ROW No=\"9\" DateTime=\"20261217\" mainValue=\"2\" auxValue=\"50\" auxUnit=\"Hz\"/>" +
+        kXmlEnd);
+    ASSERT_FALSE(outcome.failure) << DescribeImportFailure(*outcome.failure).toStdString();
+    ASSERT_EQ(table_.RowCount(), 3);
+    const auto ms = [&](qsizetype row) { return table_.DateTime(row)->time_since_epoch().count(); };
+    EXPECT_EQ(ms(0), QDateTime(QDate(2026, 12, 16), QTime(13, 45, 30, 45)).toMSecsSinceEpoch());
+    EXPECT_EQ(ms(1), QDateTime(QDate(2026, 12, 16), QTime(13, 45, 31)).toMSecsSinceEpoch());
+    EXPECT_EQ(ms(2), QDateTime(QDate(2026, 12, 17), QTime(0, 0)).toMSecsSinceEpoch());
+    EXPECT_EQ(Field(0, RecordField::RangMin), "-6");
+    EXPECT_EQ(Field(0, RecordField::remark), "Load");
+    EXPECT_TRUE(table_.IsNull(0, ColumnOf(RecordField::auxValue)));
+    EXPECT_TRUE(table_.IsNull(1, ColumnOf(RecordField::RangMin)));
+    EXPECT_EQ(Field(2, RecordField::auxUnit), "Hz");
+    ASSERT_EQ(series_.Count(), 2);  // "OL" has no point
+    EXPECT_EQ(series_.Label(0), "13:45:30\r\n2026-12-16");
+    EXPECT_EQ(series_.Point(1).x, 9);
+    EXPECT_TRUE(series_.LeftAxisAutomatic());  // -7.5
+}
+
+TEST_F(ImportTest, AnXmlFileInUtf16IsReadToo) {
+    const ImportOutcome outcome = Import(
+        Utf16(kXmlFields + "<ROW No=\"1\" DateTime=\"20261216T13:45:30000\"/>" + kXmlEnd, false));
+    ASSERT_FALSE(outcome.failure) << DescribeImportFailure(*outcome.failure).toStdString();
+    EXPECT_EQ(table_.RowCount(), 1);
+}
+
+struct BadPacket {
+    const char* name;
+    std::string bytes;
+    ImportProblem problem;
+    int64_t line;
+    qsizetype rowsBefore;
+};
+
+class BadPackets : public ImportTest, public ::testing::WithParamInterface<BadPacket> {};
+
+TEST_P(BadPackets, AreRefusedWithTheirReason) {
+    const ImportOutcome outcome = Import(GetParam().bytes);
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_EQ(outcome.failure->problem, GetParam().problem);
+    EXPECT_EQ(outcome.failure->line, GetParam().line);
+    EXPECT_EQ(table_.RowCount(), GetParam().rowsBefore);
+    EXPECT_EQ(series_.Count(), GetParam().rowsBefore);
+}
+
+const std::string kGoodRow = "<ROW No=\"1\" DateTime=\"20261216T13:45:30000\" mainValue=\"1\"/>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Xml, BadPackets,
+    ::testing::Values(
+        BadPacket{"OtherRootAfterBlanks", "\r\n  <html><body/></html>",
+                  ImportProblem::NotDataPacket, 0, 0},
+        BadPacket{"OtherFields",
+                  "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"Name\"/></FIELDS></METADATA>"
+                  "<ROWDATA><ROW Name=\"x\"/></ROWDATA></DATAPACKET>",
+                  ImportProblem::NotDataPacket, 0, 0},
+        BadPacket{"RowsWithoutFields", "<DATAPACKET><ROWDATA>" + kGoodRow + kXmlEnd,
+                  ImportProblem::NotDataPacket, 0, 0},
+        BadPacket{"NotANumber", kXmlFields + kGoodRow + "<ROW No=\"x\"/>" + kXmlEnd,
+                  ImportProblem::BadXmlValue, 2, 1},
+        BadPacket{
+            "February31",
+            kXmlFields + kGoodRow + "<ROW No=\"2\" DateTime=\"20260231T10:00:00000\"/>" + kXmlEnd,
+            ImportProblem::BadXmlValue, 2, 1},
+        BadPacket{"BlanksBeforeTheDeclaration", "\n " + kXmlFields + kGoodRow + kXmlEnd,
+                  ImportProblem::BadXml, 2, 0},
+        BadPacket{"CutShort", kXmlFields + kGoodRow + "<ROW No=\"2\" Da", ImportProblem::BadXml, 1,
+                  1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Dates far from today, among them both sides of where the system clock's
@@ -392,7 +480,7 @@ class FarDates : public ImportTest, public ::testing::WithParamInterface<FarDate
 TEST_P(FarDates, ComeBackAsThemselves) {
     const QDateTime moment(GetParam().date, GetParam().time);
     const std::string text = kC.toString(moment, table_.DateTimeFormat()).toStdString();
-    const ImportOutcome outcome = Import("h\n1\t" + text + "\t0\t6\t1.5\tV\n");
+    const ImportOutcome outcome = Import("h\th\n1\t" + text + "\t0\t6\t1.5\tV\n");
     ASSERT_FALSE(outcome.failure) << DescribeImportFailure(*outcome.failure).toStdString();
     ASSERT_EQ(table_.RowCount(), 1);
     EXPECT_EQ(table_.DateTime(0)->time_since_epoch().count(), moment.toMSecsSinceEpoch());
@@ -417,7 +505,7 @@ INSTANTIATE_TEST_SUITE_P(
 // import at its line, named in the message, and never becomes another date.
 TEST_F(ImportTest, ADateBeforeTheYearOneStopsAtItsLine) {
     const ImportOutcome outcome =
-        Import("h\n" + kRow1 + "\n2\t1 Jan -0044 10:00:00\t0\t6\t1\tV\n" + kRow2 + "\n");
+        Import("h\th\n" + kRow1 + "\n2\t1 Jan -0044 10:00:00\t0\t6\t1\tV\n" + kRow2 + "\n");
     ASSERT_TRUE(outcome.failure);
     EXPECT_EQ(outcome.failure->line, 3);
     EXPECT_EQ(outcome.failure->problem, ImportProblem::Line);

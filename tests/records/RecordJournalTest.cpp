@@ -115,6 +115,10 @@ protected:
         imported.remark = "Load";
         table_.AppendRow(imported);
         series_.InsertPoint(3, 99.5, "08:00:00\r\n2023-01-05");
+        // A file's points merged beside it, equal numbers among them.
+        TrendPointBatch file;
+        for (const int no : {4, 3, 1, 3}) file.Add(no, no * 1.5, "file " + std::to_string(no));
+        series_.MergePoints(std::move(file));
         series_.SetLeftAxisAutomatic(true);
         series_.AddTrendPoint(1e9, -1e9, "", true);
     }

@@ -20,9 +20,11 @@ struct SplitCase {
 
 class SplitTest : public ::testing::TestWithParam<SplitCase> {};
 
+// Each line as a file's header: its own tabs outside quotes decide.
 TEST_P(SplitTest, GivesTheValuesInTheirPlaces) {
     RecordLineSplitter splitter;
-    const auto tokens = splitter.Split(GetParam().line);
+    const auto tokens =
+        splitter.Split(GetParam().line, RecordLineSplitter::HasTabOutsideQuotes(GetParam().line));
     EXPECT_EQ(std::vector<std::string>(tokens.begin(), tokens.end()), GetParam().tokens);
     EXPECT_EQ(splitter.TabSeparated(), GetParam().tabs);
 }
@@ -42,7 +44,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"1\t16 Dec 2026 13:45:30\t\tx\t",
                                 {"1", "16 Dec 2026 13:45:30", "", "x", ""},
                                 true},
-                      SplitCase{"\t\t", {"", "", ""}, true}));
+                      SplitCase{"\t\t", {"", "", ""}, true},
+                      // A tab inside quotes makes no tab layout; after a doubled quote it does.
+                      SplitCase{"a,\"b\tc\"", {"a", "b\tc"}, false},
+                      SplitCase{"\"q\"\"\"\tx", {"\"q\"\"\"", "x"}, true}));
 
 const QLocale kC = QLocale::c();
 const QLocale kUs(QLocale::English, QLocale::UnitedStates);

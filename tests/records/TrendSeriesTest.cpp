@@ -66,6 +66,66 @@ TEST_F(TrendSeriesTest, ImportedNumbersInterleaveWithExistingPoints) {
     EXPECT_EQ(series_.Label(0), kLabel);
 }
 
+// A file's points merged at once land exactly where inserting them one by
+// one puts them: by x, and on equal x after the points already there and in
+// the file's order.
+TEST_F(TrendSeriesTest, MergedPointsLandWhereInsertingThemOneByOnePutsThem) {
+    struct Point {
+        double x;
+        std::string label;
+    };
+    const struct {
+        const char* name;
+        std::vector<double> existing;
+        std::vector<double> file;
+    } cases[] = {
+        {"into an empty chart, rising", {}, {1, 2, 3, 4}},
+        {"descending", {}, {5, 4, 3, 2, 1}},
+        {"beside itself", {1, 2, 3, 4}, {1, 2, 3, 4}},
+        {"repeated numbers", {2, 2, 5}, {5, 2, 2, 7, 2, 0, 5}},
+        {"all before", {10, 11}, {3, 1, 2}},
+        {"all after", {1, 2}, {9, 3, 3}},
+        {"infinities", {1}, {INFINITY, -INFINITY, 1}},
+        {"a NaN", {1, 3}, {2, NAN, 0}},
+    };
+    for (const auto& c : cases) {
+        TrendSeries inserted(kPointLocale);
+        TrendSeries merged(kPointLocale);
+        TrendPointBatch batch;
+        for (size_t i = 0; i < c.existing.size(); ++i) {
+            const std::string label = "old" + std::to_string(i);
+            inserted.AddTrendPoint(c.existing[i], 1, label, true);
+            merged.AddTrendPoint(c.existing[i], 1, label, true);
+        }
+        for (size_t i = 0; i < c.file.size(); ++i) {
+            const std::string label = "file" + std::to_string(i);
+            inserted.InsertPoint(c.file[i], static_cast<double>(i), label);
+            batch.Add(c.file[i], static_cast<double>(i), label);
+        }
+        merged.MergePoints(std::move(batch));
+        ASSERT_EQ(merged.Count(), inserted.Count()) << c.name;
+        for (qsizetype i = 0; i < merged.Count(); ++i) {
+            EXPECT_EQ(merged.Label(i), inserted.Label(i)) << c.name << " at " << i;
+            EXPECT_EQ(merged.Point(i).y, inserted.Point(i).y) << c.name << " at " << i;
+        }
+    }
+}
+
+TEST_F(TrendSeriesTest, MergingLeavesThePageAndCountsThePages) {
+    AddRising(1500);
+    series_.ShowPage(1);
+    QSignalSpy page(&series_, &TrendSeries::PageChanged);
+    TrendPointBatch batch;
+    for (int i = 1000; i >= 1; --i) batch.Add(i, 0, "Load");
+    series_.MergePoints(std::move(batch));
+    EXPECT_EQ(series_.Count(), 2500);
+    EXPECT_EQ(series_.Page(), 1);
+    ASSERT_EQ(page.count(), 1);
+    EXPECT_EQ(page[0][1].toInt(), 3);
+    EXPECT_EQ(series_.Label(1), "Load");  // after the decoded point 1
+    EXPECT_EQ(series_.Label(0), kLabel);
+}
+
 TEST_F(TrendSeriesTest, FollowingShowsTheLastOfThreePages) {
     AddRising(2500);
     EXPECT_EQ(series_.PageCount(), 3);
