@@ -3,7 +3,7 @@
 // shown by the record grids through the Qt item-model interface.
 //
 // A million rows must fit in a few dozen megabytes, so a row is a fixed
-// 48-byte record: numbers in place, the two value texts back to back in one
+// 40-byte record: numbers in place, the two value texts back to back in one
 // byte arena (offset + two lengths), and the unit and remark texts - a small
 // set repeated on every row - as ids into a text pool. Every field is null
 // until set; a null field shows as an empty cell.
@@ -132,19 +132,20 @@ public:
 
 private:
     struct Row {
-        int64_t dateTimeMs;   // since the epoch, UTC
-        uint64_t textOffset;  // mainValue, then auxValue, in arena_
+        int64_t dateTimeMs;          // since the epoch, UTC
+        uint64_t textOffset : 40;    // mainValue, then auxValue, in arena_
+        uint64_t mainValueSize : 7;  // at most 4 bytes x 20 characters
+        uint64_t auxValueSize : 7;
+        uint64_t setFields : kFieldCount;  // bit n: column n is not null
         int32_t no;
         int32_t rangMin;
         int32_t rangMax;
         uint32_t mainUnit;  // ids in pool_
         uint32_t auxUnit;
         uint32_t remark;
-        uint8_t mainValueSize;  // at most 4 bytes x 20 characters
-        uint8_t auxValueSize;
-        uint16_t setFields;  // bit n: column n is not null
     };
-    static_assert(sizeof(Row) <= 48);
+    static_assert(sizeof(Row) == 40);
+    static_assert(4 * kMaxTextCharacters < (1u << 7));
 
     static constexpr uint32_t kNoText = UINT32_MAX;
 
