@@ -168,6 +168,60 @@ TEST_F(RecordTableTest, EveryTextFieldIsCutToTwentyCharacters) {
     EXPECT_EQ(table_.Utf8(last, kRemark), Repeat("*", 20));
 }
 
+// Rows are packed tight (text sizes and the set-field marks share one word
+// with the text offset): every combination of set fields, at the extremes
+// of each, reads back exactly as stored, row after row.
+TEST_F(RecordTableTest, EveryCombinationOfFieldsAtItsExtremesReadsBackExactly) {
+    const std::string widest = Repeat("😀", 20);  // 80 bytes, the most a text keeps
+    const std::string other = Repeat("Ω", 19) + "9";
+    const RecordTime earliest(std::chrono::milliseconds(-62'135'596'800'000LL));  // year 1
+    const RecordTime latest(std::chrono::milliseconds(253'402'300'799'999LL));    // 9999
+    for (unsigned mask = 0; mask < (1u << RecordTable::kFieldCount); ++mask) {
+        const bool odd = (mask & 1) != 0;
+        const auto has = [&](int column) { return (mask & (1u << column)) != 0; };
+        RecordValues values;
+        if (has(kNo)) values.No = odd ? INT32_MIN : INT32_MAX;
+        if (has(kDateTime)) values.DateTime = odd ? earliest : latest;
+        if (has(kRangMin)) values.RangMin = INT32_MIN;
+        if (has(kRangMax)) values.RangMax = INT32_MAX;
+        if (has(kMainValue)) values.mainValue = odd ? std::string_view(widest) : "";
+        if (has(kMainUnit)) values.mainUnit = std::string_view(other);
+        if (has(kAuxValue)) values.auxValue = odd ? std::string_view(other) : widest;
+        if (has(kAuxUnit)) values.auxUnit = "";
+        if (has(kRemark)) values.remark = std::string_view(widest);
+        ASSERT_EQ(table_.AppendRow(values), static_cast<qsizetype>(mask));
+    }
+    for (unsigned mask = 0; mask < (1u << RecordTable::kFieldCount); ++mask) {
+        const auto row = static_cast<qsizetype>(mask);
+        const bool odd = (mask & 1) != 0;
+        for (int column = 0; column < RecordTable::kFieldCount; ++column) {
+            ASSERT_EQ(table_.IsNull(row, column), (mask & (1u << column)) == 0)
+                << "row " << mask << " column " << column;
+        }
+        const auto text = [&](int column) { return table_.Utf8(row, column); };
+        using Text = std::optional<std::string_view>;
+        using Number = std::optional<int32_t>;
+        const auto nullOr = [&](int column, auto value) {
+            return table_.IsNull(row, column) ? std::nullopt : std::optional(value);
+        };
+        EXPECT_EQ(table_.Integer(row, kNo), nullOr(kNo, odd ? INT32_MIN : INT32_MAX)) << mask;
+        EXPECT_EQ(table_.DateTime(row), nullOr(kDateTime, odd ? earliest : latest)) << mask;
+        EXPECT_EQ(table_.Integer(row, kRangMin), Number(nullOr(kRangMin, INT32_MIN))) << mask;
+        EXPECT_EQ(table_.Integer(row, kRangMax), Number(nullOr(kRangMax, INT32_MAX))) << mask;
+        EXPECT_EQ(text(kMainValue), table_.IsNull(row, kMainValue)
+                                        ? Text()
+                                        : Text(odd ? std::string_view(widest) : ""))
+            << mask;
+        EXPECT_EQ(text(kMainUnit), table_.IsNull(row, kMainUnit) ? Text() : Text(other)) << mask;
+        EXPECT_EQ(text(kAuxValue), table_.IsNull(row, kAuxValue)
+                                       ? Text()
+                                       : Text(odd ? std::string_view(other) : widest))
+            << mask;
+        EXPECT_EQ(text(kAuxUnit), table_.IsNull(row, kAuxUnit) ? Text() : Text("")) << mask;
+        EXPECT_EQ(text(kRemark), table_.IsNull(row, kRemark) ? Text() : Text(widest)) << mask;
+    }
+}
+
 TEST_F(RecordTableTest, FieldsNeverSetAreNullAndShowEmpty) {
     table_.AppendRow({.No = 7});
     for (int column = 0; column < RecordTable::kFieldCount; ++column) {
