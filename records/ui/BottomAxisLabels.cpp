@@ -368,10 +368,10 @@ void BottomAxisLabels::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
             auto found = drawn.find(text);
             if (found == drawn.end()) {
                 const auto kept = pictures_.find(text);
-                found = drawn.insert(
-                    text, kept != pictures_.end() && kept->devicePixelRatio() == pixelRatio
-                              ? std::move(*kept)
-                              : Picture(Shaped(text), pixelRatio));
+                found = drawn.insert(text, kept != pictures_.end() &&
+                                                   kept->devicePixelRatio() == pixelRatio
+                                               ? std::move(*kept)
+                                               : Picture(Shaped(text), pixelRatio));
             }
             painter->drawImage(QPointF(std::round(box.left()) - kPictureMargin,
                                        std::round(box.top()) - kPictureMargin),

@@ -46,8 +46,8 @@ QPointF TrendLineItem::MapToPosition(QPointF value) const {
     const QRectF plot = chart_->plotArea();
     const double x = plot.left() + (value.x() - bottom_->min()) /
                                        (bottom_->max() - bottom_->min()) * plot.width();
-    const double y =
-        plot.top() + (left_->max() - value.y()) / (left_->max() - left_->min()) * plot.height();
+    const double y = plot.top() + (left_->max() - value.y()) /
+                                      (left_->max() - left_->min()) * plot.height();
     return {x, y};
 }
 
@@ -55,8 +55,8 @@ QPointF TrendLineItem::MapToValue(QPointF position) const {
     const QRectF plot = chart_->plotArea();
     const double x = bottom_->min() + (position.x() - plot.left()) / plot.width() *
                                           (bottom_->max() - bottom_->min());
-    const double y =
-        left_->max() - (position.y() - plot.top()) / plot.height() * (left_->max() - left_->min());
+    const double y = left_->max() - (position.y() - plot.top()) / plot.height() *
+                                        (left_->max() - left_->min());
     return {x, y};
 }
 
