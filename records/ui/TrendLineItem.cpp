@@ -96,7 +96,9 @@ std::span<const TrendPoint> TrendLineItem::SpanPoints() const {
 
 void TrendLineItem::MapSpan(std::span<const TrendPoint> points, qsizetype first,
                             double columns) const {
-    if (static_cast<double>(points.size()) > columns) {
+    // The envelope takes up to four vertices a column: below that many
+    // points every point is drawn, which is exact at any resolution.
+    if (static_cast<double>(points.size()) > kEnvelopeVertices * columns) {
         MapEnvelope(points, first, columns);
         return;
     }

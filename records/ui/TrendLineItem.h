@@ -6,8 +6,8 @@
 // it paints and nothing else.
 //
 // It draws the trend series' shown span: the page (as `Series2` holds it) or
-// all the points. A span with more points than the target has pixel columns
-// is drawn as its envelope: per column the first point, the smallest and the
+// all the points. A span with more points than the envelope has vertices
+// (four per pixel column of the target) is drawn as its envelope: per column the first point, the smallest and the
 // largest value (from the series' min/max pyramid) and the last point, which
 // joined up cover the very pixels the whole polyline would. Printing and
 // picture files get the same at their own resolution.
@@ -28,6 +28,8 @@ class TrendLineItem : public QGraphicsItem {
 public:
     // Over the grid and the bottom labels, under the cursor line.
     static constexpr qreal kZValue = 5;
+    // Vertices of the envelope per pixel column.
+    static constexpr int kEnvelopeVertices = 4;
 
     // `points` holds the shown page and the pen; `series` the points drawn;
     // the axes' ranges map them into the plot.
