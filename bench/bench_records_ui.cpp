@@ -156,13 +156,20 @@ BENCHMARK(BM_RecordsUiEveryPointPolyline)->Unit(benchmark::kMillisecond)->Iterat
 
 // Zoom and cursor with all million points shown: a rectangle zoom and back,
 // and the cursor following the mouse across the plot with its readout.
+struct AllPointsChart {
+    AllPointsChart() : session((EnsureApplication(), 1'000'000)), view(*session.Chart().cht2) {
+        view.ShowAllPoints();
+        QApplication::processEvents();
+        plot = view.chart()->plotArea();
+    }
+    Session session;
+    ohmwise::records::ui::TrendChartView& view;
+    QRectF plot;
+};
+
 void BM_RecordsUiAllPointsZoom(benchmark::State& state) {
-    EnsureApplication();
-    Session session(1'000'000);
-    auto& view = *session.Chart().cht2;
-    view.ShowAllPoints();
-    QApplication::processEvents();
-    const QRectF plot = view.chart()->plotArea();
+    AllPointsChart all;
+    auto& [session, view, plot] = all;
     bool in = false;
     for (auto _ : state) {
         in = !in;
@@ -178,12 +185,8 @@ void BM_RecordsUiAllPointsZoom(benchmark::State& state) {
 BENCHMARK(BM_RecordsUiAllPointsZoom)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 void BM_RecordsUiAllPointsCursor(benchmark::State& state) {
-    EnsureApplication();
-    Session session(1'000'000);
-    auto& view = *session.Chart().cht2;
-    view.ShowAllPoints();
-    QApplication::processEvents();
-    const QRectF plot = view.chart()->plotArea();
+    AllPointsChart all;
+    auto& [session, view, plot] = all;
     int step = 0;
     for (auto _ : state) {
         const double x = plot.left() + std::fmod(step++ * 7.3, plot.width());
