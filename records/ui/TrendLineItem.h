@@ -1,16 +1,16 @@
 #pragma once
-// The trace of the trend chart: the shown page's points (held by the line
-// series `Series2`) joined by a line inside the plot. Qt Charts' own line
-// item strokes an outline of the whole trace for every appended point, for
-// hit-testing the chart never does; this item maps and draws the points when
-// it paints and nothing else.
+// The trace of the trend chart: the points of the shown span joined by a
+// line inside the plot. Qt Charts' own line item strokes an outline of the
+// whole trace for every appended point, for hit-testing the chart never does;
+// this item maps and draws the points when it paints and nothing else.
 //
-// It draws the trend series' shown span: the page (as `Series2` holds it) or
-// all the points. A span with more points than the envelope has vertices
-// (four per pixel column of the target) is drawn as its envelope: per column the first point, the smallest and the
-// largest value (from the series' min/max pyramid) and the last point, which
-// joined up cover the very pixels the whole polyline would. Printing and
-// picture files get the same at their own resolution.
+// The span is the shown page (the points `Series2` holds, which also gives
+// the pen) or every point of the trend series. A span with more points than
+// the envelope has vertices (four per pixel column of the target) is drawn
+// as its envelope: per column the first point, the smallest and the largest
+// value (from the series' min/max pyramid) and the last point, which joined
+// up cover the very pixels the whole polyline would. Printing and picture
+// files get the same at their own resolution.
 
 #include <QGraphicsItem>
 #include <QPolygonF>
