@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "decode/RecordSink.h"
+#include "records/BlockVector.h"
 #include "records/DateTimeText.h"
 #include "records/RecordTime.h"
 #include "records/TextPool.h"
@@ -144,8 +145,10 @@ private:
         uint32_t auxUnit;
         uint32_t remark;
     };
-    static_assert(sizeof(Row) == 40);
-    static_assert(4 * kMaxTextCharacters < (1u << 7));
+    // A cut text: 20 characters of at most 4 bytes.
+    static constexpr size_t kMaxCutBytes = 4 * kMaxTextCharacters;
+    static_assert(kMaxCutBytes < (1u << 7));
+    static_assert(sizeof(Row) == 40 && 2 * kMaxCutBytes <= TextArena::kMaxBlock);
 
     static constexpr uint32_t kNoText = UINT32_MAX;
 
@@ -154,14 +157,13 @@ private:
     static void MarkSet(Row& row, RecordField field);
     void StoreValueTexts(Row& row, std::optional<std::string_view> main,
                          std::optional<std::string_view> aux);
-    bool InArena(std::string_view text) const;
     void StorePooled(Row& row, RecordField field, std::string_view text);
     std::string_view PooledText(const Row& row, RecordField field) const;
     void PushRow(const Row& row);
     QString IntegerText(qsizetype row, int column) const;
 
-    std::vector<Row> rows_;
-    std::string arena_;
+    BlockVector<Row> rows_;
+    TextArena arena_;
     TextPool pool_;
     // The pooled id last stored per pooled column: consecutive readings almost
     // always repeat their unit, which then costs one comparison, no hashing.

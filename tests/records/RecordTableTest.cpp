@@ -40,6 +40,16 @@ std::string Repeat(std::string_view piece, int times) {
     return out;
 }
 
+// The first 20 characters of a UTF-8 text.
+std::string CutTo20(const std::string& text) {
+    size_t at = 0;
+    for (int characters = 0; at < text.size() && characters < 20; ++characters) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    }
+    return text.substr(0, at);
+}
+
 class RecordTableTest : public ::testing::Test {
 protected:
     // A zone with a name that no date or time form contains, so a zone part
@@ -219,6 +229,38 @@ TEST_F(RecordTableTest, EveryCombinationOfFieldsAtItsExtremesReadsBackExactly) {
             << mask;
         EXPECT_EQ(text(kAuxUnit), table_.IsNull(row, kAuxUnit) ? Text() : Text("")) << mask;
         EXPECT_EQ(text(kRemark), table_.IsNull(row, kRemark) ? Text() : Text(widest)) << mask;
+    }
+}
+
+// Rows and value texts are kept in blocks that never move: across many
+// blocks, and after a Clear, every row reads back its own texts, also texts
+// copied from the table's own earlier rows while it grows.
+TEST_F(RecordTableTest, RowsAcrossStorageBlocksKeepTheirValues) {
+    const auto mainOf = [](int i) { return std::to_string(i) + Repeat("Ω", i % 21); };
+    const auto auxOf = [](int i) { return Repeat("7", i % 23); };  // 20 kept
+    for (const int rows : {20'000, 5'000}) {
+        table_.Clear();
+        for (int i = 0; i < rows; ++i) {
+            if (i % 1000 == 999) {
+                // The texts of an earlier row, read from the table itself.
+                const qsizetype from = i / 2;
+                table_.AppendRow({.No = i,
+                                  .mainValue = table_.Utf8(from, kMainValue),
+                                  .auxValue = table_.Utf8(from, kAuxValue)});
+                continue;
+            }
+            const std::string main = mainOf(i);
+            const std::string aux = auxOf(i);
+            table_.AppendRow({.No = i, .mainValue = main, .auxValue = aux});
+        }
+        ASSERT_EQ(table_.RowCount(), rows);
+        for (int i = 0; i < rows; ++i) {
+            int from = i;  // a copy may come from a copy
+            while (from % 1000 == 999) from /= 2;
+            ASSERT_EQ(table_.Integer(i, kNo), i);
+            ASSERT_EQ(table_.Utf8(i, kMainValue), CutTo20(mainOf(from))) << i;
+            ASSERT_EQ(table_.Utf8(i, kAuxValue), CutTo20(auxOf(from))) << i;
+        }
     }
 }
 
