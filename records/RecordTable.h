@@ -5,8 +5,9 @@
 // A million rows must fit in a few dozen megabytes, so a row is a fixed
 // 40-byte record: numbers in place, the two value texts back to back in one
 // byte arena (offset + two lengths), and the unit and remark texts - a small
-// set repeated on every row - as ids into a text pool. Every field is null
-// until set; a null field shows as an empty cell.
+// set repeated on every row - as ids into a text pool. Rows and arena grow
+// by blocks, never by copying into a buffer twice the size. Every field is
+// null until set; a null field shows as an empty cell.
 
 #include <QAbstractTableModel>
 #include <QLocale>
