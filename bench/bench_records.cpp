@@ -25,6 +25,14 @@ using WallClock = ohmwise::decode::WallClock;
 constexpr int kRows = 1'000'000;
 constexpr const char* kLabel = "12:34:56\r\n23/01/05";
 
+// Bytes the allocator has handed out and not taken back: what the
+// containers hold, with the allocator's own headers, whatever pages earlier
+// benchmarks left behind.
+size_t LiveHeapBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 // Resident set size from /proc/self/statm (second field, in pages).
 size_t ResidentBytes() {
     std::FILE* statm = std::fopen("/proc/self/statm", "r");
@@ -158,3 +166,61 @@ void BM_TrendPage(benchmark::State& state) {
 BENCHMARK(BM_TrendPage)->Arg(10'000)->Arg(1'000'000);
 
 }  // namespace
+
+// A day's log held in memory: the table and the chart's series together at
+// a million records, as the live decoder fills them at 10 readings a second
+// (a new time label every tenth reading). Bytes per record from the live
+// heap, from the resident set (run the benchmark alone for that figure: a
+// process that ran others first reuses their freed pages) and from the
+// containers' own accounting.
+void BM_RecordsInMemory(benchmark::State& state) {
+    const auto mains = Texts("%.4f", 6.0);
+    const auto auxes = Texts("%.2f", 60.0);
+    double rssPerRecord = 0;
+    double heapPerRecord = 0;
+    double ownPerRecord = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        auto table = std::make_unique<RecordTable>(QLocale::c());
+        auto series = std::make_unique<TrendSeries>(QLocale::c());
+        const size_t before = ResidentBytes();
+        const size_t heapBefore = LiveHeapBytes();
+        state.ResumeTiming();
+
+        const auto start = WallClock::now();
+        char label[32] = "";
+        for (int i = 0; i < kRows; ++i) {
+            const bool auxPresent = (i & 1) != 0;
+            const char* remark = (i % 10 == 0) ? "*" : "";
+            const auto at = static_cast<size_t>(i % 1000);
+            const int32_t no =
+                table->AppendRecord(start + std::chrono::milliseconds(100) * i, -6, 6, mains[at],
+                                    "VDC", auxPresent, auxes[at], "Hz", remark);
+            if (i % 10 == 0) {
+                const int second = i / 10;
+                std::snprintf(label, sizeof label, "%02d:%02d:%02d\r\n27/01/%02d",
+                              second / 3600 % 24, second / 60 % 60, second % 60,
+                              1 + second / 86400 % 28);
+            }
+            series->AddTrendPoint(no, std::sin(i * 0.001) * 6.0, label, true);
+        }
+
+        state.PauseTiming();
+        if (table->RowCount() != kRows || series->Count() != kRows)
+            state.SkipWithError("records lost");
+        rssPerRecord =
+            std::max(rssPerRecord, static_cast<double>(ResidentBytes() - before) / kRows);
+        heapPerRecord = static_cast<double>(LiveHeapBytes() - heapBefore) / kRows;
+        ownPerRecord = static_cast<double>(table->MemoryBytes() + series->MemoryBytes()) / kRows;
+        series.reset();
+        table.reset();
+        malloc_trim(0);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+    state.counters["bytes_per_record"] = heapPerRecord;
+    state.counters["bytes_per_record_rss"] = rssPerRecord;
+    state.counters["bytes_per_record_own"] = ownPerRecord;
+}
+BENCHMARK(BM_RecordsInMemory)->Unit(benchmark::kMillisecond)->Iterations(3);

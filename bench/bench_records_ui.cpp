@@ -9,23 +9,29 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLineSeries>
+#include <QPainter>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include "bench/BenchSupport.h"
 #include "records/RecordTable.h"
 #include "records/TrendSeries.h"
+#include "records/ui/ChartCursorTool.h"
 #include "records/ui/GridPrintPreview.h"
 #include "records/ui/GridPrinter.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RecordGridArea.h"
 #include "records/ui/TrendChartArea.h"
 #include "records/ui/TrendChartView.h"
+#include "records/ui/TrendLineItem.h"
 
 namespace {
 
@@ -39,7 +45,9 @@ using WallClock = ohmwise::decode::WallClock;
 
 constexpr const char* kLabel = "12:34:56\r\n23/01/05";
 
-void EnsureApplication() { ohmwise::bench::App(); }
+void EnsureApplication() {
+    ohmwise::bench::App();
+}
 
 // A session of `readings` recorded readings shown in both areas, with the
 // grid at its newest row and the chart on its last page.
@@ -76,8 +84,14 @@ public:
         QApplication::processEvents();
     }
 
+    // Painted now, not when the event loop gets to it.
+    void RepaintChart() { chart_->cht2->viewport()->repaint(); }
+    void RepaintGrid() { grids_->DBGridEh1->View()->viewport()->repaint(); }
+
     TrendSeries& Series() { return series_; }
     TrendChartArea& Chart() { return *chart_; }
+    RecordGridArea& Grids() { return *grids_; }
+    qsizetype Rows() const { return table_.RowCount(); }
 
 private:
     const QLocale locale_{QLocale::English, QLocale::UnitedStates};
@@ -213,5 +227,119 @@ void BM_GridPrintToPdf(benchmark::State& state) {
         static_cast<double>(QFileInfo(dir.filePath(QStringLiteral("records.pdf"))).size()) / 1e6;
 }
 BENCHMARK(BM_GridPrintToPdf)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A repaint of the chart at a million points, zoomed out to all of them
+// (their envelope per pixel column) and on a page of them, and the vertices
+// the trace drew.
+void BM_RecordsUiChartRepaint(benchmark::State& state) {
+    EnsureApplication();
+    Session session(1'000'000);
+    auto& view = *session.Chart().cht2;
+    if (state.range(0) != 0) view.ShowAllPoints();
+    QApplication::processEvents();
+    for (auto _ : state) session.RepaintChart();
+    state.counters["points_in_span"] = static_cast<double>(view.Line()->SpanPoints().size());
+    state.counters["vertices_drawn"] = static_cast<double>(view.Line()->LastVertexCount());
+    state.SetLabel(state.range(0) != 0 ? "all points" : "a page");
+}
+BENCHMARK(BM_RecordsUiChartRepaint)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// What drawing every point of a million costs on the same plot, for the
+// figure the envelope avoids.
+void BM_RecordsUiEveryPointPolyline(benchmark::State& state) {
+    EnsureApplication();
+    QImage image(840, 480, QImage::Format_RGB32);
+    QPolygonF line(1'000'000);
+    for (int i = 0; i < line.size(); ++i) {
+        line[i] = QPointF(i * 840.0 / line.size(), 240 + 200 * std::sin(i * 0.01));
+    }
+    for (auto _ : state) {
+        QPainter painter(&image);
+        painter.setPen(QPen(QColor(0, 128, 255), 0));
+        painter.drawPolyline(line);
+    }
+}
+BENCHMARK(BM_RecordsUiEveryPointPolyline)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Zoom and cursor with all million points shown: a rectangle zoom and back,
+// and the cursor following the mouse across the plot with its readout.
+struct AllPointsChart {
+    AllPointsChart() : session((EnsureApplication(), 1'000'000)), view(*session.Chart().cht2) {
+        view.ShowAllPoints();
+        QApplication::processEvents();
+        plot = view.chart()->plotArea();
+    }
+    Session session;
+    ohmwise::records::ui::TrendChartView& view;
+    QRectF plot;
+};
+
+void BM_RecordsUiAllPointsZoom(benchmark::State& state) {
+    AllPointsChart all;
+    auto& [session, view, plot] = all;
+    bool in = false;
+    for (auto _ : state) {
+        in = !in;
+        if (in) {
+            view.ZoomTo(QRectF(plot.left() + plot.width() * 0.4, plot.top(), plot.width() * 0.01,
+                               plot.height()));
+        } else {
+            view.ResetZoom();
+        }
+        session.RepaintChart();
+    }
+}
+BENCHMARK(BM_RecordsUiAllPointsZoom)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+void BM_RecordsUiAllPointsCursor(benchmark::State& state) {
+    AllPointsChart all;
+    auto& [session, view, plot] = all;
+    int step = 0;
+    for (auto _ : state) {
+        const double x = plot.left() + std::fmod(step++ * 7.3, plot.width());
+        view.ChartTool1->FollowMouse(QPointF(x, plot.center().y()));
+        session.RepaintChart();
+    }
+    state.counters["readout_chars"] = static_cast<double>(session.Series().Readout().size());
+}
+BENCHMARK(BM_RecordsUiAllPointsCursor)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The grid of a million rows: jumping to rows all over the table (as the
+// scroll bar's thumb dragged far, or a chosen row) and scrolling one step
+// of the scroll bar, each painted at once.
+void BM_RecordsUiGridJump(benchmark::State& state) {
+    EnsureApplication();
+    Session session(1'000'000);
+    auto& grid = *session.Grids().DBGridEh1;
+    auto* bar = grid.findChild<QScrollBar*>(QStringLiteral("RowScrollBar"));
+    uint32_t random = 7;
+    for (auto _ : state) {
+        random = random * 1103515245u + 12345u;
+        const int row = static_cast<int>((random >> 8) % static_cast<uint32_t>(session.Rows()));
+        bar->setValue(row);
+        session.RepaintGrid();
+    }
+    state.counters["first_shown_row"] = grid.FirstShownRow();
+}
+BENCHMARK(BM_RecordsUiGridJump)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_RecordsUiGridScroll(benchmark::State& state) {
+    EnsureApplication();
+    Session session(1'000'000);
+    auto& grid = *session.Grids().DBGridEh1;
+    grid.ScrollToRow(500'000);
+    QApplication::processEvents();
+    auto* bar = grid.findChild<QScrollBar*>(QStringLiteral("RowScrollBar"));
+    int direction = 1;
+    for (auto _ : state) {
+        if (bar->value() >= bar->maximum() - 1 || bar->value() <= bar->minimum() + 1)
+            direction = -direction;
+        bar->triggerAction(direction > 0 ? QAbstractSlider::SliderSingleStepAdd
+                                         : QAbstractSlider::SliderSingleStepSub);
+        session.RepaintGrid();
+    }
+    state.counters["first_shown_row"] = grid.FirstShownRow();
+}
+BENCHMARK(BM_RecordsUiGridScroll)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace

@@ -103,9 +103,9 @@ qsizetype RecordTable::AppendRow(const RecordValues& values) {
 
 void RecordTable::Clear() {
     beginResetModel();
-    // Swapping with empty containers gives the memory of a large table back.
-    std::vector<Row>().swap(rows_);
-    std::string().swap(arena_);
+    // Emptied containers give the memory of a large table back.
+    rows_.clear();
+    arena_.Clear();
     pool_.Clear();
     lastPooled_.fill(kNoText);
     published_ = 0;
@@ -146,31 +146,22 @@ void RecordTable::MarkSet(Row& row, RecordField field) {
 
 void RecordTable::StoreValueTexts(Row& row, std::optional<std::string_view> main,
                                   std::optional<std::string_view> aux) {
-    // A text read from this very table would move under its view when the
-    // arena grows for the text before it; such texts are copied first.
-    std::string mainCopy;
-    std::string auxCopy;
-    if (main && InArena(*main)) main = mainCopy.assign(*main);
-    if (aux && InArena(*aux)) aux = auxCopy.assign(*aux);
-    row.textOffset = arena_.size();
+    // The arena never moves what it holds, so a text read from this very
+    // table stays valid while it is stored again. Both texts go into one
+    // block, after one offset.
+    row.textOffset = arena_.Reserve(2 * kMaxCutBytes);
     if (main) {
         const std::string_view cut = CutUtf8(*main, kMaxTextCharacters, scratch_);
-        arena_.append(cut);
+        arena_.Put(cut);
         row.mainValueSize = static_cast<uint8_t>(cut.size());
         MarkSet(row, RecordField::mainValue);
     }
     if (aux) {
         const std::string_view cut = CutUtf8(*aux, kMaxTextCharacters, scratch_);
-        arena_.append(cut);
+        arena_.Put(cut);
         row.auxValueSize = static_cast<uint8_t>(cut.size());
         MarkSet(row, RecordField::auxValue);
     }
-}
-
-bool RecordTable::InArena(std::string_view text) const {
-    const char* begin = arena_.data();
-    return std::less_equal<const char*>()(begin, text.data()) &&
-           std::less<const char*>()(text.data(), begin + arena_.size());
 }
 
 void RecordTable::StorePooled(Row& row, RecordField field, std::string_view text) {
@@ -248,12 +239,11 @@ std::string_view RecordTable::PooledText(const Row& row, RecordField field) cons
 std::optional<std::string_view> RecordTable::Utf8(qsizetype row, int column) const {
     if (IsNull(row, column)) return std::nullopt;
     const Row& r = *RowAt(row);
-    const std::string_view arena(arena_);
     switch (const auto field = static_cast<RecordField>(column)) {
         case RecordField::mainValue:
-            return arena.substr(r.textOffset, r.mainValueSize);
+            return arena_.View(r.textOffset, r.mainValueSize);
         case RecordField::auxValue:
-            return arena.substr(r.textOffset + r.mainValueSize, r.auxValueSize);
+            return arena_.View(r.textOffset + r.mainValueSize, r.auxValueSize);
         case RecordField::mainUnit:
         case RecordField::auxUnit:
         case RecordField::remark:
@@ -314,8 +304,7 @@ QString RecordTable::DateTimeText(RecordTime stamp) const {
 }
 
 size_t RecordTable::MemoryBytes() const {
-    return rows_.capacity() * sizeof(Row) + arena_.capacity() + pool_.MemoryBytes() +
-           scratch_.capacity();
+    return rows_.MemoryBytes() + arena_.MemoryBytes() + pool_.MemoryBytes() + scratch_.capacity();
 }
 
 // --- QAbstractTableModel -------------------------------------------------------

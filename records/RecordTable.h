@@ -3,10 +3,11 @@
 // shown by the record grids through the Qt item-model interface.
 //
 // A million rows must fit in a few dozen megabytes, so a row is a fixed
-// 48-byte record: numbers in place, the two value texts back to back in one
+// 40-byte record: numbers in place, the two value texts back to back in one
 // byte arena (offset + two lengths), and the unit and remark texts - a small
-// set repeated on every row - as ids into a text pool. Every field is null
-// until set; a null field shows as an empty cell.
+// set repeated on every row - as ids into a text pool. Rows and arena grow
+// by blocks, never by copying into a buffer twice the size. Every field is
+// null until set; a null field shows as an empty cell.
 
 #include <QAbstractTableModel>
 #include <QLocale>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "decode/RecordSink.h"
+#include "records/BlockVector.h"
 #include "records/DateTimeText.h"
 #include "records/RecordTime.h"
 #include "records/TextPool.h"
@@ -132,19 +134,22 @@ public:
 
 private:
     struct Row {
-        int64_t dateTimeMs;   // since the epoch, UTC
-        uint64_t textOffset;  // mainValue, then auxValue, in arena_
+        int64_t dateTimeMs;          // since the epoch, UTC
+        uint64_t textOffset : 40;    // mainValue, then auxValue, in arena_
+        uint64_t mainValueSize : 7;  // at most 4 bytes x 20 characters
+        uint64_t auxValueSize : 7;
+        uint64_t setFields : kFieldCount;  // bit n: column n is not null
         int32_t no;
         int32_t rangMin;
         int32_t rangMax;
         uint32_t mainUnit;  // ids in pool_
         uint32_t auxUnit;
         uint32_t remark;
-        uint8_t mainValueSize;  // at most 4 bytes x 20 characters
-        uint8_t auxValueSize;
-        uint16_t setFields;  // bit n: column n is not null
     };
-    static_assert(sizeof(Row) <= 48);
+    // A cut text: 20 characters of at most 4 bytes.
+    static constexpr size_t kMaxCutBytes = 4 * kMaxTextCharacters;
+    static_assert(kMaxCutBytes < (1u << 7));
+    static_assert(sizeof(Row) == 40 && 2 * kMaxCutBytes <= TextArena::kMaxBlock);
 
     static constexpr uint32_t kNoText = UINT32_MAX;
 
@@ -153,14 +158,13 @@ private:
     static void MarkSet(Row& row, RecordField field);
     void StoreValueTexts(Row& row, std::optional<std::string_view> main,
                          std::optional<std::string_view> aux);
-    bool InArena(std::string_view text) const;
     void StorePooled(Row& row, RecordField field, std::string_view text);
     std::string_view PooledText(const Row& row, RecordField field) const;
     void PushRow(const Row& row);
     QString IntegerText(qsizetype row, int column) const;
 
-    std::vector<Row> rows_;
-    std::string arena_;
+    BlockVector<Row> rows_;
+    TextArena arena_;
     TextPool pool_;
     // The pooled id last stored per pooled column: consecutive readings almost
     // always repeat their unit, which then costs one comparison, no hashing.

@@ -34,30 +34,45 @@ void TrendSeries::SetLeftAxisLimits(double minimum, double maximum) {
 void TrendSeries::ClearSeries() {
     std::vector<TrendPoint>().swap(points_);
     std::string().swap(labels_);
+    lastLabelOffset_ = 0;
+    lastLabelSize_ = 0;
+    pyramid_.Clear();
     page_ = 1;
     emit SeriesCleared();
     AnnouncePage();
 }
 
 qsizetype TrendSeries::InsertPoint(double x, double y, std::string_view label) {
-    label = label.substr(0, std::numeric_limits<uint32_t>::max());
-    const TrendPoint point{x, y, labels_.size(), static_cast<uint32_t>(label.size())};
-    labels_.append(label);
+    label = label.substr(0, kMaxLabelBytes);
+    if (label.size() != lastLabelSize_ ||
+        std::string_view(labels_).substr(lastLabelOffset_, lastLabelSize_) != label) {
+        lastLabelOffset_ = labels_.size();
+        lastLabelSize_ = label.size();
+        labels_.append(label);
+    }
+    const TrendPoint point{x, y, lastLabelOffset_, lastLabelSize_};
     const qsizetype at = InsertionIndex(x);
     if (at == Count()) {
         points_.push_back(point);
+        // Up to date unless an insertion left it behind.
+        if (pyramid_.Count() + 1 == points_.size()) pyramid_.Update(points_.size());
     } else {
         points_.insert(points_.begin() + at, point);
+        pyramid_.Invalidate(static_cast<size_t>(at));
     }
     emit PointInserted(at);
     AnnouncePage();
     return at;
 }
 
+// A label equal to the one before it is stored once, as the series does.
 void TrendPointBatch::Add(double x, double y, std::string_view label) {
-    label = label.substr(0, std::numeric_limits<uint32_t>::max());
-    points_.push_back({x, y, labels_.size(), static_cast<uint32_t>(label.size())});
-    labels_.append(label);
+    label = label.substr(0, TrendSeries::kMaxLabelBytes);
+    if (points_.empty() || Label(points_.back()) != label) {
+        lastLabelOffset_ = labels_.size();
+        labels_.append(label);
+    }
+    points_.push_back({x, y, lastLabelOffset_, label.size()});
 }
 
 void TrendSeries::MergePoints(TrendPointBatch batch) {
@@ -73,6 +88,9 @@ void TrendSeries::MergePoints(TrendPointBatch batch) {
     }
     auto byX = [](const TrendPoint& a, const TrendPoint& b) { return a.x < b.x; };
     std::stable_sort(batch.points_.begin(), batch.points_.end(), byX);
+    // The points before the batch's first place keep their places; the
+    // pyramid is good up to there.
+    const qsizetype firstMoved = InsertionIndex(batch.points_.front().x);
     const auto shift = static_cast<uint64_t>(labels_.size());
     labels_.append(batch.labels_);
     for (TrendPoint& point : batch.points_) point.labelOffset += shift;
@@ -91,6 +109,7 @@ void TrendSeries::MergePoints(TrendPointBatch batch) {
         }
     }
     for (TrendPoint& point : batch.points_) point.labelOffset -= shift;
+    pyramid_.Invalidate(static_cast<size_t>(firstMoved));
     emit PointsMerged(batch);
     AnnouncePage();
 }
@@ -122,6 +141,20 @@ std::string_view TrendSeries::Label(const TrendPoint& point) const {
 QString TrendSeries::LabelText(qsizetype index) const {
     const std::string_view label = Label(index);
     return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
+}
+
+double TrendSeries::DrawnValue(size_t index) const {
+    const TrendPoint& point = points_[index];
+    return std::isfinite(point.x) && std::isfinite(point.y)
+               ? point.y
+               : std::numeric_limits<double>::quiet_NaN();
+}
+
+MinMax TrendSeries::ValueRange(qsizetype first, qsizetype last) const {
+    first = std::clamp<qsizetype>(first, 0, Count());
+    last = std::clamp<qsizetype>(last, first, Count());
+    if (pyramid_.Count() != points_.size()) pyramid_.Update(points_.size());
+    return pyramid_.Range(static_cast<size_t>(first), static_cast<size_t>(last));
 }
 
 // --- pages -------------------------------------------------------------------------
@@ -175,6 +208,15 @@ AxisLimits TrendSeries::EffectiveLeftAxis(int page) const {
     return data.value_or(limits_);
 }
 
+AxisLimits TrendSeries::EffectiveLeftAxis(qsizetype first, qsizetype last) const {
+    if (!automatic_) return limits_;
+    // The pyramid leaves out points with a non-finite x, which a page's
+    // range takes in: the same as EffectiveLeftAxis(page) for the series'
+    // finite points.
+    const MinMax range = ValueRange(first, last);
+    return range.Any() ? AxisLimits{range.minimum, range.maximum} : limits_;
+}
+
 // --- page-number tool ------------------------------------------------------------------
 
 void TrendSeries::SetPageFormat(const QString& format) {
@@ -214,7 +256,7 @@ QString TrendSeries::ValueText(double y) const {
 }
 
 size_t TrendSeries::MemoryBytes() const {
-    return points_.capacity() * sizeof(TrendPoint) + labels_.capacity();
+    return points_.capacity() * sizeof(TrendPoint) + labels_.capacity() + pyramid_.MemoryBytes();
 }
 
 }  // namespace ohmwise::records

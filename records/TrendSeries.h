@@ -4,11 +4,14 @@
 // chart widget renders this model and forwards the user's paging and cursor
 // moves; it learns of changes through the signals below.
 //
-// Points are kept in x order in one vector; their labels are stored back to
-// back in one byte arena. Rows arrive with rising numbers, so a new point is
-// almost always appended without a search, and a page is a contiguous slice.
-// A file's points come as a batch and are merged in once: inserted one by one
-// beside points already there, each would move every point after it.
+// Points are kept in x order in one vector of 24-byte points; their labels are
+// stored back to back in one byte arena, and a label equal to the one stored
+// last is not stored again (ten readings a second share their second's
+// label). Rows arrive with rising numbers, so a new point is almost always
+// appended without a search, and a page is a contiguous slice. A file's
+// points come as a batch and are merged in once: inserted one by one beside
+// points already there, each would move every point after it. A min/max
+// pyramid over the y values gives the chart the envelope of any span.
 
 #include <QLocale>
 #include <QObject>
@@ -22,15 +25,17 @@
 #include <vector>
 
 #include "decode/RecordSink.h"
+#include "records/MinMaxPyramid.h"
 
 namespace ohmwise::records {
 
 struct TrendPoint {
     double x;
     double y;
-    uint64_t labelOffset;  // in the series' label arena
-    uint32_t labelSize;
+    uint64_t labelOffset : 40;  // in the series' label arena
+    uint64_t labelSize : 24;
 };
+static_assert(sizeof(TrendPoint) == 24);
 
 // Points gathered before they join a series, in the order they came, with
 // their labels in an arena of their own.
@@ -48,6 +53,7 @@ private:
     friend class TrendSeries;
     std::vector<TrendPoint> points_;
     std::string labels_;
+    uint64_t lastLabelOffset_ = 0;
 };
 
 struct AxisLimits {
@@ -61,6 +67,8 @@ class TrendSeries : public QObject, public decode::TrendSink {
 
 public:
     static constexpr int MaxPointsPerPage = 1000;
+    // Longer labels are cut to this many bytes when stored.
+    static constexpr size_t kMaxLabelBytes = (size_t{1} << 24) - 1;
     static constexpr AxisLimits kStartLimits{-10.0, 10.0};
     static constexpr const char* kDesignPageFormat = "The %d Page,Total %d Pages";
 
@@ -89,9 +97,14 @@ public:
     qsizetype Count() const { return static_cast<qsizetype>(points_.size()); }
     // `index` must be below Count().
     const TrendPoint& Point(qsizetype index) const { return points_[static_cast<size_t>(index)]; }
+    std::span<const TrendPoint> Points() const { return points_; }
     std::string_view Label(const TrendPoint& point) const;
     std::string_view Label(qsizetype index) const { return Label(Point(index)); }
     QString LabelText(qsizetype index) const;
+
+    // The smallest and largest y of the points [first, last) that the chart
+    // draws (finite x and y); !Any() when there is none. O(log n).
+    MinMax ValueRange(qsizetype first, qsizetype last) const;
 
     // --- pages -------------------------------------------------------------------
     // At least 1, also for an empty series.
@@ -117,6 +130,8 @@ public:
     // scaling the range of the page's finite y values (the stored limits when
     // the page has none). Reads only that page's points.
     AxisLimits EffectiveLeftAxis(int page) const;
+    // The same for the points [first, last), from the pyramid.
+    AxisLimits EffectiveLeftAxis(qsizetype first, qsizetype last) const;
 
     // --- page-number tool ------------------------------------------------------------
     const QString& PageFormat() const { return pageFormat_; }
@@ -156,8 +171,16 @@ private:
     void AnnouncePage();
     QString ValueText(double y) const;
 
+    // What the pyramid keeps the envelope of: NaN for a point not drawn.
+    double DrawnValue(size_t index) const;
+
     std::vector<TrendPoint> points_;
     std::string labels_;
+    uint64_t lastLabelOffset_ = 0;
+    size_t lastLabelSize_ = 0;
+    // Built up to the points appended so far; an insertion before the end
+    // leaves it behind until the chart next asks (an import inserts many).
+    mutable MinMaxPyramid pyramid_{[this](size_t i) { return DrawnValue(i); }};
     int page_ = 1;
     int announcedPage_ = 1;
     int announcedPageCount_ = 1;

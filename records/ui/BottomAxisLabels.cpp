@@ -230,8 +230,17 @@ QRectF BottomAxisLabels::boundingRect() const {
 }
 
 BottomAxisLabels::LayoutKey BottomAxisLabels::CurrentKey() const {
-    return {revision_, chart_->plotArea(), chart_->size().width(),
-            line_->MapToPosition(QPointF(0, 0)).x(), line_->MapToPosition(QPointF(1, 0)).x()};
+    return {revision_,
+            chart_->plotArea(),
+            chart_->size().width(),
+            line_->MapToPosition(QPointF(0, 0)).x(),
+            line_->MapToPosition(QPointF(1, 0)).x(),
+            PerPointLabels()};
+}
+
+// A label per point reads only while the trace shows at most a page.
+bool BottomAxisLabels::PerPointLabels() const {
+    return line_->SpanPoints().size() == series_.CurrentPagePoints().size();
 }
 
 const std::vector<PlacedLabel>& BottomAxisLabels::CachedLayout() const {
@@ -314,6 +323,7 @@ QString BottomAxisLabels::LabelOf(qsizetype pageIndex) const {
 }
 
 std::vector<PlacedLabel> BottomAxisLabels::Layout() const {
+    if (!PerPointLabels()) return {};
     LabelLayoutInput input;
     input.count = static_cast<qsizetype>(series_.CurrentPagePoints().size());
     input.centreAt = [this](qsizetype i) { return CentreOf(i); };

@@ -73,9 +73,11 @@ private:
         double chartWidth = 0;
         double xOrigin = 0;
         double xUnit = 0;
+        bool perPoint = true;
         bool operator==(const LayoutKey&) const = default;
     };
     LayoutKey CurrentKey() const;
+    bool PerPointLabels() const;
     const std::vector<PlacedLabel>& CachedLayout() const;
     void PaintGrid(QPainter& painter) const;
     // On screen, under a whole-pixel shift, one-pixel lines are filled.

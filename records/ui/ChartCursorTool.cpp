@@ -30,13 +30,14 @@ void ChartCursorTool::SetActive(bool active) {
     if (!active_) cursorLine_->hide();
 }
 
+// The span the trace shows: the page, or all the points.
 qsizetype ChartCursorTool::PageFirst() const {
-    return static_cast<qsizetype>(series_.Page() - 1) * TrendSeries::MaxPointsPerPage;
+    return line_->SpanFirst();
 }
 
 void ChartCursorTool::FollowMouse(QPointF chartPosition) {
     if (!active_) return;
-    const auto points = series_.CurrentPagePoints();
+    const auto points = line_->SpanPoints();
     if (points.empty()) return;
     if (!snap_) {
         PlaceLine(chartPosition.x());
@@ -48,7 +49,7 @@ void ChartCursorTool::FollowMouse(QPointF chartPosition) {
 
 void ChartCursorTool::Step(int direction) {
     if (!active_) return;
-    const auto count = static_cast<qsizetype>(series_.CurrentPagePoints().size());
+    const auto count = static_cast<qsizetype>(line_->SpanPoints().size());
     if (count == 0) return;
     const qsizetype first = PageFirst();
     const qsizetype from = snapped_ >= first && snapped_ < first + count
@@ -90,7 +91,7 @@ void ChartCursorTool::Reset() {
 
 void ChartCursorTool::Reposition() {
     const qsizetype first = PageFirst();
-    const auto count = static_cast<qsizetype>(series_.CurrentPagePoints().size());
+    const auto count = static_cast<qsizetype>(line_->SpanPoints().size());
     if (snapped_ < first || snapped_ >= first + count) {
         cursorLine_->hide();
         return;

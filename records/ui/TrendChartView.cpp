@@ -130,7 +130,7 @@ void TrendChartView::SetUpAxes() {
     bottom_->setVisible(false);
     chart_->addAxis(left_, Qt::AlignLeft);
     chart_->addAxis(bottom_, Qt::AlignBottom);
-    line_ = new TrendLineItem(chart_, Series2, bottom_, left_);
+    line_ = new TrendLineItem(chart_, series_, Series2, bottom_, left_);
     labels_ = new BottomAxisLabels(series_, chart_, line_);
     labels_->SetAxisPen(bottom_->linePen());
     labels_->SetBackground(chart_->backgroundBrush().color());
@@ -218,6 +218,11 @@ void TrendChartView::OnPointInserted(qsizetype index) {
         ScheduleReload();
         return;
     }
+    // Every insertion lands in the span of all points.
+    if (ShowsAll()) {
+        ApplyRanges();
+        line_->update();
+    }
     if (index >= first + kPage) return;
     if (index == first + shownCount_) {
         // The newest reading on the shown page: only it goes to Qt Charts.
@@ -234,9 +239,34 @@ void TrendChartView::OnPointInserted(qsizetype index) {
 
 void TrendChartView::OnPageChanged(int page) {
     if (page == shownPage_ && !reloadPending_) return;
+    // Following live readings moves the page; the span of all points stays.
+    if (!ShowsAll()) {
+        zoomed_ = false;
+        ChartTool1->Reset();
+    }
+    ShowCurrentPage();
+}
+
+bool TrendChartView::ShowsAll() const {
+    return line_->ShowsAll();
+}
+
+void TrendChartView::ShowAllPoints() {
+    if (ShowsAll()) return;
     zoomed_ = false;
     ChartTool1->Reset();
-    ShowCurrentPage();
+    line_->SetShowsAll(true);
+    ApplyRanges();
+    labels_->Repaint();
+}
+
+void TrendChartView::ShowPages() {
+    if (!ShowsAll()) return;
+    zoomed_ = false;
+    ChartTool1->Reset();
+    line_->SetShowsAll(false);
+    ApplyRanges();
+    labels_->Repaint();
 }
 
 void TrendChartView::OnSeriesCleared() {
@@ -246,10 +276,11 @@ void TrendChartView::OnSeriesCleared() {
 }
 
 AxisLimits TrendChartView::BottomRange() const {
-    return PageXRange(series_.PagePoints(series_.Page()));
+    return PageXRange(line_->SpanPoints());
 }
 
 AxisLimits TrendChartView::LeftRange() const {
+    if (ShowsAll()) return DisplayRange(series_.EffectiveLeftAxis(0, series_.Count()));
     return DisplayRange(series_.EffectiveLeftAxis(series_.Page()));
 }
 
@@ -413,16 +444,26 @@ void TrendChartView::keyPressEvent(QKeyEvent* event) {
             ChartTool1->Step(+1);
             break;
         case Qt::Key_PageUp:
+            ShowPages();
             series_.PreviousPage();
             break;
         case Qt::Key_PageDown:
+            ShowPages();
             series_.NextPage();
             break;
         case Qt::Key_Home:
+            ShowPages();
             series_.ShowPage(1);
             break;
         case Qt::Key_End:
+            ShowPages();
             series_.ShowPage(series_.PageCount());
+            break;
+        case Qt::Key_Minus:
+            ShowAllPoints();
+            break;
+        case Qt::Key_Plus:
+            ShowPages();
             break;
         case Qt::Key_Escape:
             ResetZoom();

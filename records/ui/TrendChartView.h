@@ -48,6 +48,15 @@ public:
     void ResetZoom();
     bool IsZoomed() const { return zoomed_; }
 
+    // Zoomed out to every point of the series (key "-"), drawn as their
+    // envelope per pixel column; ShowPages (key "+", or paging by key) goes
+    // back to the shown page. Zoom, reset and the cursor work on the span
+    // shown; the per-point bottom labels and their grid lines are left out
+    // while more than a page is shown.
+    void ShowAllPoints();
+    void ShowPages();
+    bool ShowsAll() const;
+
     // The page whose points Qt Charts holds, and where it starts.
     int ShownPage() const { return shownPage_; }
     qsizetype ShownFirst() const;

@@ -6,12 +6,27 @@
 #include <QPainter>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 
 namespace ohmwise::records::ui {
 
-TrendLineItem::TrendLineItem(QChart* chart, const QLineSeries* points, const QValueAxis* bottom,
-                             const QValueAxis* left)
-    : QGraphicsItem(chart), chart_(chart), points_(points), bottom_(bottom), left_(left) {
+namespace {
+
+bool Drawable(const TrendPoint& point) {
+    // A non-finite value would be drawn off to infinity.
+    return std::isfinite(point.x) && std::isfinite(point.y);
+}
+
+}  // namespace
+
+TrendLineItem::TrendLineItem(QChart* chart, const TrendSeries& series, const QLineSeries* points,
+                             const QValueAxis* bottom, const QValueAxis* left)
+    : QGraphicsItem(chart),
+      chart_(chart),
+      series_(series),
+      points_(points),
+      bottom_(bottom),
+      left_(left) {
     setZValue(kZValue);
     setAcceptedMouseButtons(Qt::NoButton);
     plot_ = chart_->plotArea();
@@ -65,24 +80,120 @@ void TrendLineItem::UpdateSegment(int index) {
     update(QRectF(start, end).normalized().adjusted(-reach, -reach, reach, reach) & plot_);
 }
 
-void TrendLineItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    const qsizetype count = points_->count();
-    if (count == 0) return;
+void TrendLineItem::SetShowsAll(bool all) {
+    if (all == all_) return;
+    all_ = all;
+    update();
+}
+
+qsizetype TrendLineItem::SpanFirst() const {
+    return all_ ? 0 : static_cast<qsizetype>(series_.Page() - 1) * TrendSeries::MaxPointsPerPage;
+}
+
+std::span<const TrendPoint> TrendLineItem::SpanPoints() const {
+    return all_ ? series_.Points() : series_.CurrentPagePoints();
+}
+
+void TrendLineItem::MapSpan(std::span<const TrendPoint> points, qsizetype first,
+                            double columns) const {
+    // The envelope takes up to four vertices a column: below that many
+    // points every point is drawn, which is exact at any resolution.
+    if (static_cast<double>(points.size()) > kEnvelopeVertices * columns) {
+        MapEnvelope(points, first, columns);
+        return;
+    }
     const QRectF plot = chart_->plotArea();
-    mapped_.resize(count);
     // The ranges map linearly: one scale and offset per axis for all points.
     const double sx = plot.width() / (bottom_->max() - bottom_->min());
     const double sy = plot.height() / (left_->max() - left_->min());
     const double ox = plot.left() - bottom_->min() * sx;
     const double oy = plot.top() + left_->max() * sy;
-    const QList<QPointF> points = points_->points();  // shared, not copied
-    for (qsizetype i = 0; i < count; ++i) {
-        mapped_[i] = QPointF(ox + points[i].x() * sx, oy - points[i].y() * sy);
+    mapped_.clear();
+    mapped_.reserve(static_cast<qsizetype>(points.size()));
+    for (const TrendPoint& point : points) {
+        if (Drawable(point)) mapped_.append(QPointF(ox + point.x * sx, oy - point.y * sy));
     }
+}
+
+// Inside a column every point lies between the column's smallest and largest
+// value, so the column's stretch of the polyline covers that vertical run and
+// nothing more; between columns it runs from one's last point to the next
+// one's first. Drawing first, extreme, extreme, last per column gives both.
+void TrendLineItem::MapEnvelope(std::span<const TrendPoint> points, qsizetype first,
+                                double columns) const {
+    const QRectF plot = chart_->plotArea();
+    const double sx = plot.width() / (bottom_->max() - bottom_->min());
+    const double sy = plot.height() / (left_->max() - left_->min());
+    const double ox = plot.left() - bottom_->min() * sx;
+    const double oy = plot.top() + left_->max() * sy;
+    const auto vertex = [&](const TrendPoint& p) { return QPointF(ox + p.x * sx, oy - p.y * sy); };
+    const auto valueAt = [&](double position) { return (position - ox) / sx; };
+    const auto byX = [](const TrendPoint& p, double x) { return p.x < x; };
+    const auto columnCount = static_cast<int>(columns);
+    const double width = plot.width() / columns;
+    mapped_.clear();
+    mapped_.reserve(4 * columnCount + 2);
+
+    auto at = static_cast<size_t>(
+        std::lower_bound(points.begin(), points.end(), valueAt(plot.left()), byX) - points.begin());
+    // The trace comes in from the last point left of the plot.
+    for (size_t i = at; i-- > 0;) {
+        if (!Drawable(points[i])) continue;
+        mapped_.append(vertex(points[i]));
+        break;
+    }
+    for (int column = 0; column < columnCount; ++column) {
+        const auto from = points.begin() + static_cast<std::ptrdiff_t>(at);
+        const auto end = static_cast<size_t>(
+            (column + 1 == columnCount
+                 ? std::upper_bound(from, points.end(), valueAt(plot.right()),
+                                    [](double x, const TrendPoint& p) { return x < p.x; })
+                 : std::lower_bound(from, points.end(), valueAt(plot.left() + (column + 1) * width),
+                                    byX)) -
+            points.begin());
+        if (end == at) continue;
+        const MinMax range = series_.ValueRange(first + static_cast<qsizetype>(at),
+                                                first + static_cast<qsizetype>(end));
+        if (range.Any()) {
+            size_t head = at;
+            while (!Drawable(points[head])) ++head;
+            size_t tail = end - 1;
+            while (!Drawable(points[tail])) --tail;
+            mapped_.append(vertex(points[head]));
+            if (tail != head) {
+                const double centre = plot.left() + (column + 0.5) * width;
+                const bool falling = points[tail].y < points[head].y;
+                mapped_.append(
+                    QPointF(centre, oy - (falling ? range.maximum : range.minimum) * sy));
+                mapped_.append(
+                    QPointF(centre, oy - (falling ? range.minimum : range.maximum) * sy));
+                mapped_.append(vertex(points[tail]));
+            }
+        }
+        at = end;
+    }
+    // And leaves to the first point right of it.
+    for (size_t i = at; i < points.size(); ++i) {
+        if (!Drawable(points[i])) continue;
+        mapped_.append(vertex(points[i]));
+        break;
+    }
+}
+
+void TrendLineItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    const auto points = SpanPoints();
+    if (points.empty()) return;
+    const QRectF plot = chart_->plotArea();
+    const QTransform& device = painter->deviceTransform();
+    // The target's pixel columns across the plot: the screen's, a picture's
+    // or the printer's.
+    const double scale = std::hypot(device.m11(), device.m12());
+    MapSpan(points, SpanFirst(), std::max(1.0, std::ceil(plot.width() * scale)));
+    const qsizetype count = mapped_.size();
+    if (count == 0) return;
     painter->save();
     painter->setClipRect(plot);
     const QPen pen = points_->pen();
-    const QTransform& device = painter->deviceTransform();
     const bool onScreen = painter->paintEngine()->type() == QPaintEngine::Raster &&
                           device.type() <= QTransform::TxTranslate && !pen.isCosmetic() &&
                           pen.widthF() == 2 && count > 1;

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QXmlStreamReader>
@@ -35,10 +36,12 @@
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RecordGridArea.h"
 #include "records/ui/TrendChartView.h"
+#include "records/ui/TrendLineItem.h"
 #include "sim/StandInMeter.h"
 #include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/ScreenCheck.h"
 
 namespace {
 
@@ -739,6 +742,113 @@ TEST_P(Files, ChartPrintViewPrintsTheChart) {
         }
     }
     EXPECT_GT(traced, 20);
+}
+
+// Where the trace's colour lies in a picture: its bounding box, and how
+// many columns have it in the top fifth of that box.
+struct TraceExtent {
+    QRect box;
+    int columnsAtTop = 0;
+};
+
+TraceExtent TraceIn(const QImage& image) {
+    const QColor trace = records::ui::TrendChartView::kSeriesColour;
+    const auto isTrace = [&](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return std::abs(c.red() - trace.red()) < 24 && std::abs(c.green() - trace.green()) < 24 &&
+               std::abs(c.blue() - trace.blue()) < 24;
+    };
+    TraceExtent extent;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (isTrace(x, y)) extent.box |= QRect(x, y, 1, 1);
+        }
+    }
+    const int topFifth = extent.box.top() + extent.box.height() / 5;
+    for (int x = extent.box.left(); x <= extent.box.right(); ++x) {
+        for (int y = extent.box.top(); y <= topFifth; ++y) {
+            if (!isTrace(x, y)) continue;
+            ++extent.columnsAtTop;
+            break;
+        }
+    }
+    return extent;
+}
+
+// A day's log imported, the chart zoomed out to all of its 100,000 points
+// by key: one reading far above the rest still shows, on the screen, in the
+// saved picture and on the printed page, as a narrow peak.
+TEST_P(Files, ZoomedOutToAllPointsOneSpikeAmong100000Shows) {
+    constexpr int kRows = 100'000;
+    constexpr int kSpike = 61'803;
+    QFile file(Path("day.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray text = "header\r\n";
+    for (int i = 0; i < kRows; ++i) {
+        const int second = i / 10;
+        text += QStringLiteral("%1\t16/12/2026 %2:%3:%4\t0\t6\t%5\tVDC\t\t\t\r\n")
+                    .arg(i + 1)
+                    .arg(second / 3600, 2, 10, QChar(u'0'))
+                    .arg(second / 60 % 60, 2, 10, QChar(u'0'))
+                    .arg(second % 60, 2, 10, QChar(u'0'))
+                    .arg(i == kSpike ? QStringLiteral("5.5") : QStringLiteral("0.5"))
+                    .toLatin1();
+    }
+    file.write(text);
+    file.close();
+    Table().SetLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    window().Series2().SetLocale(Table().Locale());
+    dialogs.fileNames.push_back(Path("day.txt"));
+    Click("spBtnImport");
+    ASSERT_EQ(window().Series2().Count(), kRows);
+
+    records::ui::TrendChartView& chart = Chart();
+    chart.setFocus();
+    QTest::keyClick(&chart, Qt::Key_Minus);
+    ASSERT_TRUE(chart.ShowsAll());
+    QApplication::processEvents();
+    const QImage screen = support::ShownOnScreen(*chart.viewport());
+    const TraceExtent shown = TraceIn(screen);
+    // From the rest of the trace up to the spike's value.
+    const double rise = chart.Line()->MapToPosition(QPointF(0, 0.5)).y() -
+                        chart.Line()->MapToPosition(QPointF(0, 5.5)).y();
+    ASSERT_GT(rise, 50);
+    EXPECT_GE(shown.box.height(), rise);
+    EXPECT_GE(shown.columnsAtTop, 1);
+    EXPECT_LE(shown.columnsAtTop, 4);
+    // At the spike's own column.
+    const QPointF spike = chart.Line()->MapToPosition(QPointF(kSpike + 1, 5.5));
+    const int spikeX = chart.mapFromScene(chart.chart()->mapToScene(spike)).x();
+    EXPECT_LE(std::abs(spikeX - shown.box.left() - (shown.box.width() * (kSpike + 0.5) / kRows)),
+              3.0);
+    bool atSpike = false;
+    for (int x = spikeX - 1; x <= spikeX + 1; ++x) {
+        for (int y = shown.box.top(); y <= shown.box.top() + 3; ++y) {
+            atSpike =
+                atSpike || screen.pixelColor(x, y) == records::ui::TrendChartView::kSeriesColour;
+        }
+    }
+    EXPECT_TRUE(atSpike);
+
+    dialogs.fileNames.push_back(Path("all.bmp"));
+    Click("spBtnSaveBmp");
+    QImage saved;
+    ASSERT_TRUE(saved.load(Path("all.bmp"), "BMP"));
+    const TraceExtent picture = TraceIn(saved);
+    EXPECT_GE(picture.box.height(), rise);
+    EXPECT_GE(picture.columnsAtTop, 1);
+    EXPECT_LE(picture.columnsAtTop, 4);
+
+    PdfPrint print{Path("all.pdf")};
+    dialogs.modalScripts.push_back(print.Script());
+    Click("spBtnViewBmp");
+    const QImage sheet = PdfPage(print.path, Path("all-page"));
+    ASSERT_FALSE(sheet.isNull());
+    const TraceExtent paper = TraceIn(sheet);
+    // A flat trace would be a few pixels high on the page.
+    EXPECT_GT(paper.box.height(), 20);
+    EXPECT_GE(paper.columnsAtTop, 1);
+    EXPECT_LE(paper.columnsAtTop, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(NoCable, Files, ::testing::Values(Cable::None));

@@ -40,6 +40,16 @@ std::string Repeat(std::string_view piece, int times) {
     return out;
 }
 
+// The first 20 characters of a UTF-8 text.
+std::string CutTo20(const std::string& text) {
+    size_t at = 0;
+    for (int characters = 0; at < text.size() && characters < 20; ++characters) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    }
+    return text.substr(0, at);
+}
+
 class RecordTableTest : public ::testing::Test {
 protected:
     // A zone with a name that no date or time form contains, so a zone part
@@ -166,6 +176,92 @@ TEST_F(RecordTableTest, EveryTextFieldIsCutToTwentyCharacters) {
     EXPECT_EQ(table_.Utf8(last, kAuxValue), Repeat("2", 20));
     EXPECT_EQ(table_.Utf8(last, kAuxUnit), Repeat("Ω", 20));
     EXPECT_EQ(table_.Utf8(last, kRemark), Repeat("*", 20));
+}
+
+// Rows are packed tight (text sizes and the set-field marks share one word
+// with the text offset): every combination of set fields, at the extremes
+// of each, reads back exactly as stored, row after row.
+TEST_F(RecordTableTest, EveryCombinationOfFieldsAtItsExtremesReadsBackExactly) {
+    const std::string widest = Repeat("😀", 20);  // 80 bytes, the most a text keeps
+    const std::string other = Repeat("Ω", 19) + "9";
+    const RecordTime earliest(std::chrono::milliseconds(-62'135'596'800'000LL));  // year 1
+    const RecordTime latest(std::chrono::milliseconds(253'402'300'799'999LL));    // 9999
+    for (unsigned mask = 0; mask < (1u << RecordTable::kFieldCount); ++mask) {
+        const bool odd = (mask & 1) != 0;
+        const auto has = [&](int column) { return (mask & (1u << column)) != 0; };
+        RecordValues values;
+        if (has(kNo)) values.No = odd ? INT32_MIN : INT32_MAX;
+        if (has(kDateTime)) values.DateTime = odd ? earliest : latest;
+        if (has(kRangMin)) values.RangMin = INT32_MIN;
+        if (has(kRangMax)) values.RangMax = INT32_MAX;
+        if (has(kMainValue)) values.mainValue = odd ? std::string_view(widest) : "";
+        if (has(kMainUnit)) values.mainUnit = std::string_view(other);
+        if (has(kAuxValue)) values.auxValue = odd ? std::string_view(other) : widest;
+        if (has(kAuxUnit)) values.auxUnit = "";
+        if (has(kRemark)) values.remark = std::string_view(widest);
+        ASSERT_EQ(table_.AppendRow(values), static_cast<qsizetype>(mask));
+    }
+    for (unsigned mask = 0; mask < (1u << RecordTable::kFieldCount); ++mask) {
+        const auto row = static_cast<qsizetype>(mask);
+        const bool odd = (mask & 1) != 0;
+        for (int column = 0; column < RecordTable::kFieldCount; ++column) {
+            ASSERT_EQ(table_.IsNull(row, column), (mask & (1u << column)) == 0)
+                << "row " << mask << " column " << column;
+        }
+        const auto text = [&](int column) { return table_.Utf8(row, column); };
+        using Text = std::optional<std::string_view>;
+        using Number = std::optional<int32_t>;
+        const auto nullOr = [&](int column, auto value) {
+            return table_.IsNull(row, column) ? std::nullopt : std::optional(value);
+        };
+        EXPECT_EQ(table_.Integer(row, kNo), nullOr(kNo, odd ? INT32_MIN : INT32_MAX)) << mask;
+        EXPECT_EQ(table_.DateTime(row), nullOr(kDateTime, odd ? earliest : latest)) << mask;
+        EXPECT_EQ(table_.Integer(row, kRangMin), Number(nullOr(kRangMin, INT32_MIN))) << mask;
+        EXPECT_EQ(table_.Integer(row, kRangMax), Number(nullOr(kRangMax, INT32_MAX))) << mask;
+        EXPECT_EQ(text(kMainValue), table_.IsNull(row, kMainValue)
+                                        ? Text()
+                                        : Text(odd ? std::string_view(widest) : ""))
+            << mask;
+        EXPECT_EQ(text(kMainUnit), table_.IsNull(row, kMainUnit) ? Text() : Text(other)) << mask;
+        EXPECT_EQ(text(kAuxValue), table_.IsNull(row, kAuxValue)
+                                       ? Text()
+                                       : Text(odd ? std::string_view(other) : widest))
+            << mask;
+        EXPECT_EQ(text(kAuxUnit), table_.IsNull(row, kAuxUnit) ? Text() : Text("")) << mask;
+        EXPECT_EQ(text(kRemark), table_.IsNull(row, kRemark) ? Text() : Text(widest)) << mask;
+    }
+}
+
+// Rows and value texts are kept in blocks that never move: across many
+// blocks, and after a Clear, every row reads back its own texts, also texts
+// copied from the table's own earlier rows while it grows.
+TEST_F(RecordTableTest, RowsAcrossStorageBlocksKeepTheirValues) {
+    const auto mainOf = [](int i) { return std::to_string(i) + Repeat("Ω", i % 21); };
+    const auto auxOf = [](int i) { return Repeat("7", i % 23); };  // 20 kept
+    for (const int rows : {20'000, 5'000}) {
+        table_.Clear();
+        for (int i = 0; i < rows; ++i) {
+            if (i % 1000 == 999) {
+                // The texts of an earlier row, read from the table itself.
+                const qsizetype from = i / 2;
+                table_.AppendRow({.No = i,
+                                  .mainValue = table_.Utf8(from, kMainValue),
+                                  .auxValue = table_.Utf8(from, kAuxValue)});
+                continue;
+            }
+            const std::string main = mainOf(i);
+            const std::string aux = auxOf(i);
+            table_.AppendRow({.No = i, .mainValue = main, .auxValue = aux});
+        }
+        ASSERT_EQ(table_.RowCount(), rows);
+        for (int i = 0; i < rows; ++i) {
+            int from = i;  // a copy may come from a copy
+            while (from % 1000 == 999) from /= 2;
+            ASSERT_EQ(table_.Integer(i, kNo), i);
+            ASSERT_EQ(table_.Utf8(i, kMainValue), CutTo20(mainOf(from))) << i;
+            ASSERT_EQ(table_.Utf8(i, kAuxValue), CutTo20(auxOf(from))) << i;
+        }
+    }
 }
 
 TEST_F(RecordTableTest, FieldsNeverSetAreNullAndShowEmpty) {

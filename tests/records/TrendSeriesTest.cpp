@@ -378,3 +378,84 @@ TEST_F(TrendSeriesTest, SignalsTellTheWidgetWhatChanged) {
 
 }  // namespace
 }  // namespace ohmwise::records
+
+namespace ohmwise::records {
+namespace {
+
+// A label equal to the one stored last is shared, not stored again; every
+// point still reads its own label, also after points go in between.
+TEST_F(TrendSeriesTest, RepeatedLabelsAreSharedAndEveryPointKeepsItsOwn) {
+    const char* labels[] = {"a", "a", "a", "b", "a", "", "", "long label\r\n27/01/01", "b"};
+    double x = 0;
+    for (const char* label : labels) series_.AddTrendPoint(x += 10, 1.0, label, true);
+    const size_t shared = series_.MemoryBytes();
+    for (int i = 0; i < 1000; ++i) series_.AddTrendPoint(x += 10, 1.0, "b", true);
+    // The thousand repeats cost points, no label bytes.
+    EXPECT_LE(series_.MemoryBytes() - shared, 1000 * sizeof(TrendPoint) * 2 + 4096);
+    series_.InsertPoint(15, 2.0, "between");  // after the first point
+    series_.InsertPoint(5, 2.0, "b");
+    std::vector<std::string> expected = {"b", "a", "between"};
+    expected.insert(expected.end(), std::begin(labels) + 1, std::end(labels));
+    expected.insert(expected.end(), 1000, "b");
+    EXPECT_EQ(Labels(), expected);
+}
+
+// What the chart's envelope reads: the smallest and largest drawn y of any
+// run, against a brute-force look over the points, while points are
+// appended, inserted inside and the series is cleared. Points the chart does
+// not draw (a non-finite x or y) are left out.
+TEST_F(TrendSeriesTest, ValueRangeMatchesTheDrawnPointsOfAnyRun) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto check = [&](const char* when) {
+        const qsizetype count = series_.Count();
+        for (const auto& [first, last] :
+             std::vector<std::pair<qsizetype, qsizetype>>{{0, count},
+                                                          {1, count - 1},
+                                                          {count / 3, count / 3 + 700},
+                                                          {count - 5, count},
+                                                          {-4, 3},
+                                                          {count - 1, count + 9}}) {
+            MinMax expected;
+            for (qsizetype i = std::max<qsizetype>(first, 0); i < std::min(last, count); ++i) {
+                const TrendPoint& p = series_.Point(i);
+                if (std::isfinite(p.x) && std::isfinite(p.y)) expected.Take(p.y);
+            }
+            const MinMax got = series_.ValueRange(first, last);
+            ASSERT_EQ(expected.Any(), got.Any()) << when << " " << first << ".." << last;
+            if (!expected.Any()) continue;
+            EXPECT_EQ(expected.minimum, got.minimum) << when << " " << first << ".." << last;
+            EXPECT_EQ(expected.maximum, got.maximum) << when << " " << first << ".." << last;
+        }
+    };
+    for (int i = 1; i <= 20'000; ++i) {
+        double y = std::sin(i * 0.37) * (i % 1013 == 0 ? 50 : 1);
+        if (i % 777 == 0) y = nan;
+        if (i % 919 == 0) y = -inf;
+        series_.AddTrendPoint(i, y, kLabel, false);
+    }
+    series_.AddTrendPoint(inf, 1e6, kLabel, false);  // not drawn
+    check("appended");
+    series_.InsertPoint(10.5, -99.0, kLabel);
+    series_.InsertPoint(15'000.5, 99.0, kLabel);
+    check("inserted");
+    for (int i = 0; i < 100; ++i) series_.AddTrendPoint(30'000 + i, i * 0.01, kLabel, false);
+    check("appended after an insertion");
+    // A file's points merged among them, a spike in the middle and one at
+    // the end: the ranges already asked for must not be served stale.
+    TrendPointBatch batch;
+    batch.Add(12'000.5, 500.0, kLabel);
+    batch.Add(40'000, -500.0, kLabel);
+    batch.Add(5.5, 0.5, kLabel);
+    series_.MergePoints(std::move(batch));
+    check("merged");
+    series_.SetLeftAxisAutomatic(true);
+    EXPECT_EQ(series_.EffectiveLeftAxis(0, series_.Count()), (AxisLimits{-500.0, 500.0}));
+    series_.ClearSeries();
+    EXPECT_FALSE(series_.ValueRange(0, 10).Any());
+    series_.AddTrendPoint(1, 3.0, kLabel, false);
+    check("cleared");
+}
+
+}  // namespace
+}  // namespace ohmwise::records

@@ -611,6 +611,99 @@ TEST_F(TrendChartTest, RectangleZoomAndItsReset) {
     EXPECT_FALSE(Chart().IsZoomed());
 }
 
+// Zoomed out to all of 40,000 noisy points: every pixel column of the plot
+// shows the trace from the smallest to the largest of the points in it, and
+// nothing beyond what its neighbours' points reach (the joins between
+// columns).
+TEST_F(TrendChartTest, AllPointsDrawEachColumnFromItsSmallestToItsLargestPoint) {
+    series_.SetLeftAxisLimits(-2, 2);
+    uint32_t random = 99;
+    for (int i = 0; i < 40'000; ++i) {
+        random = random * 1103515245u + 12345u;
+        const double noise = static_cast<double>(random >> 16) / 65536.0 - 0.5;
+        series_.AddTrendPoint(++next_, std::sin(i / 3000.0) + noise * (i % 5000 < 200 ? 2 : 0.3),
+                              kLabel, true);
+    }
+    ASSERT_EQ(Series2().count(), 1000);  // the page Qt Charts holds
+    QTest::keyClick(&Chart(), Qt::Key_Minus);
+    ASSERT_TRUE(Chart().ShowsAll());
+    EXPECT_EQ(Chart().BottomAxis()->min(), 1);
+    EXPECT_EQ(Chart().BottomAxis()->max(), 40'000);
+    QApplication::processEvents();
+    const QImage shot = support::ShownOnScreen(*Chart().viewport());
+    const QRectF plot = Chart().chart()->plotArea();
+    const QPoint origin = Chart().mapFromScene(Chart().chart()->mapToScene(QPointF()));
+    // Per column of the viewport: the rows of the points mapped into it.
+    const int left = static_cast<int>(std::ceil(plot.left())) + 1;
+    const int right = static_cast<int>(std::floor(plot.right())) - 1;
+    std::vector<double> top(static_cast<size_t>(right + 2), 1e9), bottom(top.size(), -1e9);
+    for (qsizetype i = 0; i < series_.Count(); ++i) {
+        const TrendPoint& point = series_.Point(i);
+        const QPointF at = Chart().Line()->MapToPosition(QPointF(point.x, point.y));
+        const int column = static_cast<int>(std::floor(at.x()));
+        if (column < left - 1 || column > right + 1) continue;
+        top[static_cast<size_t>(column)] = std::min(top[static_cast<size_t>(column)], at.y());
+        bottom[static_cast<size_t>(column)] = std::max(bottom[static_cast<size_t>(column)], at.y());
+    }
+    const auto blue = [&](int x, int y) {
+        return shot.pixelColor(origin + QPoint(x, y)) == TrendChartView::kSeriesColour;
+    };
+    for (int x = left; x <= right; ++x) {
+        const auto c = static_cast<size_t>(x);
+        if (top[c] > bottom[c]) continue;  // no point in this column
+        // The column's own extremes are drawn (the pen may round a pixel off).
+        const auto near = [&](double y) {
+            const int row = static_cast<int>(std::floor(y));
+            return blue(x, row - 1) || blue(x, row) || blue(x, row + 1);
+        };
+        ASSERT_TRUE(near(top[c])) << "column " << x << " largest";
+        ASSERT_TRUE(near(bottom[c])) << "column " << x << " smallest";
+        // Nothing above or below what it and its neighbours reach.
+        const double reachTop = std::min({top[c - 1], top[c], top[c + 1]}) - 2;
+        const double reachBottom = std::max({bottom[c - 1], bottom[c], bottom[c + 1]}) + 2;
+        for (int y = static_cast<int>(plot.top()) + 1; y < static_cast<int>(plot.bottom()); ++y) {
+            if (y >= reachTop && y <= reachBottom) continue;
+            ASSERT_FALSE(blue(x, y)) << "column " << x << " row " << y;
+        }
+    }
+    // No label per point for forty pages of them; back to the page with "+".
+    EXPECT_EQ(Chart().BottomLabels()->Layout().size(), 0u);
+    QTest::keyClick(&Chart(), Qt::Key_Plus);
+    EXPECT_FALSE(Chart().ShowsAll());
+    EXPECT_EQ(Chart().BottomAxis()->min(), 39'001);
+    EXPECT_FALSE(Chart().BottomLabels()->Layout().empty());
+}
+
+// With all points shown the cursor snaps to any of them, zoom narrows the
+// span and its reset shows all again; paging by key goes back to the pages.
+TEST_F(TrendChartTest, CursorAndZoomOverAllPoints) {
+    AddLive(5000);
+    Chart().ShowAllPoints();
+    QApplication::processEvents();
+    MoveMouse(ViewportPointOf(1234, 0));
+    EXPECT_NEAR(static_cast<double>(Chart().ChartTool1->SnappedIndex()), 1234, 10);
+    EXPECT_TRUE(series_.Readout().startsWith(
+        QStringLiteral("index:%1 ").arg(Chart().ChartTool1->SnappedIndex() + 1)));
+
+    const QRectF plot = Chart().chart()->plotArea();
+    Chart().ZoomTo(
+        QRectF(plot.left() + plot.width() / 2, plot.top(), plot.width() / 10, plot.height()));
+    ASSERT_TRUE(Chart().IsZoomed());
+    EXPECT_NEAR(Chart().BottomAxis()->min(), 2500, 10);
+    EXPECT_NEAR(Chart().BottomAxis()->max(), 3000, 10);
+    QTest::keyClick(&Chart(), Qt::Key_Escape);
+    EXPECT_FALSE(Chart().IsZoomed());
+    EXPECT_EQ(Chart().BottomAxis()->max(), 5000);
+
+    AddLive(1);  // live points stay in the span of all
+    EXPECT_TRUE(Chart().ShowsAll());
+    EXPECT_EQ(Chart().BottomAxis()->max(), 5001);
+    QTest::keyClick(&Chart(), Qt::Key_Home);
+    EXPECT_FALSE(Chart().ShowsAll());
+    EXPECT_EQ(series_.Page(), 1);
+    EXPECT_EQ(Chart().BottomAxis()->max(), 1000);
+}
+
 TEST_F(TrendChartTest, LookOfTheChart) {
     EXPECT_EQ(Series2().pen().width(), 2);
     EXPECT_EQ(Series2().color(), QColor(0, 128, 255));
