@@ -39,31 +39,37 @@ std::string Trimmed(std::string_view text) {
 }
 
 // Options that take a value: how each stores it.
-using Store = std::function<bool(LoggerOptions& options, const std::string& value,
-                                 std::string* error)>;
+using Store =
+    std::function<bool(LoggerOptions& options, const std::string& value, std::string* error)>;
 
 bool StoreSeconds(std::optional<std::chrono::milliseconds>& field, const char* option,
                   const std::string& value, std::string* error) {
     field = SecondsOf(value);
-    if (!field) return Fail(error, std::string(option) + ": \"" + value + "\" is no positive number of seconds");
+    if (!field)
+        return Fail(error,
+                    std::string(option) + ": \"" + value + "\" is no positive number of seconds");
     return true;
 }
 
 const std::map<std::string, Store>& ValueOptions() {
     static const std::map<std::string, Store> kOptions{
-        {"--device", [](LoggerOptions& o, const std::string& v, std::string*) {
+        {"--device",
+         [](LoggerOptions& o, const std::string& v, std::string*) {
              o.device = v;
              return true;
          }},
-        {"--virtual-bus", [](LoggerOptions& o, const std::string& v, std::string*) {
+        {"--virtual-bus",
+         [](LoggerOptions& o, const std::string& v, std::string*) {
              o.launch.virtualBusSocket = v;
              return true;
          }},
-        {"--output", [](LoggerOptions& o, const std::string& v, std::string*) {
+        {"--output",
+         [](LoggerOptions& o, const std::string& v, std::string*) {
              o.output = v;
              return true;
          }},
-        {"--format", [](LoggerOptions& o, const std::string& v, std::string* e) {
+        {"--format",
+         [](LoggerOptions& o, const std::string& v, std::string* e) {
              if (v == "csv") {
                  o.format = OutputFormat::Csv;
              } else if (v == "jsonl") {
@@ -73,24 +79,25 @@ const std::map<std::string, Store>& ValueOptions() {
              }
              return true;
          }},
-        {"--count", [](LoggerOptions& o, const std::string& v, std::string* e) {
+        {"--count",
+         [](LoggerOptions& o, const std::string& v, std::string* e) {
              const auto n = platform::ParseInteger(v);
              if (!n || *n < 1) return Fail(e, "--count: \"" + v + "\" is no whole number from 1");
              o.count = *n;
              return true;
          }},
-        {"--duration", [](LoggerOptions& o, const std::string& v, std::string* e) {
-             return StoreSeconds(o.duration, "--duration", v, e);
-         }},
-        {"--every", [](LoggerOptions& o, const std::string& v, std::string* e) {
-             return StoreSeconds(o.every, "--every", v, e);
-         }},
-        {"--function", [](LoggerOptions& o, const std::string& v, std::string* e) {
+        {"--duration", [](LoggerOptions& o, const std::string& v,
+                          std::string* e) { return StoreSeconds(o.duration, "--duration", v, e); }},
+        {"--every", [](LoggerOptions& o, const std::string& v,
+                       std::string* e) { return StoreSeconds(o.every, "--every", v, e); }},
+        {"--function",
+         [](LoggerOptions& o, const std::string& v, std::string* e) {
              if (FunctionButtonFor(v, e).empty()) return false;
              o.function = v;
              return true;
          }},
-        {"--range", [](LoggerOptions& o, const std::string& v, std::string* e) {
+        {"--range",
+         [](LoggerOptions& o, const std::string& v, std::string* e) {
              if (platform::EqualsIgnoringAsciiCase(v, "auto")) {
                  o.range = 0;
                  return true;
@@ -104,28 +111,35 @@ const std::map<std::string, Store>& ValueOptions() {
              o.range = *n;
              return true;
          }},
-        {"--hold", [](LoggerOptions& o, const std::string& v, std::string* e) {
-             if (v != "on" && v != "off") return Fail(e, "--hold: \"" + v + "\" is neither on nor off");
+        {"--hold",
+         [](LoggerOptions& o, const std::string& v, std::string* e) {
+             if (v != "on" && v != "off")
+                 return Fail(e, "--hold: \"" + v + "\" is neither on nor off");
              o.hold = v == "on";
              return true;
          }},
-        {"--mqtt", [](LoggerOptions& o, const std::string& v, std::string*) {
+        {"--mqtt",
+         [](LoggerOptions& o, const std::string& v, std::string*) {
              o.mqtt = v;
              return true;
          }},
-        {"--mqtt-user", [](LoggerOptions& o, const std::string& v, std::string*) {
+        {"--mqtt-user",
+         [](LoggerOptions& o, const std::string& v, std::string*) {
              o.mqttUser = v;
              return true;
          }},
-        {"--mqtt-password-file", [](LoggerOptions& o, const std::string& v, std::string*) {
+        {"--mqtt-password-file",
+         [](LoggerOptions& o, const std::string& v, std::string*) {
              o.mqttPasswordFile = v;
              return true;
          }},
         // For tests and demonstrations: the demo meter's pace.
-        {"--demo-period", [](LoggerOptions& o, const std::string& v, std::string* e) {
+        {"--demo-period",
+         [](LoggerOptions& o, const std::string& v, std::string* e) {
              const auto n = platform::ParseInteger(v);
              if (!n || *n < 1 || *n > 60'000)
-                 return Fail(e, "--demo-period: \"" + v + "\" is no number of milliseconds from 1 to 60000");
+                 return Fail(e, "--demo-period: \"" + v +
+                                    "\" is no number of milliseconds from 1 to 60000");
              o.launch.demoStreamPeriod = std::chrono::milliseconds(*n);
              return true;
          }},
@@ -135,9 +149,12 @@ const std::map<std::string, Store>& ValueOptions() {
 
 const std::map<std::string, bool LoggerOptions::*>& Switches() {
     static const std::map<std::string, bool LoggerOptions::*> kSwitches{
-        {"--help", &LoggerOptions::help},         {"-h", &LoggerOptions::help},
-        {"--version", &LoggerOptions::version},   {"--list", &LoggerOptions::list},
-        {"--skip-repeat", &LoggerOptions::skipRepeat}, {"--clock", &LoggerOptions::clock},
+        {"--help", &LoggerOptions::help},
+        {"-h", &LoggerOptions::help},
+        {"--version", &LoggerOptions::version},
+        {"--list", &LoggerOptions::list},
+        {"--skip-repeat", &LoggerOptions::skipRepeat},
+        {"--clock", &LoggerOptions::clock},
         {"--no-wait", &LoggerOptions::noWait},
     };
     return kSwitches;
@@ -205,7 +222,8 @@ std::string UsageText() {
            "  --hold on|off          switch Hold on or off\n"
            "  --clock                set the meter's clock to this computer's time\n"
            "MQTT:\n"
-           "  --mqtt mqtt://HOST[:PORT]/TOPIC   publish each reading as JSON (QoS 1); mqtts:// for\n"
+           "  --mqtt mqtt://HOST[:PORT]/TOPIC   publish each reading as JSON (QoS 1); mqtts:// "
+           "for\n"
            "                         TLS; TOPIC/status is \"online\" or \"offline\"\n"
            "  --mqtt-user NAME       user name; the password comes from --mqtt-password-file\n"
            "  --mqtt-password-file FILE   or the environment variable OHMWISE_MQTT_PASSWORD\n"
@@ -238,8 +256,9 @@ std::optional<LoggerOptions> ParseLoggerOptions(const Arguments& arguments, std:
             continue;
         }
         if (argument == "--mqtt-password") {
-            Fail(error, "--mqtt-password: a password is never given on the command line; use "
-                        "--mqtt-password-file or OHMWISE_MQTT_PASSWORD");
+            Fail(error,
+                 "--mqtt-password: a password is never given on the command line; use "
+                 "--mqtt-password-file or OHMWISE_MQTT_PASSWORD");
             return std::nullopt;
         }
         const auto option = ValueOptions().find(argument);

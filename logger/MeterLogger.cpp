@@ -16,8 +16,9 @@ namespace {
 
 // Status flag 7: the meter holds its display.
 constexpr size_t kFlagHold = 7;
-// Readings to wait after pressing Hold before pressing again, and presses.
-constexpr int kReadingsPerHoldPress = 5;
+// How long a press of Hold may take to show in the readings (the readings
+// already on their way do not show it), and how often it is pressed.
+constexpr auto kHoldPatience = std::chrono::milliseconds(1500);
 constexpr int kHoldPresses = 3;
 constexpr int kLookForCableMs = 250;
 constexpr auto kProgressEvery = std::chrono::milliseconds(200);
@@ -197,7 +198,8 @@ bool MeterLogger::HoldSettled() {
         holdPresses_ = -1;  // settled: later presses on the meter are the person's
         return true;
     }
-    if (holdPresses_ > 0 && ++readingsSincePress_ < kReadingsPerHoldPress) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (holdPresses_ > 0 && now - holdPressed_ < kHoldPatience) return false;
     if (holdPresses_ >= kHoldPresses) {
         Say("the meter does not switch Hold " + std::string(*options_.hold ? "on" : "off"));
         QTimer::singleShot(0, this, [this] { Stop(kExitFailure); });
@@ -206,7 +208,7 @@ bool MeterLogger::HoldSettled() {
     }
     commands_.btnHoldClick();
     ++holdPresses_;
-    readingsSincePress_ = 0;
+    holdPressed_ = now;
     return false;
 }
 
@@ -251,8 +253,8 @@ void MeterLogger::ShowProgress(const publish::LiveReading& reading) {
         std::snprintf(text, sizeof text, "%.*f", reading.mainDecimals, *reading.mainValue);
         value = text;
     }
-    std::fprintf(stderr, "\r\033[K%lld readings, last %s %s", static_cast<long long>(reading.number),
-                 value.c_str(), reading.mainUnit.c_str());
+    std::fprintf(stderr, "\r\033[K%lld readings, last %s %s",
+                 static_cast<long long>(reading.number), value.c_str(), reading.mainUnit.c_str());
     if (publisher_) {
         std::fprintf(stderr, ", %zu waiting for the broker", publisher_->Pending());
     }

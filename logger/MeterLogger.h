@@ -90,7 +90,7 @@ private:
     int64_t number_ = 0;
     std::optional<decode::WallClock::time_point> lastKept_;
     int holdPresses_ = 0;
-    int readingsSincePress_ = 0;
+    std::chrono::steady_clock::time_point holdPressed_{};
     QTimer durationTimer_;
     QTimer lookTimer_;  // while the cable is away
     bool progress_ = false;

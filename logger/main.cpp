@@ -54,8 +54,8 @@ const char* ModelName(transport::TDeviceModel model) {
 }
 
 // The publisher's options; the status when they make no sense.
-std::optional<publish::MqttOptions> MqttOptionsOf(const logger::LoggerOptions& options,
-                                                  int* status, std::string* error) {
+std::optional<publish::MqttOptions> MqttOptionsOf(const logger::LoggerOptions& options, int* status,
+                                                  std::string* error) {
     if (!publish::ParseMqttTarget(*options.mqtt, error)) {
         *status = kExitUsage;
         return std::nullopt;
@@ -129,9 +129,10 @@ int main(int argc, char** argv) {
         }
         int status = 0;
         const auto cable = meterLogger.ChooseCable(&error, &status);
-        // Devices of other processes come once the socket is served: wait.
-        const bool wait = !cable.NamesDevice() && status == kExitFailure &&
-                          options->launch.virtualBusSocket && !options->noWait;
+        // Devices of other processes come once the socket is served: wait
+        // for the first (--no-wait is about a cable that goes).
+        const bool wait =
+            !cable.NamesDevice() && status == kExitFailure && options->launch.virtualBusSocket;
         if (!cable.NamesDevice() && !wait) return Complain(status, error);
         StopOnQuitSignals(meterLogger);
         QTimer waitTimer;

@@ -48,8 +48,8 @@ LiveReading ReadingOf(const decode::ReadingState& state, const decode::TakenRead
         reading.auxUnit = state.FAuxUnitStr;
         reading.auxDecimals = DecimalsOf(state.FAux_dot);
         // A state or a value that is no number (kept as 0) shows as text.
-        const bool auxNumber = state.FAux_vst == 0 && state.FAuxValueStr.find_first_of(
-                                                          "0123456789") != std::string::npos;
+        const bool auxNumber = state.FAux_vst == 0 &&
+                               state.FAuxValueStr.find_first_of("0123456789") != std::string::npos;
         if (auxNumber) {
             reading.auxValue = state.FAuxValue;
         } else {

@@ -79,45 +79,53 @@ void MqttPublisher::SendWaiting() {
     while (connected_ && client_ && inFlight_.size() < kWindow && !waiting_.empty()) {
         int mid = 0;
         const std::string& payload = waiting_.front();
-        const int rc = mosquitto_publish(client_, &mid, options_.target.topic.c_str(),
-                                         static_cast<int>(payload.size()), payload.data(), kQos,
-                                         false);
+        const int rc =
+            mosquitto_publish(client_, &mid, options_.target.topic.c_str(),
+                              static_cast<int>(payload.size()), payload.data(), kQos, false);
         if (rc != MOSQ_ERR_SUCCESS) return;  // the loop sees the connection end
         inFlight_.push_back({mid, std::move(waiting_.front())});
         waiting_.pop_front();
     }
 }
 
+// The client sends again what is in flight right after the callback of an
+// accepted connection returns: what is published from the callback, or from
+// another thread before then, would go twice. The loop takes the accepted
+// connection up once the client is through with it (Welcome).
 void MqttPublisher::OnConnect(struct mosquitto*, void* self, int rc) {
     auto& publisher = *static_cast<MqttPublisher*>(self);
     const std::lock_guard lock(publisher.mutex_);
-    const std::string address = publisher.options_.target.Address();
-    if (rc != 0) {
-        if (!publisher.toldAway_) {
-            publisher.Say("MQTT broker " + address +
-                          " refused the connection: " + mosquitto_connack_string(rc) +
-                          "; readings wait in memory and it is tried again");
-            publisher.toldAway_ = true;
-        }
+    if (rc == 0) {
+        publisher.accepted_ = true;
         return;
     }
-    publisher.connected_ = true;
-    mosquitto_publish(publisher.client_, &publisher.statusMid_,
-                      publisher.options_.target.StatusTopic().c_str(),
+    if (!publisher.toldAway_) {
+        publisher.Say("MQTT broker " + publisher.options_.target.Address() +
+                      " refused the connection: " + mosquitto_connack_string(rc) +
+                      "; readings wait in memory and it is tried again");
+        publisher.toldAway_ = true;
+    }
+}
+
+void MqttPublisher::Welcome() {
+    const std::lock_guard lock(mutex_);
+    if (!accepted_ || connected_) return;
+    connected_ = true;
+    mosquitto_publish(client_, &statusMid_, options_.target.StatusTopic().c_str(),
                       static_cast<int>(kOnline.size()), kOnline.data(), kQos, true);
-    if (publisher.toldAway_) {
-        publisher.Say("MQTT broker " + address + " answers again; " +
-                      std::to_string(publisher.waiting_.size()) + " waiting readings follow");
-        publisher.toldAway_ = false;
+    if (toldAway_) {
+        Say("MQTT broker " + options_.target.Address() + " answers again; " +
+            std::to_string(waiting_.size()) + " waiting readings follow");
+        toldAway_ = false;
     }
-    if (publisher.droppedUntold_ > 0) {
-        publisher.Say("MQTT: " + std::to_string(publisher.droppedUntold_) +
-                      " readings were dropped while the broker was away (" +
-                      std::to_string(publisher.dropped_) + " in all)");
-        publisher.droppedUntold_ = 0;
+    if (droppedUntold_ > 0) {
+        Say("MQTT: " + std::to_string(droppedUntold_) +
+            " readings were dropped while the broker was away (" + std::to_string(dropped_) +
+            " in all)");
+        droppedUntold_ = 0;
     }
-    publisher.SendWaiting();
-    publisher.changed_.notify_all();
+    SendWaiting();
+    changed_.notify_all();
 }
 
 void MqttPublisher::OnPublish(struct mosquitto*, void* self, int mid) {
@@ -167,6 +175,7 @@ bool MqttPublisher::Connect(std::string* why) {
     }
     const std::lock_guard lock(mutex_);
     client_ = client;
+    accepted_ = false;
     statusMid_ = -1;
     statusAcked_ = false;
     return true;
@@ -177,6 +186,7 @@ void MqttPublisher::Disconnected(const std::string& why) {
     if (client_) mosquitto_destroy(client_);
     client_ = nullptr;
     connected_ = false;
+    accepted_ = false;
     // Unacknowledged readings go again, ahead of the ones that waited.
     while (!inFlight_.empty()) {
         waiting_.push_front(std::move(inFlight_.back().payload));
@@ -221,6 +231,7 @@ void MqttPublisher::Run() {
             }
             rc = mosquitto_loop(client_, 50, 1);
             if (rc != MOSQ_ERR_SUCCESS) break;
+            Welcome();
         }
         if (rc != MOSQ_ERR_SUCCESS) {
             Disconnected(rc == MOSQ_ERR_CONN_LOST ? "connection lost" : ErrorText(rc));
@@ -240,8 +251,9 @@ void MqttPublisher::Stop(std::chrono::milliseconds patience) {
     // The loop keeps running while the last readings go out.
     {
         std::unique_lock lock(mutex_);
+        // A broker known to be away is not waited for.
         changed_.wait_for(lock, patience, [this] {
-            return !connected_ || (waiting_.empty() && inFlight_.empty());
+            return toldAway_ || (waiting_.empty() && inFlight_.empty());
         });
         stopping_ = true;
         changed_.notify_all();

@@ -70,6 +70,7 @@ private:
 
     void Run();
     bool Connect(std::string* why);
+    void Welcome();
     void Disconnected(const std::string& why);
     void SendWaiting();
     void Say(const std::string& line) const;
@@ -82,7 +83,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     struct mosquitto* client_ = nullptr;  // the current connection's; under mutex_
-    bool connected_ = false;              // CONNACK accepted
+    bool accepted_ = false;               // CONNACK accepted, not yet taken up
+    bool connected_ = false;              // taken up: readings go
     bool stopping_ = false;
     bool stopped_ = false;
     bool toldAway_ = false;  // the person knows the broker is away
