@@ -229,7 +229,9 @@ void MqttPublisher::Run() {
                 if (stopping_) break;
                 if (connected_) delay = options_.firstRetry;
             }
-            rc = mosquitto_loop(client_, 50, 1);
+            // A publish from another thread wakes the loop; the time-out only
+            // bounds how long a stop waits.
+            rc = mosquitto_loop(client_, 250, 1);
             if (rc != MOSQ_ERR_SUCCESS) break;
             Welcome();
         }
