@@ -1,14 +1,10 @@
 // ohmwise-log: the meter's live readings without a window (see UsageText).
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QTimer>
-#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 
+#include "app/QuitSignals.h"
 #include "app/VirtualDevices.h"
 #include "logger/LoggerOptions.h"
 #include "logger/MeterLogger.h"
@@ -25,28 +21,6 @@ constexpr int kWaitForCableMs = 100;
 int Complain(int status, const std::string& line) {
     std::fprintf(stderr, "ohmwise-log: %s\n", line.c_str());
     return status;
-}
-
-// SIGINT and SIGTERM end the logging the normal way: the handler writes to
-// a pipe, the event loop stops the stream and flushes.
-int quitPipe[2] = {-1, -1};
-
-void OnQuitSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(quitPipe[1], &byte, 1);
-}
-
-void StopOnQuitSignals(logger::MeterLogger& meterLogger) {
-    if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &meterLogger);
-    QObject::connect(notifier, &QSocketNotifier::activated, &meterLogger,
-                     [&meterLogger] { meterLogger.Stop(logger::kExitDone); });
-    struct sigaction action {};
-    action.sa_handler = OnQuitSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
 }
 
 const char* ModelName(transport::TDeviceModel model) {
@@ -134,7 +108,8 @@ int main(int argc, char** argv) {
         const bool wait =
             !cable.NamesDevice() && status == kExitFailure && options->launch.virtualBusSocket;
         if (!cable.NamesDevice() && !wait) return Complain(status, error);
-        StopOnQuitSignals(meterLogger);
+        // Flushes, stops the stream, exits 0.
+        app::OnQuitSignals(meterLogger, [&meterLogger] { meterLogger.Stop(logger::kExitDone); });
         QTimer waitTimer;
         if (wait) {
             std::fprintf(stderr, "ohmwise-log: waiting for a cable on %s\n",

@@ -49,18 +49,24 @@ MqttOptions OptionsFor(const TestBroker& broker, Notices& notices) {
     return options;
 }
 
+// A broker of the test's own, running, and what the publishers say.
+class Publisher : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(broker.Start()); }
+
+    TestBroker broker;
+    Notices notices;
+};
+
 QStringList Texts(int first, int last) {
     QStringList texts;
     for (int n = first; n <= last; ++n) texts << QString::number(n);
     return texts;
 }
 
-TEST(MqttPublisher, EveryReadingOnceAndInOrderAcrossARestart) {
-    TestBroker broker;
-    ASSERT_TRUE(broker.Start());
+TEST_F(Publisher, EveryReadingOnceAndInOrderAcrossARestart) {
     TestSubscriber subscriber(broker, kTopic);
     ASSERT_TRUE(subscriber.Ready());
-    Notices notices;
     MqttPublisher publisher(OptionsFor(broker, notices));
     ASSERT_TRUE(WaitUntil([&] { return publisher.Connected(); }));
     for (int n = 1; n <= 3000; ++n) {
@@ -83,16 +89,13 @@ TEST(MqttPublisher, EveryReadingOnceAndInOrderAcrossARestart) {
     EXPECT_EQ(notices.Count("answers again"), 1);
 }
 
-TEST(MqttPublisher, KeepsTheNewestReadingsWhileTheBrokerIsAway) {
-    TestBroker broker;
-    ASSERT_TRUE(broker.Start());
+TEST_F(Publisher, KeepsTheNewestReadingsWhileTheBrokerIsAway) {
     {
         // The subscriber's session is in place before the broker goes.
         TestSubscriber first(broker, kTopic);
         ASSERT_TRUE(first.Ready());
     }
     broker.Stop();
-    Notices notices;
     MqttOptions options = OptionsFor(broker, notices);
     options.capacity = 5;
     MqttPublisher publisher(options);
@@ -109,12 +112,9 @@ TEST(MqttPublisher, KeepsTheNewestReadingsWhileTheBrokerIsAway) {
     EXPECT_EQ(notices.Count("is away"), 1);
 }
 
-TEST(MqttPublisher, StopSendsWhatWaitsAndSaysWhatCouldNotGo) {
-    TestBroker broker;
-    ASSERT_TRUE(broker.Start());
+TEST_F(Publisher, StopSendsWhatWaitsAndSaysWhatCouldNotGo) {
     TestSubscriber subscriber(broker, kTopic);
     ASSERT_TRUE(subscriber.Ready());
-    Notices notices;
     {
         MqttPublisher publisher(OptionsFor(broker, notices));
         for (int n = 1; n <= 500; ++n) publisher.Publish(std::to_string(n));
