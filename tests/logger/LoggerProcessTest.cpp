@@ -50,6 +50,25 @@ TEST(LoggerProcess, RunsWithoutADisplayAndLoadsNoGuiLibrary) {
     EXPECT_EQ(logger.Err(), QStringList());
 }
 
+TEST(LoggerProcess, AProgressLineOnlyWhenStandardErrorIsATerminal) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath("log.csv");
+    // script(1) gives the logger a terminal.
+    QProcess terminal;
+    terminal.start(
+        "script",
+        {"-qec",
+         QString("'%1' --demo --demo-period 10 --count 30 --output '%2'").arg(OHMWISE_LOG, file),
+         "/dev/null"});
+    ASSERT_TRUE(terminal.waitForFinished(30000));
+    EXPECT_EQ(terminal.exitCode(), 0);
+    EXPECT_TRUE(terminal.readAll().contains(" readings, last "));
+    // The file has the readings alone.
+    const QStringList lines = ReadFile(file).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 31);
+    EXPECT_TRUE(lines.filter("readings, last").isEmpty());
+}
+
 TEST(LoggerProcess, AppendsCsvToAFileWithOneHeader) {
     QTemporaryDir folder;
     const QString file = folder.filePath("log.csv");
