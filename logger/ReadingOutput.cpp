@@ -53,6 +53,7 @@ ReadingOutput::~ReadingOutput() {
 
 bool ReadingOutput::WriteLine(const std::string& line) {
     empty_ = false;
+    if (failed_) return false;
     if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() ||
         std::fputc('\n', file_) == EOF) {
         return false;
@@ -67,7 +68,8 @@ bool ReadingOutput::WriteLine(const std::string& line) {
 bool ReadingOutput::Flush() {
     flushTimer_.stop();
     dirty_ = false;
-    return std::fflush(file_) == 0;
+    if (std::fflush(file_) != 0) failed_ = true;
+    return !failed_;
 }
 
 }  // namespace ohmwise::logger

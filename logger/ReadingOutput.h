@@ -22,7 +22,7 @@ public:
     // Whether it is standard output or a file that holds nothing yet: the
     // place for a header line.
     bool Empty() const { return empty_; }
-    // False once a write failed (full disk, closed pipe).
+    // False once a write or a flush failed (full disk, closed pipe).
     bool WriteLine(const std::string& line);
     bool Flush();
 
@@ -33,6 +33,7 @@ private:
     bool owned_;
     bool empty_;
     bool dirty_ = false;
+    bool failed_ = false;
     QTimer flushTimer_;
 };
 

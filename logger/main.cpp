@@ -1,6 +1,7 @@
 // ohmwise-log: the meter's live readings without a window (see UsageText).
 #include <QCoreApplication>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 
@@ -81,6 +82,9 @@ int main(int argc, char** argv) {
         if (!mqtt) return Complain(status, error);
     }
 
+    // A reader that went away (ohmwise-log | head) is a write error, which
+    // ends the logging the normal way, the meter's stream stopped.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName("ohmwise-log");
     std::unique_ptr<app::VirtualDevices> virtualDevices;

@@ -69,6 +69,18 @@ TEST(LoggerProcess, AProgressLineOnlyWhenStandardErrorIsATerminal) {
     EXPECT_TRUE(lines.filter("readings, last").isEmpty());
 }
 
+TEST(LoggerProcess, AReaderThatGoesAwayEndsItWithAWriteError) {
+    // ohmwise-log | head -n 3: head ends after three lines.
+    QProcess shell;
+    shell.start("bash", {"-c",
+                         "\"$0\" --demo --demo-period 10 | head -n 3 >/dev/null; "
+                         "echo \"status ${PIPESTATUS[0]}\"",
+                         OHMWISE_LOG});
+    ASSERT_TRUE(shell.waitForFinished(30000));
+    EXPECT_EQ(shell.readAllStandardOutput().trimmed(), "status 1");
+    EXPECT_EQ(shell.readAllStandardError(), "ohmwise-log: cannot write the readings\n");
+}
+
 TEST(LoggerProcess, AppendsCsvToAFileWithOneHeader) {
     QTemporaryDir folder;
     const QString file = folder.filePath("log.csv");
