@@ -35,8 +35,10 @@ std::string ProcessClientId() {
     return "ohmwise-" + std::string(host) + "-" + std::to_string(::getpid());
 }
 
-std::string ErrorText(int rc) {
-    if (rc == MOSQ_ERR_ERRNO) return std::strerror(errno);
+// `error` is errno as the failing call left it.
+std::string ErrorText(int rc, int error) {
+    if (rc == MOSQ_ERR_CONN_LOST) return "connection lost";
+    if (rc == MOSQ_ERR_ERRNO) return error != 0 ? std::strerror(error) : "no connection";
     return mosquitto_strerror(rc);
 }
 
@@ -166,10 +168,12 @@ bool MqttPublisher::Connect(std::string* why) {
         mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
         mosquitto_tls_set(client, nullptr, kSystemCaFolder, nullptr, nullptr, nullptr);
     }
-    // Blocking: the connection is the publisher thread's business alone.
-    const int rc = mosquitto_connect(client, target.host.c_str(), target.port, kKeepAliveSeconds);
+    // Without waiting for the TCP connection: a host that does not answer
+    // must not hold up a stop; the loop sees the connection come or fail.
+    const int rc =
+        mosquitto_connect_async(client, target.host.c_str(), target.port, kKeepAliveSeconds);
     if (rc != MOSQ_ERR_SUCCESS) {
-        *why = ErrorText(rc);
+        *why = ErrorText(rc, errno);
         mosquitto_destroy(client);
         return false;
     }
@@ -223,6 +227,7 @@ void MqttPublisher::Run() {
             continue;
         }
         int rc = MOSQ_ERR_SUCCESS;
+        int error = 0;
         while (true) {
             {
                 const std::lock_guard lock(mutex_);
@@ -231,12 +236,16 @@ void MqttPublisher::Run() {
             }
             // A publish from another thread wakes the loop; the time-out only
             // bounds how long a stop waits.
+            errno = 0;
             rc = mosquitto_loop(client_, 250, 1);
-            if (rc != MOSQ_ERR_SUCCESS) break;
+            if (rc != MOSQ_ERR_SUCCESS) {
+                error = errno;
+                break;
+            }
             Welcome();
         }
         if (rc != MOSQ_ERR_SUCCESS) {
-            Disconnected(rc == MOSQ_ERR_CONN_LOST ? "connection lost" : ErrorText(rc));
+            Disconnected(ErrorText(rc, error));
             backOff();
             continue;
         }
@@ -254,9 +263,8 @@ void MqttPublisher::Stop(std::chrono::milliseconds patience) {
     {
         std::unique_lock lock(mutex_);
         // A broker known to be away is not waited for.
-        changed_.wait_for(lock, patience, [this] {
-            return toldAway_ || (waiting_.empty() && inFlight_.empty());
-        });
+        changed_.wait_for(lock, patience,
+                          [this] { return toldAway_ || (waiting_.empty() && inFlight_.empty()); });
         stopping_ = true;
         changed_.notify_all();
     }
