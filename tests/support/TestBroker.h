@@ -15,14 +15,16 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QProcess>
 #include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
+
+#include "tests/support/ChildProcess.h"
 
 namespace ohmwise::support {
 
@@ -131,7 +133,8 @@ public:
             config << "allow_anonymous true";
         } else {
             const QString passwords = folder_.filePath("passwords");
-            QProcess::execute("mosquitto_passwd", {"-b", "-c", passwords, user, password});
+            ChildProcess::Run({"mosquitto_passwd", "-b", "-c", passwords.toStdString(),
+                               user.toStdString(), password.toStdString()});
             config << "allow_anonymous false"
                    << "password_file " + passwords;
         }
@@ -142,16 +145,15 @@ public:
     ~TestBroker() { Stop(); }
 
     bool Start() {
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.setStandardOutputFile(folder_.filePath("broker.log"), QIODevice::Append);
-        process_.start("mosquitto", {"-c", folder_.filePath("mosquitto.conf")});
-        return process_.waitForStarted() && WaitUntil([this] { return Accepts(port_); });
+        process_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"mosquitto", "-c",
+                                     folder_.filePath("mosquitto.conf").toStdString()},
+            false, folder_.filePath("broker.log").toStdString());
+        return process_->Started() && WaitUntil([this] { return Accepts(port_); });
     }
     void Stop() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();  // saves its state, as on a service stop
-        if (!process_.waitForFinished(10000)) process_.kill();
-        process_.waitForFinished();
+        // SIGTERM: it saves its state, as on a service stop.
+        process_.reset();
     }
     bool Restart() {
         Stop();
@@ -171,25 +173,25 @@ public:
 private:
     QTemporaryDir folder_;
     uint16_t port_;
-    QProcess process_;
+    std::unique_ptr<ChildProcess> process_;
 };
 
 // mosquitto_sub on one topic: each message a line "TOPIC PAYLOAD".
 class TestSubscriber {
 public:
-    TestSubscriber(const TestBroker& broker, const QString& topic) : port_(broker.Port()) {
-        process_.start("mosquitto_sub", {"-h", "127.0.0.1", "-p", QString::number(port_), "-t",
-                                         topic, "-t", kProbe, "-v", "-q", "1", "-c", "-i",
-                                         "ohmwise-test-" + QString::number(::getpid())});
-        process_.waitForStarted();
-    }
+    TestSubscriber(const TestBroker& broker, const QString& topic)
+        : port_(broker.Port()),
+          process_({"mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(port_), "-t",
+                    topic.toStdString(), "-t", kProbe, "-v", "-q", "1", "-c", "-i",
+                    "ohmwise-test-" + std::to_string(::getpid())},
+                   true) {}
 
     // Whether the subscription is in place: a probe message published to
     // the broker comes back.
     bool Ready() {
         for (int attempt = 0; attempt < 50; ++attempt) {
-            QProcess::execute("mosquitto_pub", {"-h", "127.0.0.1", "-p", QString::number(port_),
-                                                "-t", kProbe, "-m", "probe", "-q", "1"});
+            ChildProcess::Run({"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(port_),
+                               "-t", kProbe, "-m", "probe", "-q", "1"});
             if (WaitUntil([&] { return Lines().contains(QString(kProbe) + " probe"); },
                           std::chrono::milliseconds(200)))
                 return true;
@@ -204,15 +206,14 @@ public:
         }
         return payloads;
     }
-    ~TestSubscriber() {
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) process_.kill();
-        process_.waitForFinished();
-    }
-
     // Lines so far, read from the process.
     const QStringList& Lines() {
-        while (process_.canReadLine()) lines_ << QString::fromUtf8(process_.readLine()).trimmed();
+        pending_ += process_.ReadOutput();
+        for (size_t end = pending_.find('\n'); end != std::string::npos;
+             end = pending_.find('\n')) {
+            lines_ << QString::fromUtf8(pending_.substr(0, end)).trimmed();
+            pending_.erase(0, end + 1);
+        }
         return lines_;
     }
     // Until `count` different payloads have come.
@@ -229,7 +230,8 @@ public:
 private:
     static constexpr const char* kProbe = "ohmwise-test/probe";
     uint16_t port_;
-    QProcess process_;
+    ChildProcess process_;
+    std::string pending_;
     QStringList lines_;
 };
 
