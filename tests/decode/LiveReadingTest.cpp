@@ -142,24 +142,12 @@ TEST_F(Live, AnOverloadBetweenTwoEqualReadingsCountsAsAChange) {
 TEST_F(Live, AListenerHearsEachTakenReadingNumberOrState) {
     std::vector<TakenReading> taken;
     std::vector<std::string> texts;
-    decoders.reset();
-    decoders = std::make_unique<Decoders>(DecoderDeps{
-        .state = state,
-        .dispatcher = dispatcher,
-        .lcd = lcd,
-        .ribbon = ribbon,
-        .records = sinks,
-        .trend = sinks,
-        .skipRepeat = [this] { return skipRepeat; },
-        .locale = PointLocale(),
-        .clock = [this] { return now += std::chrono::seconds(1); },
-        .localTime = FixedOffsetZone(std::chrono::seconds(0)),
-        .liveReading =
-            [&](const TakenReading& reading) {
-                taken.push_back(reading);
-                texts.push_back(state.FMainValueStr);
-            },
-    });
+    liveReading = [&](const TakenReading& reading) {
+        taken.push_back(reading);
+        texts.push_back(state.FMainValueStr);
+        // A clock read for the row after this one would show.
+        now += std::chrono::seconds(1);
+    };
     skipRepeat = true;
     Reading r;
     FeedLive(r);
