@@ -221,7 +221,13 @@ bool MeterLogger::Keep(const decode::TakenReading& taken) {
 
 void MeterLogger::OnReading(const decode::TakenReading& taken) {
     if (stopped_ || (options_.count && number_ >= *options_.count)) return;
-    if (!HoldSettled() || !Keep(taken)) return;
+    if (!HoldSettled() || !Keep(taken)) {
+        // A reading left out here is no reading a repeat is measured against:
+        // --skip-repeat compares with the last one logged.
+        state_.FOldMainValueStr = lastLoggedText_;
+        return;
+    }
+    lastLoggedText_ = state_.FMainValueStr;
     const publish::LiveReading reading = publish::ReadingOf(state_, taken, ++number_);
     const bool csv = options_.format == OutputFormat::Csv;
     if (number_ == 1 && csv && output_->Empty() && !output_->WriteLine(publish::CsvHeader())) {

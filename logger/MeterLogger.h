@@ -88,6 +88,7 @@ private:
     transport::THIDDeviceInfo cable_;  // the cable logged from, also while it is away
     bool stopped_ = false;
     int64_t number_ = 0;
+    std::string lastLoggedText_;  // the main value text of the last line
     std::optional<decode::WallClock::time_point> lastKept_;
     int holdPresses_ = 0;
     std::chrono::steady_clock::time_point holdPressed_{};

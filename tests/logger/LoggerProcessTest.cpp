@@ -142,6 +142,14 @@ TEST(LoggerProcess, HoldOnLogsTheHeldValueOnly) {
         EXPECT_EQ(Json(line).value("value"), Json(lines[0]).value("value")) << line.toStdString();
 }
 
+TEST(LoggerProcess, SkipRepeatLeavesOutTheHeldValueUntilTheDurationEnds) {
+    // A held display repeats one value: with --skip-repeat it is logged once.
+    LoggerProcess logger({"--demo", "--demo-period", "10", "--hold", "on", "--skip-repeat",
+                          "--duration", "1.5", "--format", "jsonl"});
+    ASSERT_EQ(logger.Finish(), 0) << logger.Err().join('\n').toStdString();
+    EXPECT_EQ(logger.Out().size(), 1) << logger.Out().join('\n').toStdString();
+}
+
 TEST(LoggerProcess, ListsTheCablesAndAnswersHelpAndVersion) {
     LoggerProcess list({"--demo=brisk", "--list"});
     EXPECT_EQ(list.Finish(), 0);
