@@ -8,6 +8,8 @@
 #include "i18n/LanguageChoice.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/hid/NodeAccess.h"
+#include "publish/PublishSettings.h"
+#include "publish/ReadingText.h"
 
 namespace ohmwise::app {
 
@@ -67,6 +69,7 @@ Console::Console(WindowOptions options)
           .locale = NumberLocaleOf(QLocale::system()),
           .clock = {},
           .localTime = {},
+          .liveReading = [this](const decode::TakenReading& taken) { Publish(taken); },
       }),
       pump_(assembler_, dispatcher_, state_, debug_),
       commands_(
@@ -88,6 +91,7 @@ Console::Console(WindowOptions options)
     series2_.SetLeftAxisAutomatic(false);
 
     LoadLanguage();
+    StartPublishing();
     journal_ = records::RecordJournal::Start(
         records::RecordJournal::DefaultPath(), DMFrm->cdsRecords, series2_, [this](uint64_t rows) {
             QString text = Translate("JournalRestore");
@@ -110,6 +114,26 @@ void Console::WireSelector() {
     DeviceSelector1_.OnReadyRead = [this](const uint8_t* data, int32_t length) {
         pump_.OnChunk(data, length);
     };
+}
+
+void Console::StartPublishing() {
+    const auto settings = publish::ReadPublishSettings(pubShareInfo_->FSysIniFileName);
+    if (settings.url.empty()) return;
+    std::string error;
+    auto mqtt = publish::MqttOptionsFor(settings, &error);
+    if (!mqtt) {
+        std::fprintf(stderr, "ohmwise: no publishing: %s\n", error.c_str());
+        return;
+    }
+    mqtt->say = [](const std::string& line) {
+        std::fprintf(stderr, "ohmwise: %s\n", line.c_str());
+    };
+    publisher_ = std::make_unique<publish::MqttPublisher>(std::move(*mqtt));
+}
+
+void Console::Publish(const decode::TakenReading& taken) {
+    if (!publisher_) return;
+    publisher_->Publish(publish::JsonLine(publish::ReadingOf(state_, taken, ++published_)));
 }
 
 void Console::LoadLanguage() {

@@ -25,6 +25,7 @@
 #include "link/DebugView.h"
 #include "link/FrameAssembler.h"
 #include "link/FrameDispatcher.h"
+#include "publish/MqttPublisher.h"
 #include "records/RecordJournal.h"
 #include "records/TrendSeries.h"
 #include "records/uDM.h"
@@ -78,6 +79,8 @@ public:
 private:
     void LoadLanguage();
     void WireSelector();
+    void StartPublishing();
+    void Publish(const decode::TakenReading& taken);
 
     WindowOptions options_;
     control::AppFolders folders_;
@@ -92,6 +95,10 @@ private:
     decode::RibbonModel ribbonModel_;
     std::unique_ptr<records::TDMFrm> DMFrm;
     records::TrendSeries series2_;
+    // Section "MQTT" of the settings: each live reading to a broker. Null
+    // unless asked for; outlives the decoders that feed it.
+    std::unique_ptr<publish::MqttPublisher> publisher_;
+    int64_t published_ = 0;
 
     link::FrameAssembler assembler_{&debug_};
     link::FrameDispatcher dispatcher_;

@@ -11,6 +11,7 @@
 //   --help, --version    print and exit
 
 #include <QStringList>
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,8 @@ struct LaunchOptions {
     DemoCables demoCables = DemoCables::Cp2110;
     bool connect = false;
     std::optional<std::string> virtualBusSocket;
+    // How often the demo meters send a live reading; unset: the meter's own pace.
+    std::optional<std::chrono::milliseconds> demoStreamPeriod;
     bool debug = false;
     std::optional<QString> language;
     bool help = false;

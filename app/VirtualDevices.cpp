@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "platform/hid/CompositeHidBus.h"
-#include "platform/hid/ProcessBus.h"
 #include "platform/hid/HidrawBus.h"
+#include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "platform/hid/VirtualSocketServer.h"
 #include "sim/StandInMeter.h"
@@ -14,6 +14,16 @@
 namespace ohmwise::app {
 
 namespace hid = platform::hid;
+
+namespace {
+
+std::shared_ptr<sim::StandInMeter> DemoMeter(const LaunchOptions& options) {
+    sim::StandInMeterOptions meter;
+    if (options.demoStreamPeriod) meter.streamPeriod = *options.demoStreamPeriod;
+    return std::make_shared<sim::StandInMeter>(meter);
+}
+
+}  // namespace
 
 std::unique_ptr<VirtualDevices> VirtualDevices::Install(const LaunchOptions& options) {
     if (!options.demo && !options.virtualBusSocket) return nullptr;
@@ -38,16 +48,14 @@ std::unique_ptr<VirtualDevices> VirtualDevices::Install(const LaunchOptions& opt
         sim::chips::VirtualCp2110::Options chip;
         chip.path = "vhid:demo-cp2110";
         chip.serialNumber = "DEMO0001";
-        devices->demoCable_ = std::make_unique<sim::chips::VirtualCp2110>(
-            std::make_shared<sim::StandInMeter>(), chip);
+        devices->demoCable_ = std::make_unique<sim::chips::VirtualCp2110>(DemoMeter(options), chip);
         devices->demoCable_->Plug(*devices->bus_);
     }
     if (options.demo && options.demoCables != DemoCables::Cp2110) {
         sim::chips::VirtualBrisk::Options chip;
         chip.path = "vhid:demo-brisk";
         chip.serialNumber = "DEMO0002";
-        devices->demoBrisk_ =
-            std::make_unique<sim::chips::VirtualBrisk>(std::make_shared<sim::StandInMeter>(), chip);
+        devices->demoBrisk_ = std::make_unique<sim::chips::VirtualBrisk>(DemoMeter(options), chip);
         devices->demoBrisk_->Plug(*devices->bus_);
     }
     return devices;

@@ -1,15 +1,11 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QMessageBox>
-#include <QSocketNotifier>
 #include <QTimer>
-#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 
 #include "app/LaunchOptions.h"
+#include "app/QuitSignals.h"
 #include "app/VirtualDevices.h"
 #include "app/uMain.h"
 
@@ -23,40 +19,14 @@ QStringList ArgumentsOf(int argc, char** argv) {
     return arguments;
 }
 
-// SIGTERM (logout, a service manager) and SIGINT (Ctrl+C in a terminal)
-// close the window the normal way and end the program, also while a dialog
-// runs its own event loop: the console's settings and its journal's clean
-// mark are written as it is torn down. The handler only writes to a pipe;
-// the event loop does the rest.
-int quitPipe[2] = {-1, -1};
-
-void OnQuitSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(quitPipe[1], &byte, 1);
-}
-
-// A byte left in the pipe would wake the event loop again at once, for good.
-void DrainQuitPipe() {
-    char bytes[64];
-    while (::read(quitPipe[0], bytes, sizeof bytes) > 0) {
-    }
-}
-
+// The console's settings and its journal's clean mark are written as the
+// window is torn down.
 void CloseOnQuitSignals(QWidget& window) {
-    if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &window);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
-        DrainQuitPipe();
+    ohmwise::app::OnQuitSignals(window, [&window] {
         window.close();
         // Leaves every event loop, a dialog's included, and main()'s exec().
         QCoreApplication::exit(0);
     });
-    struct sigaction action {};
-    action.sa_handler = OnQuitSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
 }
 
 // The offscreen and minimal platforms show nothing: a modal box there would

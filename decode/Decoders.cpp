@@ -58,6 +58,7 @@ Decoders::Decoders(DecoderDeps deps)
       records_(deps.records),
       trend_(deps.trend),
       skipRepeat_(std::move(deps.skipRepeat)),
+      liveReading_(std::move(deps.liveReading)),
       locale_(std::move(deps.locale)),
       clock_(deps.clock ? std::move(deps.clock) : Clock(&WallClock::now)),
       timeLabel_(locale_, std::move(deps.localTime)) {
@@ -186,9 +187,9 @@ void Decoders::ShowBarGraph(const FrameFields& frame, const ReadingLayout& layou
     lcd_.cht1.SetVisible(true);
 }
 
-void Decoders::AppendAndPlot(std::string_view remark, bool followLastPage) {
-    // The row and its chart point carry the same instant.
-    const WallClock::time_point now = clock_();
+// The row and its chart point carry the same instant.
+void Decoders::AppendAndPlot(WallClock::time_point now, std::string_view remark,
+                             bool followLastPage) {
     const int32_t no = records_.AppendRecord(now, state_.FRangeMin, state_.FRangeMax,
                                              state_.FMainValueStr, state_.FMainUnitStr, Flag(0),
                                              state_.FAuxValueStr, state_.FAuxUnitStr, remark);

@@ -23,6 +23,14 @@
 
 namespace ohmwise::decode {
 
+// A live reading as the console takes it, after the do-not-record and
+// skip-repeat rules: a number (recorded) or a state such as "OL" (not
+// recorded). The rest of it is in the reading state.
+struct TakenReading {
+    WallClock::time_point stamp;
+    bool mainIsNumber;
+};
+
 struct DecoderDeps {
     ReadingState& state;
     link::FrameDispatcher& dispatcher;
@@ -35,6 +43,8 @@ struct DecoderDeps {
     NumberLocale locale;
     Clock clock;                   // unset: the system clock
     LocalTimeConverter localTime;  // unset: the process's time zone
+    // Each live reading taken (loggers, publishers); unset: nobody listens.
+    std::function<void(const TakenReading&)> liveReading = {};
 };
 
 class Decoders {
@@ -80,7 +90,7 @@ private:
     void HideAuxLabels();
     void FormatMainValue();
     void ShowBarGraph(const FrameFields& frame, const ReadingLayout& layout);
-    void AppendAndPlot(std::string_view remark, bool followLastPage);
+    void AppendAndPlot(WallClock::time_point stamp, std::string_view remark, bool followLastPage);
 
     // Live reading steps.
     void HideForNonContactVoltage();
@@ -108,6 +118,7 @@ private:
     RecordSink& records_;
     TrendSink& trend_;
     std::function<bool()> skipRepeat_;
+    std::function<void(const TakenReading&)> liveReading_;
     NumberLocale locale_;
     Clock clock_;
     TimeLabel timeLabel_;

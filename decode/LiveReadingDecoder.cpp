@@ -102,9 +102,11 @@ void Decoders::RecordLiveReading() {
     if (Flag(kFlagDoNotRecord)) return;
     if (SkipAsRepeat()) return;
     state_.FOldMainValueStr = state_.FMainValueStr;
+    const WallClock::time_point now = clock_();
     // Only numbers are recorded: no overload or other state, no NaN.
-    if (state_.FMain_vst != 0 || state_.FMainValueStr.empty() || mainNotFinite_) return;
-    AppendAndPlot("", true);
+    const bool number = state_.FMain_vst == 0 && !state_.FMainValueStr.empty() && !mainNotFinite_;
+    if (liveReading_) liveReading_({now, number});
+    if (number) AppendAndPlot(now, "", true);
 }
 
 }  // namespace ohmwise::decode

@@ -47,7 +47,7 @@ void Decoders::DecodeStoredRecord(const link::ByteTextList& bytes) {
     ShowBarGraph(frame, layout);
     // Every record is kept, whatever its state or flags; the chart point of a
     // state text is 0, and reading back does not move the chart's page.
-    AppendAndPlot(kStoredRemark, false);
+    AppendAndPlot(clock_(), kStoredRemark, false);
 }
 
 void Decoders::ShowStoredNonContactVoltage() {

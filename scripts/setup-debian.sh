@@ -10,6 +10,7 @@ packages=(
     fonts-dseg fonts-wine
     xvfb xauth imagemagick poppler-utils xdotool
     dpkg-dev desktop-file-utils appstream
+    mosquitto mosquitto-clients libmosquitto-dev scdoc
 )
 
 missing=()

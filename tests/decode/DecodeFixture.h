@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -153,6 +154,10 @@ protected:
             .locale = std::move(locale),
             .clock = [this] { return now; },
             .localTime = FixedOffsetZone(std::chrono::seconds(0)),
+            .liveReading =
+                [this](const TakenReading& reading) {
+                    if (liveReading) liveReading(reading);
+                },
         });
     }
 
@@ -193,6 +198,8 @@ protected:
     RibbonModel ribbon;
     FakeSinks sinks;
     bool skipRepeat = false;
+    // Hears each live reading the decoders take.
+    std::function<void(const TakenReading&)> liveReading;
     WallClock::time_point now = FixedNow();
     std::unique_ptr<Decoders> decoders;
 };

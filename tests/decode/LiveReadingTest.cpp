@@ -137,6 +137,35 @@ TEST_F(Live, AnOverloadBetweenTwoEqualReadingsCountsAsAChange) {
     EXPECT_EQ(sinks.rows.size(), 2u);
 }
 
+// The listener of taken readings (the logger, the publisher) hears every
+// reading the console takes, states too, after the same rules as the table.
+TEST_F(Live, AListenerHearsEachTakenReadingNumberOrState) {
+    std::vector<TakenReading> taken;
+    std::vector<std::string> texts;
+    liveReading = [&](const TakenReading& reading) {
+        taken.push_back(reading);
+        texts.push_back(state.FMainValueStr);
+        // A clock read for the row after this one would show.
+        now += std::chrono::seconds(1);
+    };
+    skipRepeat = true;
+    Reading r;
+    FeedLive(r);
+    FeedLive(r);  // a repeat: skipped by both
+    r.mainFormat = 0x31;
+    FeedLive(r);  // "OL": taken, not recorded
+    r.mainFormat = 0x30;
+    r.statusB = 0x01 | 0x04;  // flag 10: not to be recorded
+    FeedLive(r);
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(texts, (Strings{"1.250", "OL"}));
+    EXPECT_TRUE(taken[0].mainIsNumber);
+    EXPECT_FALSE(taken[1].mainIsNumber);
+    // The row of a number and its taking carry the same instant.
+    ASSERT_EQ(sinks.rows.size(), 1u);
+    EXPECT_EQ(taken[0].stamp, sinks.rows[0].stamp);
+}
+
 TEST_F(Live, StatesShowTheirTextAndAreNotRecorded) {
     const struct {
         uint8_t format;

@@ -12,7 +12,8 @@ prefix="$work/prefix with blanks"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 fail() { echo "FAIL: $*"; exit 1; }
 
-for file in bin/ohmwise share/ohmwise/Language/ru_RU.ini share/ohmwise/Language/en_US.ini \
+for file in bin/ohmwise bin/ohmwise-log share/man/man1/ohmwise.1 share/man/man1/ohmwise-log.1 \
+    share/ohmwise/Language/ru_RU.ini share/ohmwise/Language/en_US.ini \
     "share/ohmwise/User Manual.pdf" share/ohmwise/udev/60-ohmwise.rules \
     lib/udev/rules.d/60-ohmwise.rules include/BriskDLL.h \
     share/applications/org.ohmwise.Ohmwise.desktop \
@@ -52,6 +53,17 @@ status=$?
 set -e
 [ $status -eq 2 ] || fail "unknown option gave status $status"
 [ ! -s "$work/out" ] && [ "$(wc -l <"$work/err")" -eq 1 ] || fail "unknown option: $(cat "$work/err")"
+
+# The installed logger answers without a display; the manual pages are roff.
+logger="$prefix/bin/ohmwise-log"
+[ "$(env -u DISPLAY "$logger" --version)" = "ohmwise-log 1.0.0.0" ] || fail "ohmwise-log --version"
+lines=$(env -u DISPLAY "$logger" --demo --demo-period 10 --count 3 --format jsonl | grep -c '"number":')
+[ "$lines" -eq 3 ] || fail "installed ohmwise-log wrote $lines readings"
+for page in ohmwise ohmwise-log; do
+    grep -q "^\.TH \"$page\" \"1\"" "$prefix/share/man/man1/$page.1" || fail "man page $page"
+done
+grep -q -- "--mqtt-password-file" "$prefix/share/man/man1/ohmwise-log.1" ||
+    fail "ohmwise-log.1 lacks its options"
 
 # Runs the installed console for a moment and closes it the way a session
 # does (SIGTERM); prints its standard error.

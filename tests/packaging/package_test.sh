@@ -12,7 +12,8 @@ deb=$(find "$work/out" -maxdepth 1 -name 'ohmwise_*.deb' | head -1)
 [ -n "$deb" ] || fail "no package"
 
 files=$(dpkg-deb -c "$deb" | awk '{ $1=$2=$3=$4=$5=""; print substr($0, 6) }' | sed 's/ -> .*//')
-for file in ./usr/bin/ohmwise ./usr/lib/udev/rules.d/60-ohmwise.rules \
+for file in ./usr/bin/ohmwise ./usr/bin/ohmwise-log ./usr/share/man/man1/ohmwise.1 \
+    ./usr/share/man/man1/ohmwise-log.1 ./usr/lib/udev/rules.d/60-ohmwise.rules \
     ./usr/share/ohmwise/Language/ru_RU.ini ./usr/share/ohmwise/Language/en_US.ini \
     "./usr/share/ohmwise/User Manual.pdf" ./usr/share/applications/org.ohmwise.Ohmwise.desktop \
     ./usr/share/icons/hicolor/scalable/apps/org.ohmwise.Ohmwise.svg \
@@ -29,7 +30,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture"
 depends=$(field Depends)
 # dpkg-shlibdeps adds the libraries the program links, with versions.
-for library in libc6 libstdc++6 libqt6widgets6 libqt6charts6 libudev1 fonts-dseg; do
+for library in libc6 libstdc++6 libqt6widgets6 libqt6charts6 libudev1 libmosquitto1 fonts-dseg; do
     grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 grep -qE 'libqt6widgets6 \(>= ' <<<"$depends" || fail "Depends without versions: $depends"

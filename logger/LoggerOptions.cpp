@@ -1,0 +1,287 @@
+#include "logger/LoggerOptions.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include "control/ParameterFrames.h"
+#include "decode/FunctionButtons.h"
+#include "platform/AsciiCase.h"
+#include "platform/ParseInteger.h"
+
+namespace ohmwise::logger {
+
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+bool Fail(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+    return false;
+}
+
+// A positive number of seconds, fractions allowed ("0.5", "10").
+std::optional<std::chrono::milliseconds> SecondsOf(const std::string& text) {
+    double seconds = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (failure != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds) ||
+        seconds <= 0 || seconds > 1e9) {
+        return std::nullopt;
+    }
+    return std::chrono::milliseconds(std::max<int64_t>(1, std::llround(seconds * 1000)));
+}
+
+std::string Trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return std::string(text);
+}
+
+// Options that take a value: how each stores it.
+using Store =
+    std::function<bool(LoggerOptions& options, const std::string& value, std::string* error)>;
+
+bool StoreSeconds(std::optional<std::chrono::milliseconds>& field, const char* option,
+                  const std::string& value, std::string* error) {
+    field = SecondsOf(value);
+    if (!field)
+        return Fail(error,
+                    std::string(option) + ": \"" + value + "\" is no positive number of seconds");
+    return true;
+}
+
+const std::map<std::string, Store>& ValueOptions() {
+    static const std::map<std::string, Store> kOptions{
+        {"--device",
+         [](LoggerOptions& o, const std::string& v, std::string*) {
+             o.device = v;
+             return true;
+         }},
+        {"--virtual-bus",
+         [](LoggerOptions& o, const std::string& v, std::string*) {
+             o.launch.virtualBusSocket = v;
+             return true;
+         }},
+        {"--output",
+         [](LoggerOptions& o, const std::string& v, std::string*) {
+             o.output = v;
+             return true;
+         }},
+        {"--format",
+         [](LoggerOptions& o, const std::string& v, std::string* e) {
+             if (v == "csv") {
+                 o.format = OutputFormat::Csv;
+             } else if (v == "jsonl") {
+                 o.format = OutputFormat::Jsonl;
+             } else {
+                 return Fail(e, "--format: \"" + v + "\" is neither csv nor jsonl");
+             }
+             return true;
+         }},
+        {"--count",
+         [](LoggerOptions& o, const std::string& v, std::string* e) {
+             const auto n = platform::ParseInteger(v);
+             if (!n || *n < 1) return Fail(e, "--count: \"" + v + "\" is no whole number from 1");
+             o.count = *n;
+             return true;
+         }},
+        {"--duration", [](LoggerOptions& o, const std::string& v,
+                          std::string* e) { return StoreSeconds(o.duration, "--duration", v, e); }},
+        {"--every", [](LoggerOptions& o, const std::string& v,
+                       std::string* e) { return StoreSeconds(o.every, "--every", v, e); }},
+        {"--function",
+         [](LoggerOptions& o, const std::string& v, std::string* e) {
+             if (FunctionButtonFor(v, e).empty()) return false;
+             o.function = v;
+             return true;
+         }},
+        {"--range",
+         [](LoggerOptions& o, const std::string& v, std::string* e) {
+             if (platform::EqualsIgnoringAsciiCase(v, "auto")) {
+                 o.range = 0;
+                 return true;
+             }
+             const auto n = platform::ParseInteger(v);
+             if (!n || *n < control::kFirstRange || *n > control::kLastRange) {
+                 return Fail(e, "--range: \"" + v + "\" is neither auto nor a range from " +
+                                    std::to_string(control::kFirstRange) + " to " +
+                                    std::to_string(control::kLastRange));
+             }
+             o.range = *n;
+             return true;
+         }},
+        {"--hold",
+         [](LoggerOptions& o, const std::string& v, std::string* e) {
+             if (v != "on" && v != "off")
+                 return Fail(e, "--hold: \"" + v + "\" is neither on nor off");
+             o.hold = v == "on";
+             return true;
+         }},
+        {"--mqtt",
+         [](LoggerOptions& o, const std::string& v, std::string*) {
+             o.mqtt = v;
+             return true;
+         }},
+        {"--mqtt-user",
+         [](LoggerOptions& o, const std::string& v, std::string*) {
+             o.mqttUser = v;
+             return true;
+         }},
+        {"--mqtt-password-file",
+         [](LoggerOptions& o, const std::string& v, std::string*) {
+             o.mqttPasswordFile = v;
+             return true;
+         }},
+        // For tests and demonstrations: the demo meter's pace.
+        {"--demo-period",
+         [](LoggerOptions& o, const std::string& v, std::string* e) {
+             const auto n = platform::ParseInteger(v);
+             if (!n || *n < 1 || *n > 60'000)
+                 return Fail(e, "--demo-period: \"" + v +
+                                    "\" is no number of milliseconds from 1 to 60000");
+             o.launch.demoStreamPeriod = std::chrono::milliseconds(*n);
+             return true;
+         }},
+    };
+    return kOptions;
+}
+
+const std::map<std::string, bool LoggerOptions::*>& Switches() {
+    static const std::map<std::string, bool LoggerOptions::*> kSwitches{
+        {"--help", &LoggerOptions::help},
+        {"-h", &LoggerOptions::help},
+        {"--version", &LoggerOptions::version},
+        {"--list", &LoggerOptions::list},
+        {"--skip-repeat", &LoggerOptions::skipRepeat},
+        {"--clock", &LoggerOptions::clock},
+        {"--no-wait", &LoggerOptions::noWait},
+    };
+    return kSwitches;
+}
+
+bool ParseDemo(const std::string& argument, LoggerOptions& options) {
+    static const std::map<std::string, app::DemoCables> kForms{
+        {"--demo", app::DemoCables::Cp2110},
+        {"--demo=cp2110", app::DemoCables::Cp2110},
+        {"--demo=brisk", app::DemoCables::Brisk},
+    };
+    const auto form = kForms.find(argument);
+    if (form == kForms.end()) return false;
+    options.launch.demo = true;
+    options.launch.demoCables = form->second;
+    return true;
+}
+
+}  // namespace
+
+std::string FunctionButtonFor(const std::string& name, std::string* error) {
+    std::string found;
+    int matches = 0;
+    std::string alternatives;
+    for (const decode::FunctionButtonInfo& button : decode::kFunctionButtons) {
+        if (platform::EqualsIgnoringAsciiCase(button.name, name)) return std::string(button.name);
+        if (platform::EqualsIgnoringAsciiCase(Trimmed(button.caption), name)) {
+            found = button.name;
+            alternatives += (matches++ ? " or " : "") + std::string(button.name);
+        }
+    }
+    if (matches == 1) return found;
+    if (error) {
+        *error = matches == 0 ? "--function: \"" + name +
+                                    "\" is no function of the meter (VDC, VAC, OHM, CAP, Hz%, ...)"
+                              : "--function: \"" + name + "\" is more than one function; say " +
+                                    alternatives;
+    }
+    return {};
+}
+
+std::string UsageText() {
+    return "Usage: ohmwise-log [OPTION]...\n"
+           "Logs the live readings of a handheld digital multimeter on a CP2110 or Brisk cable,\n"
+           "without a window: one line a reading on standard output or in a file, and to an\n"
+           "MQTT broker.\n"
+           "\n"
+           "Cable:\n"
+           "  --list                 list the cables plugged in (model, path, serial) and exit\n"
+           "  --device PATH|SERIAL   the cable to use (default: the only one plugged in)\n"
+           "  --demo[=cp2110|brisk]  a simulated cable with a meter\n"
+           "  --demo-period MS       the simulated meter's time between readings\n"
+           "  --virtual-bus PATH     serve virtual devices of other processes on socket PATH\n"
+           "  --no-wait              exit (status 3) when the cable is pulled, not wait for it\n"
+           "Output:\n"
+           "  --output FILE          append to FILE instead of standard output\n"
+           "  --format csv|jsonl     CSV lines (the default) or one JSON object a line\n"
+           "  --count N              stop after N readings\n"
+           "  --duration SECONDS     stop after this time\n"
+           "  --every SECONDS        keep at most one reading per interval\n"
+           "  --skip-repeat          leave out a reading that repeats the last value\n"
+           "Meter, before logging:\n"
+           "  --function NAME        select a function (VDC, VAC, OHM, ... or a button name)\n"
+           "  --range N|auto         select range N (1-8) or automatic ranging\n"
+           "  --hold on|off          switch Hold on or off\n"
+           "  --clock                set the meter's clock to this computer's time\n"
+           "MQTT:\n"
+           "  --mqtt mqtt://HOST[:PORT]/TOPIC   publish each reading as JSON (QoS 1); mqtts:// "
+           "for\n"
+           "                         TLS; TOPIC/status is \"online\" or \"offline\"\n"
+           "  --mqtt-user NAME       user name; the password comes from --mqtt-password-file\n"
+           "  --mqtt-password-file FILE   or the environment variable OHMWISE_MQTT_PASSWORD\n"
+           "\n"
+           "  --help                 show this text and exit\n"
+           "  --version              show the version and exit\n"
+           "\n"
+           "Exit status: 0 done, 1 cable or file error, 2 bad command line, 3 cable pulled with\n"
+           "--no-wait.\n";
+}
+
+std::string VersionText() {
+    return std::string("ohmwise-log ") + OHMWISE_VERSION + "\n";
+}
+
+std::optional<LoggerOptions> ParseLoggerOptions(const Arguments& arguments, std::string* error) {
+    LoggerOptions options;
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        std::string argument = arguments[i];
+        std::optional<std::string> inlineValue;
+        if (const size_t equals = argument.find('='); argument.starts_with("--") &&
+                                                      equals != std::string::npos &&
+                                                      !argument.starts_with("--demo")) {
+            inlineValue = argument.substr(equals + 1);
+            argument.resize(equals);
+        }
+        if (ParseDemo(argument, options)) continue;
+        if (const auto flag = Switches().find(argument); flag != Switches().end() && !inlineValue) {
+            options.*(flag->second) = true;
+            continue;
+        }
+        if (argument == "--mqtt-password") {
+            Fail(error,
+                 "--mqtt-password: a password is never given on the command line; use "
+                 "--mqtt-password-file or OHMWISE_MQTT_PASSWORD");
+            return std::nullopt;
+        }
+        const auto option = ValueOptions().find(argument);
+        if (option == ValueOptions().end()) {
+            Fail(error, "unknown option " + arguments[i] + " (see --help)");
+            return std::nullopt;
+        }
+        if (!inlineValue && (i + 1 >= arguments.size() || arguments[i + 1].empty())) {
+            Fail(error, argument + " needs a value (see --help)");
+            return std::nullopt;
+        }
+        const std::string value = inlineValue ? *inlineValue : arguments[++i];
+        if (!option->second(options, value, error)) return std::nullopt;
+    }
+    if (options.mqttPasswordFile && options.mqttUser.empty()) {
+        Fail(error, "--mqtt-password-file needs --mqtt-user");
+        return std::nullopt;
+    }
+    if (!options.mqtt && (!options.mqttUser.empty() || options.mqttPasswordFile)) {
+        Fail(error, "--mqtt-user and --mqtt-password-file go with --mqtt");
+        return std::nullopt;
+    }
+    return options;
+}
+
+}  // namespace ohmwise::logger

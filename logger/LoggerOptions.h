@@ -1,0 +1,50 @@
+#pragma once
+// The command line of ohmwise-log (see UsageText, and docs/man/ohmwise-log.1.scd).
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/LaunchOptions.h"
+
+namespace ohmwise::logger {
+
+enum class OutputFormat { Csv, Jsonl };
+
+struct LoggerOptions {
+    bool help = false;
+    bool version = false;
+    bool list = false;
+    // --demo, --demo=..., --virtual-bus, the demo meter's pace.
+    app::LaunchOptions launch;
+    std::optional<std::string> device;  // a path or a serial number
+    std::optional<std::string> output;
+    OutputFormat format = OutputFormat::Csv;
+    std::optional<int64_t> count;
+    std::optional<std::chrono::milliseconds> duration;
+    std::optional<std::chrono::milliseconds> every;
+    bool skipRepeat = false;
+    std::optional<std::string> function;  // a function button's name
+    std::optional<int> range;             // 0: automatic
+    std::optional<bool> hold;
+    bool clock = false;
+    bool noWait = false;
+    std::optional<std::string> mqtt;
+    std::string mqttUser;
+    std::optional<std::string> mqttPasswordFile;
+};
+
+std::string UsageText();
+std::string VersionText();
+
+// Null with a one-line message for anything it cannot take.
+std::optional<LoggerOptions> ParseLoggerOptions(const std::vector<std::string>& arguments,
+                                                std::string* error);
+
+// The function button a --function value names: a button's name
+// ("DP3_btnVDC") or its caption ("VDC"), without regard to letter case.
+// Empty with the reason when none or more than one fits.
+std::string FunctionButtonFor(const std::string& name, std::string* error);
+
+}  // namespace ohmwise::logger

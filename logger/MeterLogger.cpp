@@ -1,0 +1,311 @@
+#include "logger/MeterLogger.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "control/CommandCatalogue.h"
+#include "control/ParameterFrames.h"
+#include "platform/AsciiCase.h"
+#include "publish/ReadingText.h"
+
+namespace ohmwise::logger {
+
+namespace {
+
+// Status flag 7: the meter holds its display.
+constexpr size_t kFlagHold = 7;
+// How long a press of Hold may take to show in the readings (the readings
+// already on their way do not show it), and how often it is pressed.
+constexpr auto kHoldPatience = std::chrono::milliseconds(1500);
+constexpr int kHoldPresses = 3;
+constexpr int kLookForCableMs = 250;
+constexpr auto kProgressEvery = std::chrono::milliseconds(200);
+constexpr auto kPublisherPatience = std::chrono::milliseconds(3000);
+
+bool SameCable(const transport::THIDDeviceInfo& a, const transport::THIDDeviceInfo& b) {
+    if (!a.SerialNumber.empty() && a.SerialNumber == b.SerialNumber && a.Model == b.Model)
+        return true;
+    return a.DevicePath == b.DevicePath;
+}
+
+bool Names(const transport::THIDDeviceInfo& cable, const std::string& pathOrSerial) {
+    return platform::EqualsIgnoringAsciiCase(cable.DevicePath, pathOrSerial) ||
+           (!cable.SerialNumber.empty() && cable.SerialNumber == pathOrSerial);
+}
+
+control::CivilTime LocalNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+}  // namespace
+
+// The logger keeps no table: a day of readings would only grow it. Each
+// reading leaves as a line the moment the decoders take it.
+class MeterLogger::NoRecords : public decode::RecordSink {
+public:
+    int32_t AppendRecord(decode::WallClock::time_point, int32_t, int32_t, std::string_view,
+                         std::string_view, bool, std::string_view, std::string_view,
+                         std::string_view) override {
+        return ++rows_;
+    }
+
+private:
+    int32_t rows_ = 0;
+};
+
+class MeterLogger::NoTrend : public decode::TrendSink {
+public:
+    void AddTrendPoint(double, double, std::string_view, bool) override {}
+    void SetLeftAxisLimits(double, double) override {}
+    void ClearSeries() override {}
+};
+
+MeterLogger::MeterLogger(const LoggerOptions& options, std::function<void(int status)> finish)
+    : options_(options),
+      finish_(std::move(finish)),
+      records_(std::make_unique<NoRecords>()),
+      trend_(std::make_unique<NoTrend>()),
+      decoders_(decode::DecoderDeps{
+          .state = state_,
+          .dispatcher = dispatcher_,
+          .lcd = lcd_,
+          .ribbon = ribbon_,
+          .records = *records_,
+          .trend = *trend_,
+          .skipRepeat = [this] { return options_.skipRepeat; },
+          .locale = {},
+          .clock = {},
+          .localTime = {},
+          .liveReading = [this](const decode::TakenReading& taken) { OnReading(taken); },
+      }),
+      pump_(assembler_, dispatcher_, state_, debug_),
+      commands_(
+          state_, lcd_,
+          [this](const uint8_t* data, int32_t length) { return selector_.Write(data, length); },
+          [this] { return selector_.Actived(); }),
+      progress_(::isatty(STDERR_FILENO) == 1) {
+    selector_.OnReadyRead = [this](const uint8_t* data, int32_t length) {
+        pump_.OnChunk(data, length);
+    };
+    selector_.OnRemoved = [this](const transport::THIDDeviceInfo& info) {
+        if (stopped_ || info.DevicePath != cable_.DevicePath) return;
+        // Out of the backend's own notice first.
+        QTimer::singleShot(0, this, [this] { CableGone(); });
+    };
+    durationTimer_.setSingleShot(true);
+    connect(&durationTimer_, &QTimer::timeout, this, [this] { Stop(kExitDone); });
+    lookTimer_.setInterval(kLookForCableMs);
+    connect(&lookTimer_, &QTimer::timeout, this, [this] { LookForCable(); });
+}
+
+MeterLogger::~MeterLogger() {
+    selector_.Close();
+}
+
+void MeterLogger::Say(const std::string& line) {
+    if (progress_) std::fputs("\r\033[K", stderr);
+    std::fprintf(stderr, "ohmwise-log: %s\n", line.c_str());
+}
+
+std::vector<transport::THIDDeviceInfo> MeterLogger::Cables() {
+    auto cables = selector_.GetDevices(transport::TDeviceModel::DMBrisk);
+    for (auto& cable : selector_.GetDevices(transport::TDeviceModel::DMCP2110))
+        cables.push_back(std::move(cable));
+    return cables;
+}
+
+transport::THIDDeviceInfo MeterLogger::ChooseCable(std::string* error, int* status) {
+    const auto cables = Cables();
+    std::vector<transport::THIDDeviceInfo> fitting;
+    for (const auto& cable : cables) {
+        if (!options_.device || Names(cable, *options_.device)) fitting.push_back(cable);
+    }
+    if (fitting.size() == 1) return fitting.front();
+    *status = kExitFailure;
+    if (options_.device && fitting.empty()) {
+        *error = "no cable is " + *options_.device + " (see --list)";
+    } else if (fitting.empty()) {
+        *error = "no cable is plugged in";
+    } else {
+        *status = kExitUsage;
+        *error = std::to_string(fitting.size()) +
+                 " cables are plugged in: choose one with --device (see --list)";
+    }
+    return {};
+}
+
+bool MeterLogger::Open(const transport::THIDDeviceInfo& cable) {
+    if (!selector_.Open(cable) || !selector_.Actived()) return false;
+    cable_ = selector_.ActiveDevice();
+    // Bytes of a connection that ended belong to no frame of this one.
+    assembler_.Clear();
+    return true;
+}
+
+bool MeterLogger::Start(const transport::THIDDeviceInfo& cable,
+                        std::unique_ptr<ReadingOutput> output,
+                        std::unique_ptr<publish::MqttPublisher> publisher, std::string* error) {
+    if (!Open(cable)) {
+        *error = "cannot open the cable " + cable.DevicePath;
+        return false;
+    }
+    output_ = std::move(output);
+    publisher_ = std::move(publisher);
+    SendCommands();
+    commands_.btnContinDataClick();
+    pump_.EnableFrameTimer(true);
+    if (options_.duration) durationTimer_.start(*options_.duration);
+    return true;
+}
+
+void MeterLogger::SendCommands() {
+    const auto write = [this](const control::Frame& frame) {
+        if (!selector_.Write(frame.data(), static_cast<int32_t>(frame.size())))
+            Say("a command did not reach the cable");
+    };
+    if (options_.function) {
+        std::string unused;
+        (void)commands_.FunctionButtonClick(FunctionButtonFor(*options_.function, &unused));
+    }
+    if (options_.range) {
+        if (*options_.range == 0) {
+            commands_.btnRange_AutoModelClick();
+        } else if (const auto frame = control::RangeFrame(*options_.range)) {
+            write(*frame);
+        }
+    }
+    if (options_.clock) {
+        const control::CivilTime now = LocalNow();
+        if (const auto packed = control::PackDateTime(now)) {
+            write(control::SetClockFrame(*packed));
+        } else {
+            Say("the meter's clock cannot be set for the year " + std::to_string(now.year));
+        }
+    }
+}
+
+// --hold: the meter says in each reading whether it holds; the key toggles.
+bool MeterLogger::HoldSettled() {
+    if (!options_.hold || holdPresses_ < 0) return true;
+    const bool holding = state_.StatusFlags[kFlagHold] == '1';
+    if (holding == *options_.hold) {
+        holdPresses_ = -1;  // settled: later presses on the meter are the person's
+        return true;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (holdPresses_ > 0 && now - holdPressed_ < kHoldPatience) return false;
+    if (holdPresses_ >= kHoldPresses) {
+        Say("the meter does not switch Hold " + std::string(*options_.hold ? "on" : "off"));
+        QTimer::singleShot(0, this, [this] { Stop(kExitFailure); });
+        holdPresses_ = -1;
+        return false;
+    }
+    commands_.btnHoldClick();
+    ++holdPresses_;
+    holdPressed_ = now;
+    return false;
+}
+
+bool MeterLogger::Keep(const decode::TakenReading& taken) {
+    if (!options_.every) return true;
+    if (lastKept_ && taken.stamp - *lastKept_ < *options_.every) return false;
+    lastKept_ = taken.stamp;
+    return true;
+}
+
+void MeterLogger::OnReading(const decode::TakenReading& taken) {
+    if (stopped_ || (options_.count && number_ >= *options_.count)) return;
+    if (!HoldSettled() || !Keep(taken)) {
+        // A reading left out here is no reading a repeat is measured against:
+        // --skip-repeat compares with the last one logged.
+        state_.FOldMainValueStr = lastLoggedText_;
+        return;
+    }
+    lastLoggedText_ = state_.FMainValueStr;
+    const publish::LiveReading reading = publish::ReadingOf(state_, taken, ++number_);
+    const bool csv = options_.format == OutputFormat::Csv;
+    if (number_ == 1 && csv && output_->Empty() && !output_->WriteLine(publish::CsvHeader())) {
+        Say("cannot write the readings");
+        QTimer::singleShot(0, this, [this] { Stop(kExitFailure); });
+        return;
+    }
+    const std::string json = publish::JsonLine(reading);
+    if (!output_->WriteLine(csv ? publish::CsvLine(reading) : json)) {
+        Say("cannot write the readings");
+        QTimer::singleShot(0, this, [this] { Stop(kExitFailure); });
+        return;
+    }
+    if (publisher_) publisher_->Publish(json);
+    ShowProgress(reading);
+    if (options_.count && number_ >= *options_.count) {
+        QTimer::singleShot(0, this, [this] { Stop(kExitDone); });
+    }
+}
+
+void MeterLogger::ShowProgress(const publish::LiveReading& reading) {
+    if (!progress_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastProgress_ < kProgressEvery) return;
+    lastProgress_ = now;
+    std::string value = reading.state;
+    if (reading.mainValue) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", reading.mainDecimals, *reading.mainValue);
+        value = text;
+    }
+    std::fprintf(stderr, "\r\033[K%lld readings, last %s %s",
+                 static_cast<long long>(reading.number), value.c_str(), reading.mainUnit.c_str());
+    if (publisher_) {
+        std::fprintf(stderr, ", %zu waiting for the broker", publisher_->Pending());
+    }
+    std::fflush(stderr);
+}
+
+void MeterLogger::CableGone() {
+    if (stopped_ || selector_.Actived()) return;
+    if (options_.noWait) {
+        Say("the cable " + cable_.DevicePath + " is gone");
+        Stop(kExitCableGone);
+        return;
+    }
+    Say("the cable " + cable_.DevicePath + " is gone; waiting for it to come back");
+    lookTimer_.start();
+}
+
+void MeterLogger::LookForCable() {
+    for (const auto& cable : Cables()) {
+        if (!SameCable(cable, cable_) || !Open(cable)) continue;
+        lookTimer_.stop();
+        Say("the cable " + cable_.DevicePath + " is back; logging goes on");
+        commands_.btnContinDataClick();
+        pump_.EnableFrameTimer(true);
+        return;
+    }
+}
+
+void MeterLogger::Stop(int status) {
+    if (stopped_) return;
+    stopped_ = true;
+    lookTimer_.stop();
+    durationTimer_.stop();
+    if (selector_.Actived()) {
+        commands_.btnCurentDataClick();  // the meter stops streaming
+        selector_.Close();
+    }
+    pump_.EnableFrameTimer(false);
+    if (output_ && !output_->Flush() && status == kExitDone) {
+        Say("cannot write the readings");
+        status = kExitFailure;
+    }
+    if (progress_) std::fputs("\r\033[K", stderr);
+    if (publisher_) publisher_->Stop(kPublisherPatience);
+    finish_(status);
+}
+
+}  // namespace ohmwise::logger

@@ -1,0 +1,138 @@
+// ohmwise-log: the meter's live readings without a window (see UsageText).
+#include <QCoreApplication>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <stdexcept>
+
+#include "app/QuitSignals.h"
+#include "app/VirtualDevices.h"
+#include "logger/LoggerOptions.h"
+#include "logger/MeterLogger.h"
+#include "publish/PublishSettings.h"
+
+namespace {
+
+using namespace ohmwise;
+using logger::kExitFailure;
+using logger::kExitUsage;
+
+constexpr int kWaitForCableMs = 100;
+
+int Complain(int status, const std::string& line) {
+    std::fprintf(stderr, "ohmwise-log: %s\n", line.c_str());
+    return status;
+}
+
+const char* ModelName(transport::TDeviceModel model) {
+    return model == transport::TDeviceModel::DMBrisk ? "Brisk" : "CP2110";
+}
+
+// The publisher's options; the status when they make no sense.
+std::optional<publish::MqttOptions> MqttOptionsOf(const logger::LoggerOptions& options, int* status,
+                                                  std::string* error) {
+    if (!publish::ParseMqttTarget(*options.mqtt, error)) {
+        *status = kExitUsage;
+        return std::nullopt;
+    }
+    const publish::PublishSettings settings{*options.mqtt, options.mqttUser,
+                                            options.mqttPasswordFile.value_or("")};
+    auto mqtt = publish::MqttOptionsFor(settings, error);
+    if (!mqtt) *status = kExitFailure;
+    if (mqtt) {
+        mqtt->say = [](const std::string& line) {
+            std::fprintf(stderr, "ohmwise-log: %s\n", line.c_str());
+        };
+    }
+    return mqtt;
+}
+
+// Opens the output and the publisher, then the cable.
+bool StartLogging(logger::MeterLogger& meterLogger, const logger::LoggerOptions& options,
+                  const std::optional<publish::MqttOptions>& mqtt,
+                  const transport::THIDDeviceInfo& cable) {
+    std::string error;
+    auto output = logger::ReadingOutput::Open(options.output, &error);
+    if (!output) {
+        Complain(kExitFailure, error);
+        return false;
+    }
+    auto publisher = mqtt ? std::make_unique<publish::MqttPublisher>(*mqtt) : nullptr;
+    if (!meterLogger.Start(cable, std::move(output), std::move(publisher), &error)) {
+        Complain(kExitFailure, error);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto options = logger::ParseLoggerOptions({argv, argv + argc}, &error);
+    if (!options) return Complain(kExitUsage, error);
+    if (options->help || options->version) {
+        std::fputs((options->help ? logger::UsageText() : logger::VersionText()).c_str(), stdout);
+        return 0;
+    }
+    std::optional<publish::MqttOptions> mqtt;
+    if (options->mqtt) {
+        int status = 0;
+        mqtt = MqttOptionsOf(*options, &status, &error);
+        if (!mqtt) return Complain(status, error);
+    }
+
+    // A reader that went away (ohmwise-log | head) is a write error, which
+    // ends the logging the normal way, the meter's stream stopped.
+    std::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName("ohmwise-log");
+    std::unique_ptr<app::VirtualDevices> virtualDevices;
+    try {
+        virtualDevices = app::VirtualDevices::Install(options->launch);
+    } catch (const std::exception& failure) {
+        return Complain(kExitFailure, failure.what());
+    }
+
+    int result = 0;
+    {
+        logger::MeterLogger meterLogger(*options,
+                                        [](int status) { QCoreApplication::exit(status); });
+        if (options->list) {
+            for (const auto& cable : meterLogger.Cables()) {
+                std::printf("%s\t%s\t%s\n", ModelName(cable.Model), cable.DevicePath.c_str(),
+                            cable.SerialNumber.c_str());
+            }
+            return 0;
+        }
+        int status = 0;
+        const auto cable = meterLogger.ChooseCable(&error, &status);
+        // Devices of other processes come once the socket is served: wait
+        // for the first (--no-wait is about a cable that goes).
+        const bool wait =
+            !cable.NamesDevice() && status == kExitFailure && options->launch.virtualBusSocket;
+        if (!cable.NamesDevice() && !wait) return Complain(status, error);
+        // Flushes, stops the stream, exits 0.
+        app::OnQuitSignals(meterLogger, [&meterLogger] { meterLogger.Stop(logger::kExitDone); });
+        QTimer waitTimer;
+        if (wait) {
+            std::fprintf(stderr, "ohmwise-log: waiting for a cable on %s\n",
+                         options->launch.virtualBusSocket->c_str());
+            waitTimer.setInterval(kWaitForCableMs);
+            QObject::connect(&waitTimer, &QTimer::timeout, [&] {
+                std::string unused;
+                int ignored = 0;
+                const auto arrived = meterLogger.ChooseCable(&unused, &ignored);
+                if (!arrived.NamesDevice()) return;
+                waitTimer.stop();
+                if (!StartLogging(meterLogger, *options, mqtt, arrived))
+                    QCoreApplication::exit(kExitFailure);
+            });
+            waitTimer.start();
+        } else if (!StartLogging(meterLogger, *options, mqtt, cable)) {
+            return kExitFailure;
+        }
+        result = QCoreApplication::exec();
+    }
+    return result;
+}

@@ -1,0 +1,84 @@
+#include "publish/MqttTarget.h"
+
+#include "platform/ParseInteger.h"
+
+namespace ohmwise::publish {
+
+namespace {
+
+bool Fail(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+    return false;
+}
+
+// HOST, HOST:PORT, [V6], [V6]:PORT.
+bool ParseAuthority(std::string_view authority, MqttTarget& target, std::string* error) {
+    std::string_view port;
+    if (authority.starts_with('[')) {
+        const size_t close = authority.find(']');
+        if (close == std::string_view::npos) return Fail(error, "an address opened with [ lacks ]");
+        target.host = authority.substr(1, close - 1);
+        const std::string_view rest = authority.substr(close + 1);
+        if (!rest.empty()) {
+            if (!rest.starts_with(':')) return Fail(error, "text after the address in brackets");
+            port = rest.substr(1);
+        }
+    } else {
+        const size_t colon = authority.rfind(':');
+        target.host = authority.substr(0, colon);
+        if (colon != std::string_view::npos) port = authority.substr(colon + 1);
+    }
+    if (target.host.empty()) return Fail(error, "no host");
+    if (authority.find(':') != std::string_view::npos && !authority.starts_with('[') &&
+        port.empty()) {
+        return Fail(error, "no port after the colon");
+    }
+    if (!port.empty()) {
+        const auto number = platform::ParseInteger(port);
+        if (!number || *number < 1 || *number > 65535)
+            return Fail(error, "\"" + std::string(port) + "\" is no port number (1 to 65535)");
+        target.port = static_cast<uint16_t>(*number);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string MqttTarget::Address() const {
+    const bool v6 = host.find(':') != std::string::npos;
+    return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+std::optional<MqttTarget> ParseMqttTarget(std::string_view text, std::string* error) {
+    MqttTarget target;
+    const std::string shown(text);
+    if (text.starts_with("mqtts://")) {
+        target.tls = true;
+        target.port = 8883;
+        text.remove_prefix(8);
+    } else if (text.starts_with("mqtt://")) {
+        text.remove_prefix(7);
+    } else {
+        Fail(error, "\"" + shown + "\" is no mqtt:// or mqtts:// address");
+        return std::nullopt;
+    }
+    const size_t slash = text.find('/');
+    if (slash == std::string_view::npos || slash + 1 >= text.size()) {
+        Fail(error, "\"" + shown + "\" names no topic (mqtt://HOST[:PORT]/TOPIC)");
+        return std::nullopt;
+    }
+    std::string reason;
+    if (!ParseAuthority(text.substr(0, slash), target, &reason)) {
+        Fail(error, "\"" + shown + "\": " + reason);
+        return std::nullopt;
+    }
+    target.topic = text.substr(slash + 1);
+    // Wildcards subscribe; they cannot be published to.
+    if (target.topic.find_first_of("+#") != std::string::npos) {
+        Fail(error, "\"" + shown + "\": a topic to publish to holds no + or #");
+        return std::nullopt;
+    }
+    return target;
+}
+
+}  // namespace ohmwise::publish

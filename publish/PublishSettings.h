@@ -1,0 +1,34 @@
+#pragma once
+// How a program is told to publish: an address, a user and where the
+// password comes from. The password is never given on a command line or in
+// the settings file itself: it is read from a file (its first line) or from
+// the environment variable OHMWISE_MQTT_PASSWORD.
+//
+// The console keeps these in section "MQTT" of "sys.ini":
+//   Url=mqtt://HOST[:PORT]/TOPIC   empty or missing: no publishing (the default)
+//   User=NAME
+//   PasswordFile=PATH
+
+#include <optional>
+#include <string>
+
+#include "publish/MqttPublisher.h"
+
+namespace ohmwise::publish {
+
+inline constexpr const char* kPasswordVariable = "OHMWISE_MQTT_PASSWORD";
+
+struct PublishSettings {
+    std::string url;
+    std::string user;
+    std::string passwordFile;
+};
+
+// Section "MQTT" of the settings file; all empty when it has none.
+PublishSettings ReadPublishSettings(const std::string& iniFileName);
+
+// The publisher's options for these settings; null with a one-line reason
+// for an address that is none or a password file that cannot be read.
+std::optional<MqttOptions> MqttOptionsFor(const PublishSettings& settings, std::string* error);
+
+}  // namespace ohmwise::publish

@@ -1,0 +1,120 @@
+// The console publishing its readings to a broker, as section "MQTT" of its
+// settings asks: through the real window, "Conn" pressed, each cable.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <functional>
+#include <memory>
+
+#include "platform/dialogs/Dialogs.h"
+#include "platform/hid/ProcessBus.h"
+#include "platform/hid/VirtualHidBus.h"
+#include "sim/StandInMeter.h"
+#include "sim/chips/VirtualBrisk.h"
+#include "sim/chips/VirtualCp2110.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/MeterControlFixture.h"
+#include "tests/support/TestBroker.h"
+
+namespace {
+
+using namespace ohmwise;
+using app::testing::ConsoleWindow;
+using app::testing::ProcessUntil;
+
+constexpr const char* kTopic = "lab/console";
+
+template <typename Chip>
+std::shared_ptr<void> PlugChip(platform::hid::VirtualHidBus& bus) {
+    auto chip =
+        std::make_shared<Chip>(std::make_shared<sim::StandInMeter>(), typename Chip::Options{});
+    EXPECT_TRUE(chip->Plug(bus));
+    return std::shared_ptr<void>(chip.get(), [chip](void*) { chip->Unplug(); });
+}
+
+const struct {
+    const char* name;
+    std::shared_ptr<void> (*plug)(platform::hid::VirtualHidBus& bus);
+} kCables[] = {
+    {"cp2110", &PlugChip<sim::chips::VirtualCp2110>},
+    {"brisk", &PlugChip<sim::chips::VirtualBrisk>},
+};
+
+class ConsolePublishing : public ::testing::Test {
+protected:
+    ConsolePublishing() : previous_(platform::hid::InstallBus(bus_)) {
+        folders_ = control::LocateAppFolders(QCoreApplication::applicationDirPath().toStdString());
+        folders_.settingsFolder = settings_.Folder();
+        options_.folders = folders_;
+    }
+    ~ConsolePublishing() override { platform::hid::InstallBus(previous_); }
+
+    // "Conn" in the window, then streaming until the table has `rows` rows.
+    void StreamInTheWindow(qsizetype rows) {
+        ConsoleWindow window(options_);
+        window.show();
+        auto* conn = window.findChild<QAbstractButton*>("btnConn");
+        ASSERT_NE(conn, nullptr);
+        conn->click();
+        ASSERT_EQ(window.StatusText(0), "Connected");
+        ASSERT_TRUE(ProcessUntil([&] { return window.DM().cdsRecords.RowCount() >= rows; }));
+        for (qsizetype row = 0; row < window.DM().cdsRecords.RowCount(); ++row) {
+            rowValues_ << window.DM().cdsRecords.Text(
+                row, records::ColumnOf(records::RecordField::mainValue));
+        }
+    }
+
+    std::shared_ptr<platform::hid::VirtualHidBus> bus_ =
+        std::make_shared<platform::hid::VirtualHidBus>();
+    std::shared_ptr<platform::hid::HidBus> previous_;
+    app::testing::SettingsFileScope settings_;
+    control::AppFolders folders_;
+    app::WindowOptions options_;
+    platform::dialogs::ScriptedDialogs dialogs_;
+    QStringList rowValues_;
+};
+
+TEST_F(ConsolePublishing, EachLiveReadingGoesToTheBrokerTheSettingsName) {
+    for (const auto& cable : kCables) {
+        SCOPED_TRACE(cable.name);
+        rowValues_.clear();
+        support::TestBroker broker;
+        ASSERT_TRUE(broker.Start());
+        support::TestSubscriber subscriber(broker, kTopic);
+        ASSERT_TRUE(subscriber.Ready());
+        settings_.Write("[MQTT]\r\nUrl=" + broker.Url(kTopic).toStdString() + "\r\n");
+        const auto plugged = cable.plug(*bus_);
+        StreamInTheWindow(5);
+        // The console keeps the section when it saves its settings.
+        EXPECT_NE(settings_.Read().find("Url=" + broker.Url(kTopic).toStdString()),
+                  std::string::npos);
+        // The window has closed: what it recorded has reached the broker.
+        ASSERT_TRUE(subscriber.WaitForPayloads(kTopic, rowValues_.size()));
+        const QStringList payloads = subscriber.Payloads(kTopic);
+        for (qsizetype i = 0; i < rowValues_.size(); ++i) {
+            const QJsonObject reading = QJsonDocument::fromJson(payloads[i].toUtf8()).object();
+            EXPECT_EQ(reading.value("number").toInt(), i + 1);
+            // The demo meter measures numbers only: each row is a reading.
+            EXPECT_EQ(QString::number(reading.value("value").toDouble(), 'f', 2), rowValues_[i])
+                << payloads[i].toStdString();
+            EXPECT_EQ(reading.value("function").toString(), "VDC");
+        }
+    }
+}
+
+TEST_F(ConsolePublishing, WithoutTheSettingNothingIsPublished) {
+    support::TestBroker broker;
+    ASSERT_TRUE(broker.Start());
+    support::TestSubscriber subscriber(broker, "#");
+    ASSERT_TRUE(subscriber.Ready());
+    const auto plugged = kCables[0].plug(*bus_);
+    StreamInTheWindow(5);
+    ProcessUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(subscriber.Lines().filter("ohmwise-test/probe").size(), subscriber.Lines().size())
+        << subscriber.Lines().join('\n').toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// What the logger's command line takes: the values that reach the options,
+// and the function names a person may type.
+#include <gtest/gtest.h>
+
+#include "logger/LoggerOptions.h"
+
+namespace ohmwise::logger {
+namespace {
+
+std::optional<LoggerOptions> Parse(std::vector<std::string> arguments,
+                                   std::string* error = nullptr) {
+    arguments.insert(arguments.begin(), "ohmwise-log");
+    return ParseLoggerOptions(arguments, error);
+}
+
+TEST(LoggerOptions, ValuesInEitherFormReachTheOptions) {
+    const auto options = Parse({"--demo=brisk", "--duration=1.5", "--every", "0.25", "--count", "7",
+                                "--format=jsonl", "--range", "AUTO", "--hold", "off", "--device",
+                                "SER1", "--demo-period", "5"});
+    ASSERT_TRUE(options);
+    EXPECT_TRUE(options->launch.demo);
+    EXPECT_EQ(options->launch.demoCables, app::DemoCables::Brisk);
+    EXPECT_EQ(options->duration, std::chrono::milliseconds(1500));
+    EXPECT_EQ(options->every, std::chrono::milliseconds(250));
+    EXPECT_EQ(options->count, 7);
+    EXPECT_EQ(options->format, OutputFormat::Jsonl);
+    EXPECT_EQ(options->range, 0);
+    EXPECT_EQ(options->hold, false);
+    EXPECT_EQ(options->device, "SER1");
+    EXPECT_EQ(options->launch.demoStreamPeriod, std::chrono::milliseconds(5));
+}
+
+TEST(LoggerOptions, ASwitchTakesNoValue) {
+    std::string error;
+    EXPECT_FALSE(Parse({"--skip-repeat=yes"}, &error));
+    EXPECT_EQ(error, "unknown option --skip-repeat=yes (see --help)");
+}
+
+TEST(LoggerOptions, FunctionsByCaptionOrButtonNameWithoutRegardToCase) {
+    const struct {
+        const char* typed;
+        const char* button;
+    } kCases[] = {
+        {"VDC", "DP3_btnVDC"}, {"vac+dc", "DP3_VADC"},       {"ohm", "DP5_btnOHM"},
+        {"℃", "DP4_btnTempC"}, {"dp7_btnadc", "DP7_btnADC"}, {"Hz%", "DP6_btnHz"},
+        {"ADC", ""},  // the 600 A and the 10 A position both have it
+        {"volts", ""},
+    };
+    for (const auto& c : kCases) {
+        std::string error;
+        EXPECT_EQ(FunctionButtonFor(c.typed, &error), c.button) << c.typed;
+        if (c.button[0] == '\0') {
+            EXPECT_FALSE(error.empty()) << c.typed;
+        }
+    }
+    std::string error;
+    (void)FunctionButtonFor("ADC", &error);
+    EXPECT_NE(error.find("btn600ADC or DP7_btnADC"), std::string::npos) << error;
+}
+
+TEST(LoggerOptions, APasswordNeverComesFromTheCommandLine) {
+    std::string error;
+    EXPECT_FALSE(
+        Parse({"--mqtt", "mqtt://h/t", "--mqtt-user", "u", "--mqtt-password", "p"}, &error));
+    EXPECT_NE(error.find("never given on the command line"), std::string::npos) << error;
+    EXPECT_FALSE(Parse({"--mqtt", "mqtt://h/t", "--mqtt-password-file", "f"}, &error));
+    EXPECT_EQ(error, "--mqtt-password-file needs --mqtt-user");
+}
+
+}  // namespace
+}  // namespace ohmwise::logger

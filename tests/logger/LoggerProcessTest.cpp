@@ -1,0 +1,288 @@
+// ohmwise-log as a process: headless, its output, its command line, bad
+// input, and a cable pulled and plugged back while it logs.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <csignal>
+
+#include "tests/logger/LoggerProcess.h"
+
+namespace ohmwise::logger::testing {
+namespace {
+
+QJsonObject Json(const QString& line) {
+    return QJsonDocument::fromJson(line.toUtf8()).object();
+}
+
+QString ReadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+TEST(LoggerProcess, RunsWithoutADisplayAndLoadsNoGuiLibrary) {
+    LoggerProcess logger({"--demo", "--demo-period", "20", "--format", "jsonl"});
+    ASSERT_TRUE(logger.WaitForLines(3)) << logger.Err().join('\n').toStdString();
+    const QString maps = ReadFile(QString("/proc/%1/maps").arg(logger.Pid()));
+    EXPECT_TRUE(maps.contains("libQt6Core"));
+    EXPECT_FALSE(maps.contains("libQt6Gui"));
+    EXPECT_FALSE(maps.contains("libQt6Widgets"));
+    // SIGTERM (and Ctrl+C) end it the normal way: everything flushed, whole lines.
+    logger.Signal(SIGTERM);
+    EXPECT_EQ(logger.Finish(), 0);
+    const QStringList lines = logger.Out();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(NumbersOf(lines), OneTo(lines.size()));
+    for (const QString& line : lines) {
+        const QJsonObject reading = Json(line);
+        EXPECT_EQ(reading.value("function").toString(), "VDC") << line.toStdString();
+        EXPECT_TRUE(reading.value("value").isDouble()) << line.toStdString();
+        EXPECT_TRUE(reading.value("state").isNull()) << line.toStdString();
+        EXPECT_TRUE(
+            QDateTime::fromString(reading.value("time").toString(), Qt::ISODateWithMs).isValid());
+    }
+    // Standard error is no terminal: no progress line.
+    EXPECT_EQ(logger.Err(), QStringList());
+}
+
+TEST(LoggerProcess, AProgressLineOnlyWhenStandardErrorIsATerminal) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath("log.csv");
+    // script(1) gives the logger a terminal.
+    QProcess terminal;
+    terminal.start(
+        "script",
+        {"-qec",
+         QString("'%1' --demo --demo-period 10 --count 30 --output '%2'").arg(OHMWISE_LOG, file),
+         "/dev/null"});
+    ASSERT_TRUE(terminal.waitForFinished(30000));
+    EXPECT_EQ(terminal.exitCode(), 0);
+    EXPECT_TRUE(terminal.readAll().contains(" readings, last "));
+    // The file has the readings alone.
+    const QStringList lines = ReadFile(file).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 31);
+    EXPECT_TRUE(lines.filter("readings, last").isEmpty());
+}
+
+TEST(LoggerProcess, AReaderThatGoesAwayEndsItWithAWriteError) {
+    // ohmwise-log | head -n 3: head ends after three lines.
+    QProcess shell;
+    shell.start("bash", {"-c",
+                         "\"$0\" --demo --demo-period 10 | head -n 3 >/dev/null; "
+                         "echo \"status ${PIPESTATUS[0]}\"",
+                         OHMWISE_LOG});
+    ASSERT_TRUE(shell.waitForFinished(30000));
+    EXPECT_EQ(shell.readAllStandardOutput().trimmed(), "status 1");
+    EXPECT_EQ(shell.readAllStandardError(), "ohmwise-log: cannot write the readings\n");
+}
+
+TEST(LoggerProcess, AppendsCsvToAFileWithOneHeader) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath("log.csv");
+    for (int run = 0; run < 2; ++run) {
+        LoggerProcess logger({"--demo", "--demo-period", "10", "--count", "4", "--output", file});
+        ASSERT_EQ(logger.Finish(), 0) << logger.Err().join('\n').toStdString();
+        EXPECT_EQ(logger.Out(), QStringList());
+    }
+    const QStringList lines = ReadFile(file).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 9);
+    EXPECT_EQ(lines[0], "number,time,function,range,value,unit,aux_value,aux_unit,state");
+    for (int i = 1; i < 9; ++i) {
+        const QStringList fields = lines[i].split(',');
+        ASSERT_EQ(fields.size(), 9) << lines[i].toStdString();
+        EXPECT_EQ(fields[0].toInt(), (i - 1) % 4 + 1);
+        EXPECT_EQ(fields[2], "VDC");
+        bool number = false;
+        fields[4].toDouble(&number);
+        EXPECT_TRUE(number) << lines[i].toStdString();
+    }
+}
+
+TEST(LoggerProcess, EveryKeepsAtMostOneReadingPerInterval) {
+    LoggerProcess logger(
+        {"--demo", "--demo-period", "10", "--every", "0.2", "--count", "4", "--format", "jsonl"});
+    ASSERT_EQ(logger.Finish(), 0);
+    const QStringList lines = logger.Out();
+    ASSERT_EQ(lines.size(), 4);
+    for (int i = 1; i < 4; ++i) {
+        const auto previous =
+            QDateTime::fromString(Json(lines[i - 1]).value("time").toString(), Qt::ISODateWithMs);
+        const auto next =
+            QDateTime::fromString(Json(lines[i]).value("time").toString(), Qt::ISODateWithMs);
+        EXPECT_GE(previous.msecsTo(next), 200);
+    }
+}
+
+TEST(LoggerProcess, MeterCommandsBeforeLoggingUseTheConsolesFrames) {
+    // The demo meter's dial stands at V DC, which also offers VAC+DC.
+    LoggerProcess logger({"--demo", "--demo-period", "10", "--function", "vac+dc", "--range", "3",
+                          "--clock", "--count", "30", "--format", "jsonl"});
+    ASSERT_EQ(logger.Finish(), 0) << logger.Err().join('\n').toStdString();
+    const QStringList lines = logger.Out();
+    ASSERT_EQ(lines.size(), 30);
+    // The commands go before the stream starts: every reading has them.
+    for (const QString& line : lines) {
+        EXPECT_EQ(Json(line).value("function").toString(), "VAC+DC") << line.toStdString();
+        EXPECT_EQ(Json(line).value("range").toInt(), 3) << line.toStdString();
+    }
+}
+
+TEST(LoggerProcess, HoldOnLogsTheHeldValueOnly) {
+    LoggerProcess logger(
+        {"--demo", "--demo-period", "10", "--hold", "on", "--count", "10", "--format", "jsonl"});
+    ASSERT_EQ(logger.Finish(), 0) << logger.Err().join('\n').toStdString();
+    const QStringList lines = logger.Out();
+    ASSERT_EQ(lines.size(), 10);
+    for (const QString& line : lines)
+        EXPECT_EQ(Json(line).value("value"), Json(lines[0]).value("value")) << line.toStdString();
+}
+
+TEST(LoggerProcess, SkipRepeatLeavesOutTheHeldValueUntilTheDurationEnds) {
+    // A held display repeats one value: with --skip-repeat it is logged once.
+    LoggerProcess logger({"--demo", "--demo-period", "10", "--hold", "on", "--skip-repeat",
+                          "--duration", "1.5", "--format", "jsonl"});
+    ASSERT_EQ(logger.Finish(), 0) << logger.Err().join('\n').toStdString();
+    EXPECT_EQ(logger.Out().size(), 1) << logger.Out().join('\n').toStdString();
+}
+
+TEST(LoggerProcess, ListsTheCablesAndAnswersHelpAndVersion) {
+    LoggerProcess list({"--demo=brisk", "--list"});
+    EXPECT_EQ(list.Finish(), 0);
+    EXPECT_EQ(list.Out(), QStringList{"Brisk\tVHID:DEMO-BRISK\tDEMO0002"});
+    LoggerProcess none({"--list"});
+    EXPECT_EQ(none.Finish(), 0);  // no cable is no error for a list
+    LoggerProcess help({"--help"});
+    EXPECT_EQ(help.Finish(), 0);
+    EXPECT_TRUE(help.Out().join('\n').contains("--mqtt mqtt://HOST[:PORT]/TOPIC"));
+    LoggerProcess version({"--version"});
+    EXPECT_EQ(version.Finish(), 0);
+    EXPECT_EQ(version.Out(), QStringList{"ohmwise-log 1.0.0.0"});
+}
+
+// Bad input: the status, one line on standard error, nothing written.
+TEST(LoggerProcess, BadInputEndsWithOneLineAndWritesNothing) {
+    QTemporaryDir folder;
+    const QString output = folder.filePath("never.csv");
+    const struct {
+        QStringList arguments;
+        int status;
+    } kCases[] = {
+        {{"--no-such-option"}, 2},
+        {{"--count", "ten"}, 2},
+        {{"--count", "0"}, 2},
+        {{"--count"}, 2},
+        {{"--duration", "-1"}, 2},
+        {{"--every", "soon"}, 2},
+        {{"--format", "xml"}, 2},
+        {{"--range", "9"}, 2},
+        {{"--function", "XYZ"}, 2},
+        {{"--function", "ADC"}, 2},  // two functions of that name
+        {{"--hold", "maybe"}, 2},
+        {{"--demo=both"}, 2},
+        {{"--mqtt", "http://localhost/t"}, 2},
+        {{"--mqtt", "mqtt://localhost:99999/t"}, 2},
+        {{"--mqtt", "mqtt://localhost/t/#"}, 2},
+        {{"--mqtt-password", "secret"}, 2},
+        {{"--mqtt-user", "me"}, 2},
+        {{"--demo", "--output", output, "--device", "NOPE"}, 1},
+        {{"--demo", "--output", output, "--device", "/dev/null"}, 1},
+        {{"--output", output}, 1},  // no cable plugged in
+        {{"--demo", "--output", folder.filePath("missing/folder/log.csv")}, 1},
+        {{"--demo", "--output", folder.path()}, 1},
+        {{"--demo", "--output", output, "--mqtt", "mqtt://localhost/t", "--mqtt-user", "me",
+          "--mqtt-password-file", folder.filePath("no-such-file")},
+         1},
+    };
+    for (const auto& bad : kCases) {
+        SCOPED_TRACE(bad.arguments.join(' ').toStdString());
+        LoggerProcess logger(bad.arguments);
+        EXPECT_EQ(logger.Finish(), bad.status);
+        EXPECT_EQ(logger.Out(), QStringList());
+        const QStringList err = logger.Err();
+        ASSERT_EQ(err.size(), 1) << err.join('\n').toStdString();
+        EXPECT_TRUE(err[0].startsWith("ohmwise-log: ")) << err[0].toStdString();
+        EXPECT_FALSE(QFile::exists(output));
+    }
+}
+
+// A cable served by a device process over the virtual-bus socket, pulled and
+// plugged back on the process's standard input.
+class VirtualMeter {
+public:
+    explicit VirtualMeter(const QString& socket) {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(OHMWISE_VIRTUAL_METER, {socket});
+    }
+    ~VirtualMeter() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(5000)) process_.kill();
+        process_.waitForFinished();
+    }
+    bool Tell(const char* command, const QString& expected) {
+        process_.write(QByteArray(command) + '\n');
+        return NextLine().startsWith(expected);
+    }
+    QString NextLine() {
+        WaitUntil(
+            [&] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; });
+        return QString::fromUtf8(process_.readLine()).trimmed();
+    }
+
+private:
+    QProcess process_;
+};
+
+TEST(LoggerProcess, GoesOnAfterTheCableIsPulledAndPluggedBack) {
+    QTemporaryDir folder;
+    const QString socket = folder.filePath("bus.sock");
+    LoggerProcess logger({"--virtual-bus", socket, "--format", "jsonl"});
+    ASSERT_TRUE(logger.WaitForErr("waiting for a cable"));
+    VirtualMeter meter(socket);
+    ASSERT_TRUE(meter.NextLine().startsWith("plugged"));
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_TRUE(logger.WaitForLines(logger.Out().size() + 5))
+            << logger.Err().join('\n').toStdString();
+        ASSERT_TRUE(meter.Tell("unplug", "unplugged"));
+        ASSERT_TRUE(logger.WaitForErrLines("gone; waiting", cycle + 1));
+        const qsizetype beforeReplug = logger.Out().size();
+        ASSERT_TRUE(meter.Tell("plug", "plugged"));
+        ASSERT_TRUE(logger.WaitForErrLines("is back", cycle + 1));
+        ASSERT_TRUE(logger.WaitForLines(beforeReplug + 5)) << logger.Err().join('\n').toStdString();
+    }
+    logger.Signal(SIGINT);
+    EXPECT_EQ(logger.Finish(), 0);
+    // Numbering goes on across both replugs without a gap or a repeat.
+    EXPECT_EQ(NumbersOf(logger.Out()), OneTo(logger.Out().size()));
+    EXPECT_EQ(logger.Err().filter("is back; logging goes on").size(), 2)
+        << logger.Err().join('\n').toStdString();
+}
+
+TEST(LoggerProcess, NoWaitEndsWithStatusThreeWhenTheCableIsPulled) {
+    QTemporaryDir folder;
+    const QString socket = folder.filePath("bus.sock");
+    QTemporaryDir outputFolder;
+    const QString output = outputFolder.filePath("log.jsonl");
+    LoggerProcess logger(
+        {"--virtual-bus", socket, "--no-wait", "--format", "jsonl", "--output", output});
+    ASSERT_TRUE(logger.WaitForErr("waiting for a cable"));
+    VirtualMeter meter(socket);
+    ASSERT_TRUE(meter.NextLine().startsWith("plugged"));
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(output).count('\n') >= 3; }));
+    ASSERT_TRUE(meter.Tell("unplug", "unplugged"));
+    EXPECT_EQ(logger.Finish(), 3);
+    EXPECT_TRUE(logger.Err().join('\n').contains("is gone"))
+        << logger.Err().join('\n').toStdString();
+    // What it logged before is in the file, whole lines.
+    const QStringList lines = ReadFile(output).split('\n', Qt::SkipEmptyParts);
+    EXPECT_GE(lines.size(), 3);
+    EXPECT_EQ(NumbersOf(lines), OneTo(lines.size()));
+}
+
+}  // namespace
+}  // namespace ohmwise::logger::testing

@@ -1,0 +1,136 @@
+// The text forms of a reading: the JSON object a broker receives and the CSV
+// line a file gets, and the reading they are made from.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "publish/ReadingText.h"
+
+namespace ohmwise::publish {
+namespace {
+
+using decode::WallClock;
+
+// 2027-01-02 03:04:05.678 UTC.
+const WallClock::time_point kStamp{std::chrono::milliseconds(1798859045678)};
+
+class InZone {
+public:
+    explicit InZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~InZone() {
+        if (old_) {
+            ::setenv("TZ", old_->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+LiveReading Overload() {
+    LiveReading reading;
+    reading.number = 12;
+    reading.stamp = kStamp;
+    reading.function = "OHM";
+    reading.range = 6;
+    reading.mainUnit = "MΩ";
+    reading.state = "OL";
+    return reading;
+}
+
+TEST(ReadingText, IsoTimeCarriesMillisecondsAndTheZonesOffset) {
+    const struct {
+        const char* zone;
+        const char* text;
+    } kCases[] = {
+        {"UTC0", "2027-01-02T03:04:05.678+00:00"},
+        {"<+0530>-5:30", "2027-01-02T08:34:05.678+05:30"},
+        {"<-03>3", "2027-01-02T00:04:05.678-03:00"},
+    };
+    for (const auto& c : kCases) {
+        const InZone zone(c.zone);
+        EXPECT_EQ(IsoTime(kStamp), c.text) << c.zone;
+    }
+}
+
+TEST(ReadingText, AStateIsAStringAndItsValueNull) {
+    const InZone zone("UTC0");
+    EXPECT_EQ(JsonLine(Overload()),
+              R"({"number":12,"time":"2027-01-02T03:04:05.678+00:00","function":"OHM","range":6,)"
+              R"("value":null,"unit":"MΩ","aux_value":null,"aux_unit":null,"state":"OL",)"
+              R"("aux_state":null})");
+    EXPECT_EQ(CsvLine(Overload()), "12,2027-01-02T03:04:05.678+00:00,OHM,6,,MΩ,,,OL");
+}
+
+TEST(ReadingText, NumbersKeepTheMetersDecimalsAndNeverTheLocalesComma) {
+    const InZone zone("UTC0");
+    std::setlocale(LC_ALL, "C.UTF-8");
+    LiveReading reading = Overload();
+    reading.state.clear();
+    reading.mainValue = -1.5;
+    reading.mainDecimals = 3;
+    reading.auxPresent = true;
+    reading.auxValue = 50;
+    reading.auxDecimals = 1;
+    reading.auxUnit = "Hz";
+    const std::string json = JsonLine(reading);
+    EXPECT_NE(json.find(R"("value":-1.500,)"), std::string::npos) << json;
+    EXPECT_NE(json.find(R"("aux_value":50.0,"aux_unit":"Hz","state":null)"), std::string::npos)
+        << json;
+    EXPECT_EQ(CsvLine(reading), "12,2027-01-02T03:04:05.678+00:00,OHM,6,-1.500,MΩ,50.0,Hz,");
+}
+
+TEST(ReadingText, TextsAreEscapedForJsonAndQuotedForCsv) {
+    LiveReading reading = Overload();
+    reading.function = "a\"b,c";
+    reading.state = "x\\y\n";
+    const std::string json = JsonLine(reading);
+    EXPECT_NE(json.find(R"("function":"a\"b,c")"), std::string::npos) << json;
+    EXPECT_NE(json.find(R"("state":"x\\y\u000a")"), std::string::npos) << json;
+    const std::string csv = CsvLine(reading);
+    EXPECT_NE(csv.find(R"(,"a""b,c",)"), std::string::npos) << csv;
+}
+
+// The reading as the decoders leave it in the reading state.
+TEST(ReadingText, ReadingOfTakesTheStateTheDecodersWrote) {
+    decode::ReadingState state;
+    state.FMeasure_Code = 0x0A;  // OHM
+    state.FRange_Code = 2;
+    state.FMainValueStr = "OL";
+    state.FMainUnitStr = "kΩ";
+    state.FMain_dot = 3;
+    state.StatusFlags.fill('0');
+    const LiveReading overload = ReadingOf(state, {kStamp, false}, 5);
+    EXPECT_EQ(overload.number, 5);
+    EXPECT_EQ(overload.function, "OHM");
+    EXPECT_EQ(overload.range, 2);
+    EXPECT_FALSE(overload.mainValue);
+    EXPECT_EQ(overload.state, "OL");
+    EXPECT_FALSE(overload.auxPresent);
+
+    state.FMeasure_Code = 0x08;  // the padded caption "   ℃   "
+    state.FMainValue = 21.5;
+    state.StatusFlags[0] = '1';
+    state.FAux_vst = 1;
+    state.FAuxValueStr = "OL";
+    state.FAuxUnitStr = "℉";
+    const LiveReading number = ReadingOf(state, {kStamp, true}, 6);
+    EXPECT_EQ(number.function, "℃");
+    EXPECT_EQ(number.mainValue, 21.5);
+    EXPECT_EQ(number.state, "");
+    EXPECT_TRUE(number.auxPresent);
+    EXPECT_FALSE(number.auxValue);
+    EXPECT_EQ(number.auxState, "OL");
+    EXPECT_EQ(FunctionName(0x1A), "");  // non-contact voltage has no button
+}
+
+}  // namespace
+}  // namespace ohmwise::publish
