@@ -49,6 +49,7 @@ Console::Console(WindowOptions options)
       pubShareInfo_(std::make_unique<control::TPubShareInfo>(folders_, &ShowMessage)),
       DMFrm(std::make_unique<records::TDMFrm>(QLocale::system())),
       series2_(QLocale::system()),
+      statistics_(std::make_unique<records::RecordStatistics>(DMFrm->cdsRecords)),
       acks_(
           StatusBar1,
           [this](std::string_view key) {

@@ -26,6 +26,7 @@
 #include "link/FrameAssembler.h"
 #include "link/FrameDispatcher.h"
 #include "records/RecordJournal.h"
+#include "records/RecordStatistics.h"
 #include "records/TrendSeries.h"
 #include "records/uDM.h"
 #include "transport/uDeviceSelector.h"
@@ -63,6 +64,7 @@ public:
     decode::RibbonModel& Ribbon() { return ribbonModel_; }
     records::TDMFrm& DM() { return *DMFrm; }
     records::TrendSeries& Series2() { return series2_; }
+    records::RecordStatistics& Statistics() { return *statistics_; }
     transport::TDeviceSelector& DeviceSelector1() { return DeviceSelector1_; }
     control::MeterCommands& Commands() { return commands_; }
     ReceivePump& Pump() { return pump_; }
@@ -85,6 +87,7 @@ private:
     decode::RibbonModel ribbonModel_;
     std::unique_ptr<records::TDMFrm> DMFrm;
     records::TrendSeries series2_;
+    std::unique_ptr<records::RecordStatistics> statistics_;
 
     link::FrameAssembler assembler_{&debug_};
     link::FrameDispatcher dispatcher_;

@@ -19,6 +19,7 @@
 #include "records/ui/RecordFileCommands.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RecordGridArea.h"
+#include "records/ui/StatisticsStrip.h"
 #include "records/ui/TrendChartArea.h"
 #include "transport/frmDeviceSelect.h"
 
@@ -71,6 +72,9 @@ void TMainFrm::BuildWidgets() {
     pnlGrid_ = new records::ui::RecordGridArea(records, console_.Series2(), left);
     leftColumn->addWidget(pnlGrid_, 1);
     chartArea_ = new records::ui::TrendChartArea(console_.Series2(), split);
+    pnlGrid_->SetStatisticsStrip(new records::ui::StatisticsStrip(
+        console_.Statistics(), console_.Series2(), *chartArea_->cht2,
+        [this](const QString& key) { return Translate(key); }));
     auto& commands = console_.Commands();
     new records::ui::RecordFileCommands({records, console_.Series2(), *pnlGrid_, *chartArea_,
                                          [this](const QString& key) { return Translate(key); },

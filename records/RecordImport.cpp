@@ -181,7 +181,9 @@ private:
         if (std::abs(y) > kAxisFreeLimit && !series_.LeftAxisAutomatic()) {
             series_.SetLeftAxisAutomatic(true);
         }
-        series_.InsertPoint(x, y, converted_.label);
+        const auto& time = converted_.values.DateTime;
+        series_.InsertPoint(x, y, converted_.label,
+                            time ? time->time_since_epoch().count() : kNoPointTime);
         ++outcome_.points;
     }
 

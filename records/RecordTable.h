@@ -23,6 +23,7 @@
 
 #include "decode/RecordSink.h"
 #include "records/DateTimeText.h"
+#include "records/ReadingLimits.h"
 #include "records/RecordTime.h"
 #include "records/TextPool.h"
 
@@ -119,6 +120,16 @@ public:
     // The clock's moment (now, for a print date) shown the same way.
     QString DateTimeText(WallClock::time_point moment) const;
 
+    // --- limits ----------------------------------------------------------------
+    // A row whose main value is a number outside the limits set for its unit
+    // is marked: data() answers kOutOfLimitsRole with true and gives every
+    // cell of it the accessible description `outOfLimitsText`.
+    static constexpr int kOutOfLimitsRole = Qt::UserRole + 1;
+    const ReadingLimits& Limits() const { return limits_; }
+    void SetLimits(const ReadingLimits& limits);
+    void SetOutOfLimitsText(const QString& text) { outOfLimitsText_ = text; }
+    bool IsOutOfLimits(qsizetype row) const;
+
     // Bytes allocated for the rows, the text arena and the text pool.
     size_t MemoryBytes() const;
 
@@ -129,6 +140,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+signals:
+    void LimitsChanged();
 
 private:
     struct Row {
@@ -170,6 +184,8 @@ private:
     int suspendDepth_ = 0;
     QLocale locale_;
     QString dateTimeFormat_;
+    ReadingLimits limits_;
+    QString outOfLimitsText_ = QStringLiteral("Out of limits");
     // Each new row's cell asks for its local time: the zone is looked up
     // once a minute, not for every row painted or exported.
     mutable LocalClock clock_;

@@ -1,6 +1,7 @@
 #include "records/TrendSeries.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -15,7 +16,19 @@ TrendSeries::TrendSeries(const QLocale& locale, QObject* parent)
 // --- the decoders' sink ----------------------------------------------------------
 
 void TrendSeries::AddTrendPoint(double x, double y, std::string_view label, bool follow) {
-    InsertPoint(x, y, label);
+    AddPoint(x, y, label, kNoPointTime, follow);
+}
+
+void TrendSeries::AddTimedTrendPoint(double x, double y, decode::WallClock::time_point stamp,
+                                     std::string_view label, bool follow) {
+    AddPoint(x, y, label,
+             std::chrono::floor<std::chrono::milliseconds>(stamp.time_since_epoch()).count(),
+             follow);
+}
+
+void TrendSeries::AddPoint(double x, double y, std::string_view label, int64_t timeMs,
+                           bool follow) {
+    InsertPoint(x, y, label, timeMs);
     WidenLeftAxis(y);
     // Following shows the last page, however many pages there are: the
     // newest reading must stay in view.
@@ -39,9 +52,9 @@ void TrendSeries::ClearSeries() {
     AnnouncePage();
 }
 
-qsizetype TrendSeries::InsertPoint(double x, double y, std::string_view label) {
+qsizetype TrendSeries::InsertPoint(double x, double y, std::string_view label, int64_t timeMs) {
     label = label.substr(0, std::numeric_limits<uint32_t>::max());
-    const TrendPoint point{x, y, labels_.size(), static_cast<uint32_t>(label.size())};
+    const TrendPoint point{x, y, labels_.size(), static_cast<uint32_t>(label.size()), timeMs};
     labels_.append(label);
     const qsizetype at = InsertionIndex(x);
     if (at == Count()) {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,11 +24,16 @@
 
 namespace ohmwise::records {
 
+inline constexpr int64_t kNoPointTime = std::numeric_limits<int64_t>::min();
+
 struct TrendPoint {
     double x;
     double y;
     uint64_t labelOffset;  // in the series' label arena
     uint32_t labelSize;
+    // The reading's instant (ms since the epoch, UTC); kNoPointTime when the
+    // point came without one (a journal restored from an older console).
+    int64_t timeMs = kNoPointTime;
 };
 
 struct AxisLimits {
@@ -49,6 +55,8 @@ public:
     // --- the decoders' sink ----------------------------------------------------
     // With `follow` the chart shows its last page afterwards.
     void AddTrendPoint(double x, double y, std::string_view label, bool follow) override;
+    void AddTimedTrendPoint(double x, double y, decode::WallClock::time_point stamp,
+                            std::string_view label, bool follow) override;
     // Limits given the wrong way round are swapped; non-finite limits are
     // ignored (an axis cannot span them).
     void SetLeftAxisLimits(double minimum, double maximum) override;
@@ -58,7 +66,8 @@ public:
     // Step 1 of AddTrendPoint alone: the point goes after the last point whose
     // x <= its x. The import adds its points this way, leaving axis and page.
     // Returns the point's index.
-    qsizetype InsertPoint(double x, double y, std::string_view label);
+    qsizetype InsertPoint(double x, double y, std::string_view label,
+                          int64_t timeMs = kNoPointTime);
 
     // --- points ------------------------------------------------------------------
     qsizetype Count() const { return static_cast<qsizetype>(points_.size()); }
@@ -121,6 +130,7 @@ signals:
     void ReadoutChanged(const QString& text);
 
 private:
+    void AddPoint(double x, double y, std::string_view label, int64_t timeMs, bool follow);
     qsizetype InsertionIndex(double x) const;
     void WidenLeftAxis(double y);
     // Emits PageChanged when the page or the page count moved since the last

@@ -1,0 +1,205 @@
+// The real window, offscreen, on a demo cable: the statistics strip over
+// the streamed readings, the limits marking rows, and the records and chart
+// leaving the console in the newer layouts, as a person works them.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QValueAxis>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "app/uMain.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/hid/ProcessBus.h"
+#include "platform/hid/VirtualHidBus.h"
+#include "records/RecordStatistics.h"
+#include "records/ui/RecordGridArea.h"
+#include "records/ui/StatisticsStrip.h"
+#include "records/ui/TrendChartView.h"
+#include "sim/StandInMeter.h"
+#include "sim/chips/VirtualBrisk.h"
+#include "sim/chips/VirtualCp2110.h"
+#include "tests/app/AppTestSupport.h"
+
+namespace {
+
+using namespace ohmwise;
+using ohmwise::app::testing::ConsoleWindow;
+using ohmwise::app::testing::ProcessUntil;
+using platform::dialogs::ScriptedDialogs;
+using records::RecordField;
+using records::ui::StatisticsStrip;
+
+enum class Cable { Cp2110, Brisk };
+
+// The figures the strip should show, computed the long way from the table:
+// the rows of the last unit back to the first row of another, two passes.
+struct Expected {
+    QString unit;
+    std::vector<double> values;
+    int64_t firstMs = INT64_MAX;
+    int64_t lastMs = INT64_MIN;
+
+    double Mean() const {
+        double sum = 0;
+        for (double v : values) sum += v;
+        return sum / double(values.size());
+    }
+    double Deviation() const {
+        const double mean = Mean();
+        double squares = 0;
+        for (double v : values) squares += (v - mean) * (v - mean);
+        return std::sqrt(squares / double(values.size() - 1));
+    }
+};
+
+class RecordInsightWindow : public ::testing::TestWithParam<Cable> {
+protected:
+    RecordInsightWindow() {
+        previous_ = platform::hid::InstallBus(bus_);
+        auto meter = std::make_shared<sim::StandInMeter>();
+        if (GetParam() == Cable::Cp2110) {
+            cp2110_ = std::make_unique<sim::chips::VirtualCp2110>(meter);
+            EXPECT_TRUE(cp2110_->Plug(*bus_));
+        } else {
+            brisk_ = std::make_unique<sim::chips::VirtualBrisk>(meter);
+            EXPECT_TRUE(brisk_->Plug(*bus_));
+        }
+        window_ = std::make_unique<ConsoleWindow>();
+        window_->show();
+    }
+    ~RecordInsightWindow() override {
+        window_.reset();
+        if (cp2110_) cp2110_->Unplug();
+        if (brisk_) brisk_->Unplug();
+        platform::hid::InstallBus(previous_);
+    }
+
+    ConsoleWindow& window() { return *window_; }
+    records::RecordTable& Table() { return window().DM().cdsRecords; }
+    records::ui::RecordGridArea& Grids() {
+        return *window().findChild<records::ui::RecordGridArea*>("pnlGrid");
+    }
+    StatisticsStrip& Strip() { return *window().findChild<StatisticsStrip*>("pnlStatistics"); }
+    records::ui::TrendChartView& Chart() {
+        return *window().findChild<records::ui::TrendChartView*>();
+    }
+    void Click(const char* button) {
+        auto* widget = window().findChild<QAbstractButton*>(button);
+        ASSERT_NE(widget, nullptr) << button;
+        widget->click();
+    }
+
+    QString Shown() { return Strip().lblStatistics->text(); }
+    // The strip's names come from the language file in use.
+    QString Name(const char* figure) { return window().Translate(QString("Statistics") + figure); }
+    QString CountText(const QString& count) { return Name("Count") + ": " + count + " "; }
+    QString CountText(size_t count) { return CountText(QString::number(count)); }
+
+    // Streams until `rows` rows are in, then pauses and lets the readings
+    // already under way arrive.
+    void StreamRows(qsizetype rows) {
+        window().actConnExecute();
+        ASSERT_TRUE(ProcessUntil([&] { return Table().RowCount() >= rows; }));
+        Click("btnCurentData");
+        ProcessUntil([] { return false; }, std::chrono::milliseconds(500));
+    }
+
+    Expected FromTable() {
+        Expected out;
+        const int value = records::ColumnOf(RecordField::mainValue);
+        const int unit = records::ColumnOf(RecordField::mainUnit);
+        for (qsizetype row = Table().RowCount() - 1; row >= 0; --row) {
+            bool number = false;
+            const double v = Table().Text(row, value).replace(',', '.').toDouble(&number);
+            if (!number) continue;
+            if (out.unit.isNull()) out.unit = Table().Text(row, unit);
+            if (Table().Text(row, unit) != out.unit) break;
+            out.values.push_back(v);
+            const int64_t ms = Table().DateTime(row)->time_since_epoch().count();
+            out.firstMs = std::min(out.firstMs, ms);
+            out.lastMs = std::max(out.lastMs, ms);
+        }
+        return out;
+    }
+
+    ScriptedDialogs dialogs;
+    QTemporaryDir dir_;
+
+private:
+    std::shared_ptr<platform::hid::VirtualHidBus> bus_ =
+        std::make_shared<platform::hid::VirtualHidBus>();
+    std::shared_ptr<platform::hid::HidBus> previous_;
+    std::unique_ptr<sim::chips::VirtualCp2110> cp2110_;
+    std::unique_ptr<sim::chips::VirtualBrisk> brisk_;
+    std::unique_ptr<ConsoleWindow> window_;
+};
+
+TEST_P(RecordInsightWindow, StatisticsStripFollowsTheStreamPageZoomAndClear) {
+    EXPECT_FALSE(Strip().isVisible()) << "hidden until asked for";
+    Click("spBtnStatistics");
+    EXPECT_TRUE(Strip().isVisible());
+
+    StreamRows(12);
+    const Expected expected = FromTable();
+    ASSERT_GE(expected.values.size(), 2u);
+    const auto count = QString::number(expected.values.size());
+    ASSERT_TRUE(ProcessUntil([&] { return Shown().contains(CountText(count)); }))
+        << Shown().toStdString();
+
+    const records::RunningStatistics figures = Strip().Figures();
+    EXPECT_EQ(window().Statistics().GroupUnit(), expected.unit.toStdString());
+    EXPECT_NEAR(figures.Mean(), expected.Mean(), 1e-9);
+    EXPECT_NEAR(figures.StandardDeviation(), expected.Deviation(), 1e-9);
+    EXPECT_EQ(figures.Minimum(), *std::min_element(expected.values.begin(), expected.values.end()));
+    EXPECT_EQ(figures.Maximum(), *std::max_element(expected.values.begin(), expected.values.end()));
+    EXPECT_EQ(figures.SpanMs(), expected.lastMs - expected.firstMs);
+    EXPECT_EQ(figures.OutOfLimits(), 0);
+
+    // "Copy": name and value per line, as a spreadsheet pastes them.
+    Click("btnStatisticsCopy");
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.contains(Name("Count") + "\t" + count + "\n")) << copied.toStdString();
+    EXPECT_TRUE(
+        copied.contains(Name("Mean") + "\t" + QString::number(expected.Mean(), 'g', 7) + "\n"))
+        << copied.toStdString();
+    EXPECT_TRUE(copied.contains(Name("Unit") + "\t" + expected.unit + "\n"));
+
+    // Over the chart: the page's points, then only those the zoom shows.
+    Strip().cbStatisticsScope->setCurrentIndex(1);
+    auto& series = window().Series2();
+    EXPECT_EQ(Strip().Figures().Count(), series.CurrentPagePoints().size());
+    const QRectF plot = Chart().chart()->plotArea();
+    Chart().ZoomTo(
+        QRectF(plot.left() + plot.width() * 0.3, plot.top(), plot.width() * 0.4, plot.height()));
+    ASSERT_TRUE(Chart().IsZoomed());
+    const double from = Chart().BottomAxis()->min();
+    const double to = Chart().BottomAxis()->max();
+    std::vector<double> shown;
+    for (const auto& point : series.CurrentPagePoints()) {
+        if (point.x >= from && point.x <= to) shown.push_back(point.y);
+    }
+    ASSERT_FALSE(shown.empty());
+    ASSERT_LT(shown.size(), series.CurrentPagePoints().size());
+    ASSERT_TRUE(ProcessUntil([&] { return Shown().contains(CountText(shown.size())); }));
+    EXPECT_EQ(Strip().Figures().Count(), int64_t(shown.size()));
+
+    Strip().cbStatisticsScope->setCurrentIndex(0);
+    Click("spBtnClearGrid");
+    ASSERT_TRUE(ProcessUntil([&] { return Shown().contains(CountText(0)); }));
+    EXPECT_TRUE(std::isnan(Strip().Figures().Mean()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cables, RecordInsightWindow,
+                         ::testing::Values(Cable::Cp2110, Cable::Brisk), [](const auto& info) {
+                             return info.param == Cable::Brisk ? "Brisk" : "Cp2110";
+                         });
+
+}  // namespace
