@@ -89,6 +89,7 @@ Console::Console(WindowOptions options)
     series2_.SetLeftAxisAutomatic(false);
 
     LoadLanguage();
+    ApplyLimits();
     journal_ = records::RecordJournal::Start(
         records::RecordJournal::DefaultPath(), DMFrm->cdsRecords, series2_, [this](uint64_t rows) {
             QString text = Translate("JournalRestore");
@@ -103,6 +104,22 @@ Console::Console(WindowOptions options)
 Console::~Console() {
     DeviceSelector1_.Close();
     if (journal_) journal_->MarkClean();
+}
+
+void Console::ApplyLimits() {
+    DMFrm->cdsRecords.SetLimits({.low = pubShareInfo_->FLimitLow,
+                                 .high = pubShareInfo_->FLimitHigh,
+                                 .unit = pubShareInfo_->FLimitUnit});
+    const QString text = Translate("OutOfLimits");
+    if (!text.isEmpty()) DMFrm->cdsRecords.SetOutOfLimitsText(text);
+}
+
+Console::LimitState Console::MainLimitState() const {
+    const records::ReadingLimits& limits = DMFrm->cdsRecords.Limits();
+    // A state text ("OL") is no number to hold against them.
+    if (state_.FMain_vst != 0 || !limits.Outside(state_.FMainValue, state_.FMainUnitStr))
+        return LimitState::Inside;
+    return limits.low && state_.FMainValue < *limits.low ? LimitState::Below : LimitState::Above;
 }
 
 void Console::WireSelector() {

@@ -71,6 +71,12 @@ public:
     bool FrameTimerActive() const { return pump_.FrameTimerEnabled(); }
     bool ReadAllState() const { return state_.FReadAllState; }
 
+    // The limits of sys.ini onto the record table (and so the statistics).
+    void ApplyLimits();
+    // Where the reading on the LCD stands against the limits of its unit.
+    enum class LimitState { Inside, Below, Above };
+    LimitState MainLimitState() const;
+
 private:
     void LoadLanguage();
     void WireSelector();

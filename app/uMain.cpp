@@ -1,6 +1,7 @@
 #include "app/uMain.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -13,6 +14,7 @@
 #include "control/ui/RibbonBar.h"
 #include "control/ui/ValueCommands.h"
 #include "display/LcdPages.h"
+#include "display/LcdPanel.h"
 #include "display/RepaintThrottle.h"
 #include "display/StatusBar.h"
 #include "platform/dialogs/Dialogs.h"
@@ -67,6 +69,13 @@ void TMainFrm::BuildWidgets() {
     auto* leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
     cxPageControl1_ = new display::LcdPages(console_.Lcd(), left);
+    // Over the LCD's top left corner, where no segment sits.
+    lblLimitMark_ = new QLabel(&cxPageControl1_->Panel());
+    lblLimitMark_->setObjectName("lblLimitMark");
+    lblLimitMark_->setStyleSheet(
+        "QLabel { color: white; background: #c00000; font: bold 11px; padding: 1px 4px; }");
+    lblLimitMark_->move(4, 4);
+    lblLimitMark_->hide();
     leftColumn->addWidget(cxPageControl1_);
     auto& records = console_.DM().cdsRecords;
     pnlGrid_ = new records::ui::RecordGridArea(records, console_.Series2(), left);
@@ -94,6 +103,7 @@ void TMainFrm::BuildWidgets() {
     // Every decoded frame moves the models at most once; the LCD panel, the
     // status bar and the ribbon follow by themselves, the pages from here.
     pagesSubscription_ = console_.Ribbon().Changes().Subscribe([this] { ApplyPages(); });
+    limitSubscription_ = console_.Lcd().Changes().Subscribe([this] { UpdateLimitMark(); });
     dxRibbon1_->Bind(console_.Ribbon());
 }
 
@@ -112,7 +122,11 @@ void TMainFrm::BuildControls() {
                                         [this](const uint8_t* data, int32_t length) {
                                             return console_.DeviceSelector1().Write(data, length);
                                         },
-                                        [this] { return console_.DeviceSelector1().Actived(); }};
+                                        [this] { return console_.DeviceSelector1().Actived(); },
+                                        [this] {
+                                            console_.ApplyLimits();
+                                            UpdateLimitMark();
+                                        }};
     valueCommands_ = std::make_unique<control::ui::ValueCommands>(deps);
     meterMemory_ = std::make_unique<control::ui::MeterMemory>(deps);
 }
@@ -153,6 +167,31 @@ void TMainFrm::CreateDebugInfo() {
     DebugInfoFrm_->OnClosed = [this] { console_.Debug().FIsDebug = false; };
     console_.Debug().view = DebugInfoFrm_;
     DebugInfoFrm_->show();
+}
+
+void TMainFrm::UpdateLimitMark() {
+    using Limit = app::Console::LimitState;
+    const Limit state = console_.MainLimitState();
+    if (state == shownLimit_) return;
+    const bool entered = shownLimit_ == Limit::Inside;
+    shownLimit_ = state;
+    if (state == Limit::Inside) {
+        lblLimitMark_->hide();
+        return;
+    }
+    const bool above = state == Limit::Above;
+    QString text = Translate(above ? "LimitHighMark" : "LimitLowMark");
+    if (text.isEmpty()) text = above ? "▲ HIGH LIMIT" : "▼ LOW LIMIT";
+    lblLimitMark_->setText(text);
+    lblLimitMark_->setAccessibleName(text);
+    lblLimitMark_->adjustSize();
+    lblLimitMark_->show();
+    lblLimitMark_->raise();
+    // One short sound on leaving the limits, not one per reading outside.
+    if (entered && console_.PubShareInfo().FLimitSound) {
+        ++limitSounds_;
+        QApplication::beep();
+    }
 }
 
 void TMainFrm::showEvent(QShowEvent* event) {

@@ -8,6 +8,10 @@
 //   BriskVID=<hex>           FBriskVID         (the Brisk cable's USB IDs: 1 to 4
 //   BriskPID=<hex>           FBriskPID          hex digits, written as 4)
 //   Language=<name>          FLanguage         (the file "Language/<name>.ini")
+//   LimitLow=<number>        FLimitLow         (the main value's limits, "."
+//   LimitHigh=<number>       FLimitHigh         decimals; empty: no limit)
+//   LimitUnit=<text>         FLimitUnit        (the unit they were set in)
+//   LimitSound=0|1           FLimitSound       (a short sound on leaving them)
 //
 // A missing file or key, or a value that does not parse, gives the default.
 // Numbers are taken as they are, without range checks.
@@ -61,10 +65,24 @@ public:
     uint16_t FBriskPID = platform::hid::kDefaultBriskProductId;
     std::string FLanguage = kDefaultLanguage;
     static constexpr const char* kDefaultLanguage = "ru_RU";
+    std::optional<double> FLimitLow;
+    std::optional<double> FLimitHigh;
+    std::string FLimitUnit;
+    bool FLimitSound = false;
 
 private:
+    // The limit keys are written once a file has or had them: a file of a
+    // console whose limits were never set stays as it was.
+    bool limitKeysKept_ = false;
     SaveErrorHandler onSaveError_;
 };
+
+// A limit as sys.ini and the parameter dialog write it: "." or "," as the
+// decimal separator, blanks around it ignored; nullopt for an empty or
+// unreadable text (no limit) and for a non-finite number.
+std::optional<double> ParseLimit(std::string_view text);
+// The shortest text that reads back as `limit` ("." decimals); "" for none.
+std::string FormatLimit(std::optional<double> limit);
 
 // "1209" for 0x1209: four upper-case hexadecimal digits.
 std::string FormatHexWord(uint16_t word);

@@ -131,6 +131,7 @@ void ValueCommands::btnParameterClick() {
     // limits shows as "10" or "60".
     dialog.edtInterVal->Editor()->setText(QString::number(settings->FInterVal_Second));
     dialog.edtDuration->Editor()->setText(QString::number(settings->FDuration_Minute));
+    ShowLimits(*settings, dialog);
     if (platform::dialogs::AppDialogs().RunModal(dialog) != QDialog::Accepted) return;
 
     settings->FiSskipRepeat = dialog.chk1->isChecked();
@@ -138,12 +139,41 @@ void ValueCommands::btnParameterClick() {
                                      .value_or(kIntervalWhenNoNumber);
     settings->FDuration_Minute = ParseInteger(dialog.edtDuration->Editor()->text().toStdString())
                                      .value_or(kDurationWhenNoNumber);
+    TakeLimits(*settings, dialog);
     // Written at once as well as at exit, so a crash loses nothing chosen.
     try {
         settings->SaveSettings();
     } catch (const platform::ini::IniWriteError& error) {
         Inform(deps_, std::string(error.what()));
     }
+    if (deps_.settingsChanged) deps_.settingsChanged();
+}
+
+// Set limits hold for the unit they were set in; new ones for the unit of
+// the reading on the LCD.
+std::string ValueCommands::LimitUnitFor(const TPubShareInfo& settings) const {
+    const bool set = settings.FLimitLow || settings.FLimitHigh;
+    return set ? settings.FLimitUnit : deps_.state.FMainUnitStr;
+}
+
+void ValueCommands::ShowLimits(const TPubShareInfo& settings, TSetSetParameterFrm& dialog) const {
+    dialog.edtLowLimit->Editor()->setText(QString::fromStdString(FormatLimit(settings.FLimitLow)));
+    dialog.edtHighLimit->Editor()->setText(
+        QString::fromStdString(FormatLimit(settings.FLimitHigh)));
+    dialog.chkLimitSound->setChecked(settings.FLimitSound);
+    dialog.SetLimitUnit(QString::fromStdString(LimitUnitFor(settings)));
+}
+
+void ValueCommands::TakeLimits(TPubShareInfo& settings, const TSetSetParameterFrm& dialog) const {
+    const auto low = ParseLimit(dialog.edtLowLimit->Editor()->text().toStdString());
+    const auto high = ParseLimit(dialog.edtHighLimit->Editor()->text().toStdString());
+    if (low != settings.FLimitLow || high != settings.FLimitHigh) {
+        settings.FLimitUnit = deps_.state.FMainUnitStr;
+    }
+    settings.FLimitLow = low;
+    settings.FLimitHigh = high;
+    if (!low && !high) settings.FLimitUnit.clear();
+    settings.FLimitSound = dialog.chkLimitSound->isChecked();
 }
 
 }  // namespace ohmwise::control::ui

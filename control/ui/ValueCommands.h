@@ -8,11 +8,14 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "control/ItemRouter.h"
 #include "control/ui/ControlDeps.h"
 
 namespace ohmwise::control::ui {
+
+class TSetSetParameterFrm;
 
 class ValueCommands {
 public:
@@ -40,6 +43,9 @@ private:
     // The text as a single-precision number; shows why and gives nullopt when
     // it is none.
     std::optional<float> SingleFrom(const QString& text);
+    std::string LimitUnitFor(const TPubShareInfo& settings) const;
+    void ShowLimits(const TPubShareInfo& settings, TSetSetParameterFrm& dialog) const;
+    void TakeLimits(TPubShareInfo& settings, const TSetSetParameterFrm& dialog) const;
 
     ControlDeps deps_;
     LocalClock clock_;

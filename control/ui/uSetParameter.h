@@ -55,10 +55,23 @@ public:
     QPushButton* btn3;  // OK
     QPushButton* btn1;  // Cancel
 
+    // The main value's limits: empty edits mean no limit. `lblLimitUnit`
+    // names the unit they hold for.
+    QGroupBox* grpLimits;
+    QLabel* lblLowLimit;
+    DialogEdit* edtLowLimit;
+    QLabel* lblHighLimit;
+    DialogEdit* edtHighLimit;
+    QLabel* lblLimitUnit;
+    QCheckBox* chkLimitSound;
+    void SetLimitUnit(const QString& unit);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void BuildLimits();
+
     std::function<void()> syncDateTime_;
 };
 

@@ -5,17 +5,23 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QValueAxis>
 #include <chrono>
 #include <cmath>
+#include <sstream>
 #include <vector>
 
 #include "app/uMain.h"
+#include "control/ui/uSetParameter.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
@@ -27,6 +33,7 @@
 #include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/MeterControlFixture.h"
 
 namespace {
 
@@ -72,7 +79,13 @@ protected:
             brisk_ = std::make_unique<sim::chips::VirtualBrisk>(meter);
             EXPECT_TRUE(brisk_->Plug(*bus_));
         }
-        window_ = std::make_unique<ConsoleWindow>();
+        // Settings of the test's own: the limits go to its sys.ini.
+        app::WindowOptions options;
+        control::AppFolders folders =
+            control::LocateAppFolders(QCoreApplication::applicationDirPath().toStdString());
+        folders.settingsFolder = settingsFile.Folder();
+        options.folders = folders;
+        window_ = std::make_unique<ConsoleWindow>(options);
         window_->show();
     }
     ~RecordInsightWindow() override {
@@ -130,6 +143,35 @@ protected:
         return out;
     }
 
+    // "Parameter": types the limits and the sound choice, and presses OK.
+    void SetLimits(const QString& low, const QString& high, bool sound) {
+        dialogs.modalScripts.push_back([=](QDialog& dialog) {
+            auto& frm = dynamic_cast<control::ui::TSetSetParameterFrm&>(dialog);
+            for (auto [edit, text] : {std::pair{frm.edtLowLimit, low}, {frm.edtHighLimit, high}}) {
+                edit->Editor()->clear();
+                QTest::keyClicks(edit->Editor(), text);
+            }
+            frm.chkLimitSound->setChecked(sound);
+            frm.btn3->click();
+            return dialog.result();
+        });
+        Click("btnParameter");
+    }
+
+    // A key's value in sys.ini; "<none>" when the file lacks it.
+    std::string Setting(const std::string& key) {
+        // Line by line: GCC 12 warns falsely on a chain of string additions.
+        std::istringstream lines(settingsFile.Read());
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 &&
+                line[key.size()] == '=')
+                return line.substr(key.size() + 1);
+        }
+        return "<none>";
+    }
+
+    app::testing::SettingsFileScope settingsFile;
     ScriptedDialogs dialogs;
     QTemporaryDir dir_;
 
@@ -195,6 +237,69 @@ TEST_P(RecordInsightWindow, StatisticsStripFollowsTheStreamPageZoomAndClear) {
     Click("spBtnClearGrid");
     ASSERT_TRUE(ProcessUntil([&] { return Shown().contains(CountText(0)); }));
     EXPECT_TRUE(std::isnan(Strip().Figures().Mean()));
+}
+
+TEST_P(RecordInsightWindow, LimitsMarkRowsCountThemShowOnTheLcdAndSoundOnlyWhenAsked) {
+    Click("spBtnStatistics");
+    StreamRows(12);
+    const Expected group = FromTable();
+    ASSERT_GE(group.values.size(), 4u);
+    // The median of what came so far as the high limit: some rows above it.
+    std::vector<double> sorted = group.values;
+    std::sort(sorted.begin(), sorted.end());
+    const double high = sorted[sorted.size() / 2];
+    const QString highText = QString::number(high, 'g', 12);
+
+    SetLimits("", highText, false);
+    EXPECT_EQ(Setting("LimitHigh"), highText.toStdString()) << settingsFile.Read();
+    EXPECT_EQ(Setting("LimitUnit"), group.unit.toStdString());
+    EXPECT_EQ(Setting("LimitLow"), "");
+
+    const auto check = [&] {
+        const int value = records::ColumnOf(RecordField::mainValue);
+        const int unit = records::ColumnOf(RecordField::mainUnit);
+        int outside = 0;
+        for (qsizetype row = 0; row < Table().RowCount(); ++row) {
+            bool number = false;
+            const double v = Table().Text(row, value).replace(',', '.').toDouble(&number);
+            const bool expected = number && Table().Text(row, unit) == group.unit && v > high;
+            const QModelIndex cell = Table().index(int(row), value);
+            EXPECT_EQ(cell.data(records::RecordTable::kOutOfLimitsRole).toBool(), expected) << row;
+            EXPECT_EQ(cell.data(Qt::AccessibleDescriptionRole).toString(),
+                      expected ? window().Translate("OutOfLimits") : QString())
+                << row;
+            outside += expected;
+        }
+        return outside;
+    };
+    const int outside = check();
+    EXPECT_GT(outside, 0);
+    EXPECT_EQ(window().Statistics().Current().OutOfLimits(), outside);
+    ASSERT_TRUE(ProcessUntil([&] {
+        return Shown().contains(Name("OutOfLimits") + ": " + QString::number(outside));
+    })) << Shown().toStdString();
+    EXPECT_EQ(window().LimitMark()->isVisible(), window().State().FMainValue > high);
+
+    // Streaming on: the LCD marks a reading above, without a sound.
+    Click("btnContinData");
+    ASSERT_TRUE(ProcessUntil([&] { return window().LimitMark()->isVisible(); }));
+    EXPECT_EQ(window().LimitMark()->text(), window().Translate("LimitHighMark"));
+    ASSERT_TRUE(ProcessUntil([&] { return !window().LimitMark()->isVisible(); }));
+    EXPECT_EQ(window().LimitSounds(), 0) << "the sound is off unless chosen";
+
+    SetLimits("", highText, true);
+    EXPECT_EQ(Setting("LimitSound"), "1");
+    ASSERT_TRUE(ProcessUntil([&] { return window().LimitSounds() > 0; }));
+    Click("btnCurentData");
+    ProcessUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(window().Statistics().Current().OutOfLimits(), check());
+
+    // Cleared, nothing is marked and the file says so.
+    SetLimits("", "", false);
+    EXPECT_EQ(Table().index(0, 0).data(records::RecordTable::kOutOfLimitsRole).toBool(), false);
+    EXPECT_EQ(window().Statistics().Current().OutOfLimits(), 0);
+    EXPECT_EQ(Setting("LimitHigh"), "");
+    EXPECT_EQ(Setting("LimitSound"), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cables, RecordInsightWindow,
