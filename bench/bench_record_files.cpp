@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "records/RecordCsv.h"
 #include "records/RecordExport.h"
 #include "records/RecordImport.h"
 #include "records/RecordTable.h"
@@ -78,6 +79,11 @@ void BM_ExportXml(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportXml)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_ExportCsv(benchmark::State& state) {
+    Export(state, "records.csv");
+}
+BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 long PeakResidentKb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -87,8 +93,8 @@ long PeakResidentKb() {
 // Into an empty table and chart each time; the table and series bytes and
 // the process's peak resident size afterwards are reported (run this
 // benchmark alone for the import's own peak).
-void BM_ImportText(benchmark::State& state) {
-    const QString path = TempPath("import.txt");
+void Import(benchmark::State& state, const char* name) {
+    const QString path = TempPath(name);
     {
         const ExportOutcome outcome = ExportRecords(SharedSession(), path);
         if (!outcome.written) state.SkipWithError("export failed");
@@ -97,7 +103,7 @@ void BM_ImportText(benchmark::State& state) {
     for (auto _ : state) {
         RecordTable table(QLocale::system());
         TrendSeries series(QLocale::system());
-        const ImportOutcome outcome = ImportRecords(path, table, series);
+        const ImportOutcome outcome = ImportRecordFile(path, table, series);
         if (outcome.failure || outcome.rows != kRows) {
             state.SkipWithError(outcome.failure
                                     ? DescribeImportFailure(*outcome.failure).toStdString().c_str()
@@ -109,6 +115,15 @@ void BM_ImportText(benchmark::State& state) {
     state.counters["model_MB"] = static_cast<double>(modelBytes) / 1e6;
     state.counters["peak_RSS_MB"] = static_cast<double>(PeakResidentKb()) / 1e3;
 }
+
+void BM_ImportText(benchmark::State& state) {
+    Import(state, "import.txt");
+}
 BENCHMARK(BM_ImportText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ImportCsv(benchmark::State& state) {
+    Import(state, "import.csv");
+}
+BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

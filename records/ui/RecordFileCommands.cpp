@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "platform/dialogs/Dialogs.h"
+#include "records/RecordCsv.h"
 #include "records/RecordExport.h"
 #include "records/ui/GridPrinter.h"
 #include "records/ui/PageNumberTool.h"
@@ -115,7 +116,7 @@ void RecordFileCommands::spBtnImportClick() {
         AppDialogs().AskOpenFileName(window_, Text("dlgOpen1.Filter", kOpenFilter));
     if (name.isEmpty()) return;
     deps_.pauseStream();
-    const ImportOutcome outcome = ImportRecords(name, deps_.table, deps_.series);
+    const ImportOutcome outcome = ImportRecordFile(name, deps_.table, deps_.series);
     if (outcome.failure) ShowImportFailure(*outcome.failure);
 }
 

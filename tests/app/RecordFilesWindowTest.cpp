@@ -224,7 +224,7 @@ TEST_P(Files, SaveWritesTheTextLayoutUnderTheNameRules) {
 
     Table().AppendRecord(Stamp(16, 13, 45, 30), 0, 6, "1.234", "VDC", false, "", "", "");
     const QByteArray line = "1\t16 Dec 2026 13:45:30\t0\t6\t1.234\tVDC\t\t\t\r\n";
-    for (const auto& [chosen, written] : {std::pair{"a.csv", "a.csv.xls"},
+    for (const auto& [chosen, written] : {std::pair{"a.tsv", "a.tsv.xls"},
                                           {"b.Txt", "b.Txt"},
                                           {"c", "c.xls"},
                                           {"d.xls", "d.xls"}}) {
@@ -233,7 +233,7 @@ TEST_P(Files, SaveWritesTheTextLayoutUnderTheNameRules) {
         EXPECT_EQ(LastMessage(), window().Translate("Message3")) << chosen;
         EXPECT_EQ(ReadAll(Path(written)), kHeader + line) << chosen;
     }
-    EXPECT_FALSE(QFile::exists(Path("a.csv")));
+    EXPECT_FALSE(QFile::exists(Path("a.tsv")));
     EXPECT_EQ(Grids().DBGridEh1->CurrentRow(), 0);  // the last row is selected
 }
 

@@ -8,9 +8,11 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -25,6 +27,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
+#include "records/RecordCsv.h"
 #include "records/RecordStatistics.h"
 #include "records/ui/RecordGridArea.h"
 #include "records/ui/StatisticsStrip.h"
@@ -300,6 +303,61 @@ TEST_P(RecordInsightWindow, LimitsMarkRowsCountThemShowOnTheLcdAndSoundOnlyWhenA
     EXPECT_EQ(window().Statistics().Current().OutOfLimits(), 0);
     EXPECT_EQ(Setting("LimitHigh"), "");
     EXPECT_EQ(Setting("LimitSound"), "0");
+}
+
+// Streamed rows saved as CSV and imported in a German table: the same rows,
+// to the millisecond, numbers in the German decimal separator.
+TEST_P(RecordInsightWindow, CsvSavedAndImportedInAnotherLocale) {
+    Table().SetLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    StreamRows(6);
+    struct Row {
+        QVariant no;
+        std::optional<records::RecordTime> time;
+        QString value, unit, aux, remark;
+    };
+    std::vector<Row> saved;
+    const auto text = [&](qsizetype row, RecordField field) {
+        return Table().Text(row, records::ColumnOf(field));
+    };
+    for (qsizetype row = 0; row < Table().RowCount(); ++row) {
+        saved.push_back({Table().Value(row, 0), Table().DateTime(row),
+                         text(row, RecordField::mainValue), text(row, RecordField::mainUnit),
+                         text(row, RecordField::auxValue), text(row, RecordField::remark)});
+    }
+
+    dialogs.fileNames.push_back(dir_.filePath("rows.CSV"));
+    Click("sbBtnSave");
+    ASSERT_FALSE(dialogs.informations.empty());
+    EXPECT_EQ(dialogs.informations.back(), window().Translate("Message3"));
+    EXPECT_TRUE(dialogs.fileFilters.back().contains("(*.csv)"));
+    QFile file(dir_.filePath("rows.CSV"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    EXPECT_EQ(lines.front(), QByteArray(records::kCsvHeader.data()) + "\r");
+    const QRegularExpression iso(
+        "^\\d+,\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d,-?\\d+,-?\\d+,"
+        "-?\\d*\\.?\\d+,");
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
+        EXPECT_TRUE(iso.match(QString::fromUtf8(lines[i])).hasMatch()) << lines[i].toStdString();
+    }
+    EXPECT_EQ(lines.size(), qsizetype(saved.size()) + 2);  // header, rows, the empty end
+
+    Click("spBtnClearGrid");
+    Table().SetLocale(QLocale(QLocale::German, QLocale::Germany));
+    dialogs.fileNames.push_back(dir_.filePath("rows.CSV"));
+    Click("spBtnImport");
+    ASSERT_EQ(Table().RowCount(), qsizetype(saved.size()))
+        << dialogs.informations.back().toStdString();
+    for (qsizetype row = 0; row < Table().RowCount(); ++row) {
+        const Row& was = saved[size_t(row)];
+        EXPECT_EQ(Table().Value(row, 0), was.no);
+        EXPECT_EQ(Table().DateTime(row), was.time) << row;
+        EXPECT_EQ(text(row, RecordField::mainValue), QString(was.value).replace('.', ',')) << row;
+        EXPECT_EQ(text(row, RecordField::mainUnit), was.unit);
+        EXPECT_EQ(text(row, RecordField::auxValue), QString(was.aux).replace('.', ','));
+        EXPECT_EQ(text(row, RecordField::remark), was.remark);
+    }
+    EXPECT_EQ(window().Series2().Count(), qsizetype(saved.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cables, RecordInsightWindow,
