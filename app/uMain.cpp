@@ -18,6 +18,7 @@
 #include "display/RepaintThrottle.h"
 #include "display/StatusBar.h"
 #include "platform/dialogs/Dialogs.h"
+#include "records/ui/ChartPictures.h"
 #include "records/ui/RecordFileCommands.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RecordGridArea.h"
@@ -90,6 +91,8 @@ void TMainFrm::BuildWidgets() {
                                          [&commands] { commands.btnCurentDataClick(); },
                                          [&commands] { commands.btnContinDataClick(); }},
                                         this);
+    new records::ui::ChartPictureCommands(
+        *chartArea_, [this](const QString& key) { return Translate(key); }, this);
     split->addWidget(left);
     split->addWidget(chartArea_);
     split->setStretchFactor(0, 0);

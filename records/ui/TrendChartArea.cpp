@@ -14,6 +14,9 @@ namespace {
 
 constexpr ToolBarButtonInfo kSaveBmpButton{
     "spBtnSaveBmp", "Save BMP", "Save the chart as a picture", QStyle::SP_DialogSaveButton};
+constexpr ToolBarButtonInfo kSavePictureButton{"spBtnSavePicture", "Save Picture",
+                                               "Save the chart as PNG, SVG or PDF",
+                                               QStyle::SP_DriveFDIcon};
 constexpr ToolBarButtonInfo kViewBmpButton{
     "spBtnViewBmp", "Print View", "Print preview of the chart", QStyle::SP_FileDialogDetailedView};
 constexpr ToolBarButtonInfo kRefreshButton{"spBtnRefersh", "Refresh", "Refresh the chart",
@@ -42,9 +45,10 @@ QWidget* TrendChartArea::BuildToolBar() {
     bar->setContentsMargins(2, 0, 2, 0);
     bar->setSpacing(0);
     spBtnSaveBmp = MakeToolBarButton(Panel5, kSaveBmpButton, kButtonWidth);
+    spBtnSavePicture = MakeToolBarButton(Panel5, kSavePictureButton, kButtonWidth);
     spBtnViewBmp = MakeToolBarButton(Panel5, kViewBmpButton, kButtonWidth);
     spBtnRefersh = MakeToolBarButton(Panel5, kRefreshButton, kButtonWidth);
-    for (QToolButton* button : {spBtnSaveBmp, spBtnViewBmp, spBtnRefersh}) {
+    for (QToolButton* button : {spBtnSaveBmp, spBtnSavePicture, spBtnViewBmp, spBtnRefersh}) {
         button->setFixedHeight(kToolBarHeight - 2);
         bar->addWidget(button);
     }
@@ -59,6 +63,7 @@ QWidget* TrendChartArea::BuildToolBar() {
     bar->addWidget(lbl1, 1);
 
     connect(spBtnSaveBmp, &QToolButton::clicked, this, &TrendChartArea::SaveBmpClicked);
+    connect(spBtnSavePicture, &QToolButton::clicked, this, &TrendChartArea::SavePictureClicked);
     connect(spBtnViewBmp, &QToolButton::clicked, this, &TrendChartArea::ViewBmpClicked);
     connect(spBtnRefersh, &QToolButton::clicked, this, &TrendChartArea::spBtnRefershClick);
     return Panel5;

@@ -40,6 +40,7 @@ public:
 
     QWidget* Panel5 = nullptr;
     QToolButton* spBtnSaveBmp = nullptr;
+    QToolButton* spBtnSavePicture = nullptr;
     QToolButton* spBtnViewBmp = nullptr;
     QToolButton* spBtnRefersh = nullptr;
     QLabel* lbl1 = nullptr;
@@ -47,6 +48,7 @@ public:
 
 signals:
     void SaveBmpClicked();
+    void SavePictureClicked();
     void ViewBmpClicked();
 
 private:

@@ -9,14 +9,18 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QValueAxis>
+#include <QXmlStreamReader>
 #include <chrono>
 #include <cmath>
 #include <sstream>
@@ -29,6 +33,7 @@
 #include "platform/hid/VirtualHidBus.h"
 #include "records/RecordCsv.h"
 #include "records/RecordStatistics.h"
+#include "records/ui/ChartPictures.h"
 #include "records/ui/RecordGridArea.h"
 #include "records/ui/StatisticsStrip.h"
 #include "records/ui/TrendChartView.h"
@@ -358,6 +363,93 @@ TEST_P(RecordInsightWindow, CsvSavedAndImportedInAnotherLocale) {
         EXPECT_EQ(text(row, RecordField::remark), was.remark);
     }
     EXPECT_EQ(window().Series2().Count(), qsizetype(saved.size()));
+}
+
+// "Save Picture": PNG at a chosen size, SVG with the trace as a line and
+// the labels as text, PDF as a vector page whose texts pdftotext finds.
+TEST_P(RecordInsightWindow, ChartPicturesAsPngSvgAndPdf) {
+    StreamRows(8);
+    auto& chart = Chart();
+    const QSize onScreen = chart.size();
+    const auto answerSize = [this](QSize size) {
+        dialogs.modalScripts.push_back([size](QDialog& dialog) {
+            auto& frm = dynamic_cast<records::ui::ChartPictureSizeFrm&>(dialog);
+            if (size.isValid()) {
+                frm.spnWidth->setValue(size.width());
+                frm.spnHeight->setValue(size.height());
+            }
+            frm.accept();
+            return dialog.result();
+        });
+    };
+
+    dialogs.fileNames.push_back(dir_.filePath("chart"));
+    answerSize(QSize(640, 360));
+    Click("spBtnSavePicture");
+    const QImage png(dir_.filePath("chart.png"), "PNG");
+    ASSERT_FALSE(png.isNull());
+    EXPECT_EQ(png.size(), QSize(640, 360));
+    int trace = 0;
+    for (int y = 0; y < png.height(); ++y) {
+        for (int x = 0; x < png.width(); ++x) {
+            const QColor c = png.pixelColor(x, y);  // the series colour, smoothed
+            trace += c.red() < 100 && c.green() > 90 && c.green() < 180 && c.blue() > 200;
+        }
+    }
+    EXPECT_GT(trace, 50) << "the trace in the series colour";
+    EXPECT_EQ(chart.size(), onScreen) << "the chart goes back to its place";
+
+    dialogs.fileNames.push_back(dir_.filePath("chart.SVG"));
+    answerSize({});  // the on-screen size as offered
+    Click("spBtnSavePicture");
+    QFile svgFile(dir_.filePath("chart.SVG"));
+    ASSERT_TRUE(svgFile.open(QIODevice::ReadOnly));
+    QXmlStreamReader svg(&svgFile);
+    QStringList texts;
+    int lines = 0;
+    QSize svgSize;
+    QStringList strokes = {""};  // the pen of each open group
+    while (!svg.atEnd()) {
+        const auto token = svg.readNext();
+        if (token == QXmlStreamReader::EndElement && svg.name() == u"g") strokes.removeLast();
+        if (token != QXmlStreamReader::StartElement) continue;
+        const auto attributes = svg.attributes();
+        const QString stroke = attributes.hasAttribute("stroke")
+                                   ? attributes.value("stroke").toString().toLower()
+                                   : strokes.back();
+        if (svg.name() == u"g") strokes << stroke;
+        if (svg.name() == u"svg") {
+            svgSize = QSize(attributes.value("viewBox").toString().split(' ').value(2).toInt(),
+                            attributes.value("viewBox").toString().split(' ').value(3).toInt());
+        } else if (svg.name() == u"text") {
+            texts << svg.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+        } else if (svg.name() == u"polyline" && stroke == "#0080ff") {
+            lines += attributes.value("points").toString().count(',') >= 2;
+        }
+    }
+    EXPECT_FALSE(svg.hasError()) << svg.errorString().toStdString();
+    EXPECT_EQ(svgSize, onScreen);
+    EXPECT_GT(lines, 0) << "the trace as a vector line";
+    EXPECT_TRUE(texts.contains(chart.Title())) << texts.join(" | ").toStdString();
+    const QString firstLabel =
+        window().Series2().LabelText(0).split(QRegularExpression("\\s+")).front();
+    EXPECT_TRUE(texts.join(" ").contains(firstLabel)) << firstLabel.toStdString();
+
+    dialogs.fileNames.push_back(dir_.filePath("chart.pdf"));
+    Click("spBtnSavePicture");  // no size asked: the page is the chart's
+    const QString pdf = dir_.filePath("chart.pdf");
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {pdf, "-"});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000));
+    const QString pdfText = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    EXPECT_TRUE(pdfText.contains(chart.Title())) << pdfText.toStdString();
+    EXPECT_TRUE(pdfText.contains(firstLabel)) << pdfText.toStdString();
+    QProcess pdfimages;
+    pdfimages.start("pdfimages", {"-list", pdf});
+    ASSERT_TRUE(pdfimages.waitForFinished(30000));
+    const QStringList listed =
+        QString::fromUtf8(pdfimages.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(listed.size(), 2) << "a header, no picture: " << listed.join("\n").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cables, RecordInsightWindow,
