@@ -147,6 +147,7 @@ void TMainFrm::ApplyTexts() {
     }
     chartArea_->SetChartTitle(Translate("cht2.Title.Text"));
     chartArea_->SetPageFormat(Translate("cht2.ChartTool2.Format"));
+    chartArea_->SetXAxisTexts(Translate("XAxisRecordNumber"), Translate("XAxisTimeOfDay"));
 }
 
 void TMainFrm::BindItems() {

@@ -1,5 +1,6 @@
 #include "records/TrendSeries.h"
 
+#include <QDateTime>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -83,6 +84,32 @@ void TrendSeries::WidenLeftAxis(double y) {
     limits_.minimum = std::min(limits_.minimum, y);
     limits_.maximum = std::max(limits_.maximum, y);
     emit LeftAxisChanged(limits_.minimum, limits_.maximum);
+}
+
+// --- x axis ------------------------------------------------------------------------
+
+void TrendSeries::SetXAxis(XAxisKind kind) {
+    if (kind == xAxis_) return;
+    xAxis_ = kind;
+    emit XAxisChanged();
+}
+
+bool TrendSeries::PageCrossesMidnight(int page) const {
+    const auto points = PagePoints(page);
+    const auto timed = [](const TrendPoint& p) { return p.timeMs != kNoPointTime; };
+    const auto first = std::find_if(points.begin(), points.end(), timed);
+    const auto last = std::find_if(points.rbegin(), points.rend(), timed);
+    if (first == points.end()) return false;
+    // Local days of the first and the last instant; imports may run back in
+    // time, so either way round counts.
+    return QDateTime::fromMSecsSinceEpoch(first->timeMs).date() !=
+           QDateTime::fromMSecsSinceEpoch(last->timeMs).date();
+}
+
+QString TrendSeries::AxisLabelText(qsizetype index) const {
+    const QString label = LabelText(index);
+    if (xAxis_ == XAxisKind::RecordNumber || PageCrossesMidnight(page_)) return label;
+    return label.section(QStringLiteral("\r\n"), 0, 0);
 }
 
 // --- points ------------------------------------------------------------------------

@@ -42,6 +42,9 @@ struct AxisLimits {
     bool operator==(const AxisLimits&) const = default;
 };
 
+// What the chart's x axis counts: the record number, or the time of day.
+enum class XAxisKind { RecordNumber, TimeOfDay };
+
 class TrendSeries : public QObject, public decode::TrendSink {
     Q_OBJECT
 
@@ -76,6 +79,22 @@ public:
     std::string_view Label(const TrendPoint& point) const;
     std::string_view Label(qsizetype index) const { return Label(Point(index)); }
     QString LabelText(qsizetype index) const;
+
+    // --- x axis ------------------------------------------------------------------
+    XAxisKind XAxis() const { return xAxis_; }
+    void SetXAxis(XAxisKind kind);
+    // Where a point sits along the x axis: its record number, or its instant
+    // in seconds since the epoch (NaN for a point without one).
+    double PlotX(const TrendPoint& point) const {
+        if (xAxis_ == XAxisKind::RecordNumber) return point.x;
+        return point.timeMs == kNoPointTime ? std::numeric_limits<double>::quiet_NaN()
+                                            : static_cast<double>(point.timeMs) / 1000.0;
+    }
+    // The text under a point: its label; on the time axis only its time,
+    // unless the page's points lie on more than one day (then time over date).
+    QString AxisLabelText(qsizetype index) const;
+    // Whether the timed points of `page` lie on more than one local day.
+    bool PageCrossesMidnight(int page) const;
 
     // --- pages -------------------------------------------------------------------
     // At least 1, also for an empty series.
@@ -128,6 +147,7 @@ signals:
     void LeftAxisAutomaticChanged(bool automatic);
     void PageFormatChanged();
     void ReadoutChanged(const QString& text);
+    void XAxisChanged();
 
 private:
     void AddPoint(double x, double y, std::string_view label, int64_t timeMs, bool follow);
@@ -148,6 +168,7 @@ private:
     QString pageFormat_ = QString::fromLatin1(kDesignPageFormat);
     QString readout_;
     QLocale locale_;
+    XAxisKind xAxis_ = XAxisKind::RecordNumber;
 };
 
 }  // namespace ohmwise::records

@@ -1,5 +1,6 @@
 #include "records/ui/TrendChartArea.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -52,6 +53,17 @@ QWidget* TrendChartArea::BuildToolBar() {
         button->setFixedHeight(kToolBarHeight - 2);
         bar->addWidget(button);
     }
+    cbXAxis = new QComboBox(Panel5);
+    cbXAxis->setObjectName(QStringLiteral("cbXAxis"));
+    cbXAxis->addItem(QStringLiteral("Record number"));
+    cbXAxis->addItem(QStringLiteral("Time of day"));
+    cbXAxis->setAccessibleName(tr("What the x axis counts"));
+    cbXAxis->setFocusPolicy(Qt::TabFocus);
+    bar->addSpacing(4);
+    bar->addWidget(cbXAxis);
+    connect(cbXAxis, &QComboBox::currentIndexChanged, this, [this](int index) {
+        series_.SetXAxis(index == 1 ? XAxisKind::TimeOfDay : XAxisKind::RecordNumber);
+    });
     lbl1 = new QLabel(Panel5);
     lbl1->setObjectName(QStringLiteral("lbl1"));
     lbl1->setAccessibleName(tr("Cursor readout"));
@@ -81,6 +93,11 @@ void TrendChartArea::spBtnRefershClick() {
 
 void TrendChartArea::SetChartTitle(const QString& title) {
     cht2->SetTitle(title);
+}
+
+void TrendChartArea::SetXAxisTexts(const QString& recordNumber, const QString& timeOfDay) {
+    if (!recordNumber.isEmpty()) cbXAxis->setItemText(0, recordNumber);
+    if (!timeOfDay.isEmpty()) cbXAxis->setItemText(1, timeOfDay);
 }
 
 void TrendChartArea::SetPageFormat(const QString& format) {

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -33,10 +34,13 @@
 #include "platform/hid/VirtualHidBus.h"
 #include "records/RecordCsv.h"
 #include "records/RecordStatistics.h"
+#include "records/ui/BottomAxisLabels.h"
 #include "records/ui/ChartPictures.h"
+#include "records/ui/PageNumberTool.h"
 #include "records/ui/RecordGridArea.h"
 #include "records/ui/StatisticsStrip.h"
 #include "records/ui/TrendChartView.h"
+#include "records/ui/TrendLineItem.h"
 #include "sim/StandInMeter.h"
 #include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
@@ -450,6 +454,74 @@ TEST_P(RecordInsightWindow, ChartPicturesAsPngSvgAndPdf) {
     const QStringList listed =
         QString::fromUtf8(pdfimages.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(listed.size(), 2) << "a header, no picture: " << listed.join("\n").toStdString();
+}
+
+// The time of day on the x axis: points at their instants, labels without
+// the date on one day, the cursor readout, zoom and paging as on numbers.
+TEST_P(RecordInsightWindow, TimeAxisPlotsReadingsAtTheirTimes) {
+    StreamRows(10);
+    auto& series = window().Series2();
+    auto& chart = Chart();
+    auto* choice = window().findChild<QComboBox*>("cbXAxis");
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->itemText(1), window().Translate("XAxisTimeOfDay"));
+    choice->setCurrentIndex(1);
+    ASSERT_EQ(series.XAxis(), records::XAxisKind::TimeOfDay);
+
+    const auto points = series.CurrentPagePoints();
+    ASSERT_EQ(chart.Series2->count(), qsizetype(points.size()));
+    for (size_t i = 0; i < points.size(); ++i) {
+        EXPECT_DOUBLE_EQ(chart.Series2->at(qsizetype(i)).x(), points[i].timeMs / 1000.0) << i;
+    }
+    const double first = points.front().timeMs / 1000.0;
+    const double last = points.back().timeMs / 1000.0;
+    EXPECT_LE(chart.BottomAxis()->min(), first);
+    EXPECT_GE(chart.BottomAxis()->max(), last);
+    EXPECT_LT(chart.BottomAxis()->max() - chart.BottomAxis()->min(), last - first + 2);
+
+    // Labels: the time alone while the page stays within one day.
+    const auto placed = chart.BottomLabels()->Layout();
+    ASSERT_FALSE(placed.empty());
+    const QRegularExpression timeOnly("^\\d\\d\\D\\d\\d\\D\\d\\d$");
+    const bool crosses = series.PageCrossesMidnight(series.Page());
+    for (const auto& label : placed) {
+        const QString text = series.AxisLabelText(label.index);
+        EXPECT_EQ(timeOnly.match(text).hasMatch(), !crosses) << text.toStdString();
+    }
+
+    // The cursor over the fourth point reads it out.
+    const auto& fourth = points[3];
+    const QPointF inChart = chart.Line()->MapToPosition(QPointF(fourth.timeMs / 1000.0, fourth.y));
+    QTest::mouseMove(chart.viewport(),
+                     chart.mapFromScene(chart.chart()->mapToScene(inChart)) + QPoint(1, 0));
+    QApplication::processEvents();
+    auto* readout = window().findChild<QLabel*>("lbl1");
+    EXPECT_TRUE(readout->text().startsWith("index:4 ")) << readout->text().toStdString();
+
+    // Zoom into the middle, then back to record numbers: the page's numbers.
+    const QRectF plot = chart.chart()->plotArea();
+    chart.ZoomTo(
+        QRectF(plot.left() + plot.width() * 0.25, plot.top(), plot.width() * 0.5, plot.height()));
+    ASSERT_TRUE(chart.IsZoomed());
+    EXPECT_GT(chart.BottomAxis()->min(), first);
+    EXPECT_LT(chart.BottomAxis()->max(), last);
+    choice->setCurrentIndex(0);
+    EXPECT_FALSE(chart.IsZoomed());
+    EXPECT_EQ(chart.Series2->at(0).x(), points.front().x);
+
+    // Paging on the time axis: a second page of points a second apart.
+    choice->setCurrentIndex(1);
+    const auto start = std::chrono::system_clock::now();
+    for (int i = 0; i < 1200; ++i) {
+        series.AddTimedTrendPoint(1000 + i, 0.5, start + std::chrono::seconds(i), "00:00:00", true);
+    }
+    ASSERT_EQ(series.PageCount(), 2);
+    const auto lastPage = series.CurrentPagePoints();
+    EXPECT_DOUBLE_EQ(chart.Series2->at(chart.Series2->count() - 1).x(),
+                     lastPage.back().timeMs / 1000.0);
+    chart.ChartTool2->PreviousButton()->click();
+    EXPECT_EQ(series.Page(), 1);
+    EXPECT_DOUBLE_EQ(chart.Series2->at(0).x(), series.CurrentPagePoints().front().timeMs / 1000.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cables, RecordInsightWindow,
