@@ -1,5 +1,6 @@
 #include "app/uMain.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QSplitter>
@@ -85,6 +86,10 @@ void TMainFrm::BuildWidgets() {
     pnlGrid_->SetStatisticsStrip(new records::ui::StatisticsStrip(
         console_.Statistics(), console_.Series2(), *chartArea_->cht2,
         [this](const QString& key) { return Translate(key); }));
+    // Shown or hidden as it was when the console last closed.
+    pnlGrid_->spBtnStatistics->setChecked(console_.PubShareInfo().FShowStatistics);
+    connect(pnlGrid_->spBtnStatistics, &QAbstractButton::toggled, this,
+            [this](bool shown) { console_.PubShareInfo().FShowStatistics = shown; });
     auto& commands = console_.Commands();
     new records::ui::RecordFileCommands({records, console_.Series2(), *pnlGrid_, *chartArea_,
                                          [this](const QString& key) { return Translate(key); },

@@ -23,6 +23,7 @@ constexpr const char* kLimitLowKey = "LimitLow";
 constexpr const char* kLimitHighKey = "LimitHigh";
 constexpr const char* kLimitUnitKey = "LimitUnit";
 constexpr const char* kLimitSoundKey = "LimitSound";
+constexpr const char* kShowStatisticsKey = "ShowStatistics";
 
 std::string WithTrailingSlash(const std::string& folder) {
     if (folder.empty()) return "./";
@@ -135,11 +136,14 @@ void TPubShareInfo::WriteSettings(IniFile* ini) {
     ini->WriteString(kSection, kLanguageKey, FLanguage);
     limitKeysKept_ =
         limitKeysKept_ || FLimitLow || FLimitHigh || !FLimitUnit.empty() || FLimitSound;
-    if (!limitKeysKept_) return;
-    ini->WriteString(kSection, kLimitLowKey, FormatLimit(FLimitLow));
-    ini->WriteString(kSection, kLimitHighKey, FormatLimit(FLimitHigh));
-    ini->WriteString(kSection, kLimitUnitKey, FLimitUnit);
-    ini->WriteBool(kSection, kLimitSoundKey, FLimitSound);
+    if (limitKeysKept_) {
+        ini->WriteString(kSection, kLimitLowKey, FormatLimit(FLimitLow));
+        ini->WriteString(kSection, kLimitHighKey, FormatLimit(FLimitHigh));
+        ini->WriteString(kSection, kLimitUnitKey, FLimitUnit);
+        ini->WriteBool(kSection, kLimitSoundKey, FLimitSound);
+    }
+    statisticsKeyKept_ = statisticsKeyKept_ || FShowStatistics;
+    if (statisticsKeyKept_) ini->WriteBool(kSection, kShowStatisticsKey, FShowStatistics);
 }
 
 }  // namespace ohmwise::control

@@ -12,6 +12,7 @@
 //   LimitHigh=<number>       FLimitHigh         decimals; empty: no limit)
 //   LimitUnit=<text>         FLimitUnit        (the unit they were set in)
 //   LimitSound=0|1           FLimitSound       (a short sound on leaving them)
+//   ShowStatistics=0|1       FShowStatistics   (the statistics strip shown)
 //
 // A missing file or key, or a value that does not parse, gives the default.
 // Numbers are taken as they are, without range checks.
@@ -69,11 +70,13 @@ public:
     std::optional<double> FLimitHigh;
     std::string FLimitUnit;
     bool FLimitSound = false;
+    bool FShowStatistics = false;
 
 private:
-    // The limit keys are written once a file has or had them: a file of a
-    // console whose limits were never set stays as it was.
+    // The limit keys and the strip's key are written once a file has or had
+    // them: a file of a console that never used them stays as it was.
     bool limitKeysKept_ = false;
+    bool statisticsKeyKept_ = false;
     SaveErrorHandler onSaveError_;
 };
 

@@ -200,6 +200,8 @@ TEST_P(RecordInsightWindow, StatisticsStripFollowsTheStreamPageZoomAndClear) {
     EXPECT_FALSE(Strip().isVisible()) << "hidden until asked for";
     Click("spBtnStatistics");
     EXPECT_TRUE(Strip().isVisible());
+    window().PubShareInfo().SaveSettings();
+    EXPECT_EQ(Setting("ShowStatistics"), "1") << "shown again at the next start";
 
     StreamRows(12);
     const Expected expected = FromTable();
