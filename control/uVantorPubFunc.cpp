@@ -112,8 +112,13 @@ void TPubShareInfo::ReadSettings(const IniFile* ini) {
     FLimitHigh = ParseLimit(ini->ReadString(kSection, kLimitHighKey));
     FLimitUnit = ini->ReadString(kSection, kLimitUnitKey);
     FLimitSound = ini->ReadBool(kSection, kLimitSoundKey, false);
-    limitKeysKept_ =
-        limitKeysKept_ || FLimitLow || FLimitHigh || !FLimitUnit.empty() || FLimitSound;
+    limitKeysKept_ = limitKeysKept_ || LimitsInUse();
+    FShowStatistics = ini->ReadBool(kSection, kShowStatisticsKey, false);
+    statisticsKeyKept_ = statisticsKeyKept_ || FShowStatistics;
+}
+
+bool TPubShareInfo::LimitsInUse() const {
+    return FLimitLow || FLimitHigh || !FLimitUnit.empty() || FLimitSound;
 }
 
 void TPubShareInfo::SaveSettings() {
@@ -134,8 +139,7 @@ void TPubShareInfo::WriteSettings(IniFile* ini) {
     ini->WriteString(kSection, kBriskVidKey, FormatHexWord(FBriskVID));
     ini->WriteString(kSection, kBriskPidKey, FormatHexWord(FBriskPID));
     ini->WriteString(kSection, kLanguageKey, FLanguage);
-    limitKeysKept_ =
-        limitKeysKept_ || FLimitLow || FLimitHigh || !FLimitUnit.empty() || FLimitSound;
+    limitKeysKept_ = limitKeysKept_ || LimitsInUse();
     if (limitKeysKept_) {
         ini->WriteString(kSection, kLimitLowKey, FormatLimit(FLimitLow));
         ini->WriteString(kSection, kLimitHighKey, FormatLimit(FLimitHigh));

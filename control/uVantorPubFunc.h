@@ -73,6 +73,7 @@ public:
     bool FShowStatistics = false;
 
 private:
+    bool LimitsInUse() const;
     // The limit keys and the strip's key are written once a file has or had
     // them: a file of a console that never used them stays as it was.
     bool limitKeysKept_ = false;

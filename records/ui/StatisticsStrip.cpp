@@ -37,6 +37,7 @@ StatisticsStrip::StatisticsStrip(RecordStatistics& statistics, TrendSeries& seri
     // this one is the figures themselves.
     lblStatistics->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblStatistics->setMinimumWidth(1);
+    lblStatistics->setWordWrap(true);
     btnStatisticsCopy = new QToolButton(this);
     btnStatisticsCopy->setObjectName(QStringLiteral("btnStatisticsCopy"));
     btnStatisticsCopy->setText(Text("StatisticsCopy", "Copy"));
@@ -120,9 +121,13 @@ QString StatisticsStrip::CopyText() const {
     return text;
 }
 
+// A narrow panel wraps the figures, between them, never inside one.
 QString StatisticsStrip::ShownText() const {
+    constexpr QChar kNoBreak(0x00A0);
     QStringList parts;
-    for (const Line& line : Lines()) parts << line.name + QStringLiteral(": ") + line.value;
+    for (const Line& line : Lines()) {
+        parts << QString(line.name).replace(u' ', kNoBreak) + u':' + kNoBreak + line.value;
+    }
     return parts.join(QStringLiteral("   "));
 }
 

@@ -40,7 +40,8 @@ public:
     void SetScope(Scope scope);
     // The figures of the chosen scope, as now.
     RunningStatistics Figures() const;
-    // What "Copy" puts on the clipboard, and what the strip shows (one line).
+    // What "Copy" puts on the clipboard, and what the strip shows: each
+    // "name: value" with no-break spaces, three blanks between them.
     QString CopyText() const;
     QString ShownText() const;
     // Paints the figures now (the timer does it otherwise).

@@ -125,7 +125,11 @@ protected:
     QString Shown() { return Strip().lblStatistics->text(); }
     // The strip's names come from the language file in use.
     QString Name(const char* figure) { return window().Translate(QString("Statistics") + figure); }
-    QString CountText(const QString& count) { return Name("Count") + ": " + count + " "; }
+    // A figure as the strip shows it: no-break spaces inside, blanks after.
+    QString Part(const char* figure, const QString& value) {
+        return Name(figure).replace(' ', QChar(0x00A0)) + ":" + QChar(0x00A0) + value;
+    }
+    QString CountText(const QString& count) { return Part("Count", count) + " "; }
     QString CountText(size_t count) { return CountText(QString::number(count)); }
 
     // Streams until `rows` rows are in, then pauses and lets the readings
@@ -290,7 +294,7 @@ TEST_P(RecordInsightWindow, LimitsMarkRowsCountThemShowOnTheLcdAndSoundOnlyWhenA
     EXPECT_GT(outside, 0);
     EXPECT_EQ(window().Statistics().Current().OutOfLimits(), outside);
     ASSERT_TRUE(ProcessUntil([&] {
-        return Shown().contains(Name("OutOfLimits") + ": " + QString::number(outside));
+        return Shown().contains(Part("OutOfLimits", QString::number(outside)));
     })) << Shown().toStdString();
     EXPECT_EQ(window().LimitMark()->isVisible(), window().State().FMainValue > high);
 
@@ -530,5 +534,27 @@ INSTANTIATE_TEST_SUITE_P(Cables, RecordInsightWindow,
                          ::testing::Values(Cable::Cp2110, Cable::Brisk), [](const auto& info) {
                              return info.param == Cable::Brisk ? "Brisk" : "Cp2110";
                          });
+
+}  // namespace
+namespace {
+
+// A console closed with the strip shown starts with it shown.
+TEST(StatisticsStripAtStart, ShownAsTheSettingsSay) {
+    ohmwise::app::testing::OwnBus bus;
+    for (const bool shown : {true, false}) {
+        ohmwise::app::testing::SettingsFileScope settings;
+        settings.Write(shown ? "[sys]\nShowStatistics=1\n" : "[sys]\n");
+        ohmwise::app::WindowOptions options;
+        ohmwise::control::AppFolders folders = ohmwise::control::LocateAppFolders(
+            QCoreApplication::applicationDirPath().toStdString());
+        folders.settingsFolder = settings.Folder();
+        options.folders = folders;
+        ohmwise::app::testing::ConsoleWindow window(options);
+        window.show();
+        QApplication::processEvents();
+        EXPECT_EQ(window.findChild<QWidget*>("pnlStatistics")->isVisible(), shown);
+        EXPECT_EQ(window.findChild<QToolButton*>("spBtnStatistics")->isChecked(), shown);
+    }
+}
 
 }  // namespace
