@@ -257,17 +257,6 @@ int64_t LineBreaks(std::string_view text) {
     return breaks;
 }
 
-class SuspendedGrids {
-public:
-    explicit SuspendedGrids(RecordTable& table) : table_(table) { table_.SuspendRefresh(); }
-    ~SuspendedGrids() { table_.ResumeRefresh(); }
-    SuspendedGrids(const SuspendedGrids&) = delete;
-    SuspendedGrids& operator=(const SuspendedGrids&) = delete;
-
-private:
-    RecordTable& table_;
-};
-
 class CsvImporter {
 public:
     CsvImporter(RecordTable& table, TrendSeries& series)
@@ -527,7 +516,7 @@ bool StartsWithCsvHeader(QIODevice& device) {
 }
 
 ImportOutcome ImportCsv(QIODevice& device, RecordTable& table, TrendSeries& series) {
-    SuspendedGrids refresh(table);
+    SuspendedRefresh refresh(table);
     CsvImporter importer(table, series);
     std::string data;
     size_t pos = 0;
@@ -558,14 +547,10 @@ ImportOutcome ImportCsv(QIODevice& device, RecordTable& table, TrendSeries& seri
 
 ImportOutcome ImportRecordFile(const QString& fileName, RecordTable& table, TrendSeries& series) {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ImportOutcome outcome;
-        outcome.failure =
-            ImportFailure{0, ImportProblem::Unreadable, std::nullopt, file.errorString()};
-        return outcome;
-    }
-    if (StartsWithCsvHeader(file)) return ImportCsv(file, table, series);
-    return ImportRecords(file, table, series);
+    if (file.open(QIODevice::ReadOnly) && StartsWithCsvHeader(file))
+        return ImportCsv(file, table, series);
+    // The text import opens the file itself, and says why when it cannot.
+    return ImportRecords(fileName, table, series);
 }
 
 }  // namespace ohmwise::records

@@ -195,18 +195,6 @@ private:
     std::optional<ImportFailure> failure_;
 };
 
-// Resumes the grids' refresh however the import ends.
-class SuspendedRefresh {
-public:
-    explicit SuspendedRefresh(RecordTable& table) : table_(table) { table_.SuspendRefresh(); }
-    ~SuspendedRefresh() { table_.ResumeRefresh(); }
-    SuspendedRefresh(const SuspendedRefresh&) = delete;
-    SuspendedRefresh& operator=(const SuspendedRefresh&) = delete;
-
-private:
-    RecordTable& table_;
-};
-
 constexpr ImportMessage MessageForLine(LineProblem problem) {
     switch (problem) {
         case LineProblem::Empty:

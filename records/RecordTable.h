@@ -197,4 +197,17 @@ private:
     mutable QString lastDateTimeText_;
 };
 
+// Suspends the grids' refresh while it lives, however the work in between
+// ends: an import announces its rows once.
+class SuspendedRefresh {
+public:
+    explicit SuspendedRefresh(RecordTable& table) : table_(table) { table_.SuspendRefresh(); }
+    ~SuspendedRefresh() { table_.ResumeRefresh(); }
+    SuspendedRefresh(const SuspendedRefresh&) = delete;
+    SuspendedRefresh& operator=(const SuspendedRefresh&) = delete;
+
+private:
+    RecordTable& table_;
+};
+
 }  // namespace ohmwise::records

@@ -16,8 +16,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QXmlStreamReader>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "app/uMain.h"
@@ -32,6 +32,7 @@
 #include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/CableWindowFixture.h"
 
 namespace {
 
@@ -98,45 +99,11 @@ struct PdfPrint {
     }
 };
 
-enum class Cable { None, Cp2110, Brisk };
+using app::testing::Cable;
 
-// A window on a bus of our own with one cable and a stand-in meter on it.
-class RecordFilesWindow : public ::testing::TestWithParam<Cable> {
+// A window with one cable, or none, and the rows the file tests start from.
+class RecordFilesWindow : public app::testing::CableWindow {
 protected:
-    RecordFilesWindow() {
-        QApplication::setApplicationName("Orvel DM");
-        previous_ = platform::hid::InstallBus(bus_);
-        auto meter = std::make_shared<sim::StandInMeter>();
-        if (GetParam() == Cable::Cp2110) {
-            cp2110_ = std::make_unique<sim::chips::VirtualCp2110>(meter);
-            EXPECT_TRUE(cp2110_->Plug(*bus_));
-        } else if (GetParam() == Cable::Brisk) {
-            brisk_ = std::make_unique<sim::chips::VirtualBrisk>(meter);
-            EXPECT_TRUE(brisk_->Plug(*bus_));
-        }
-        window_ = std::make_unique<ConsoleWindow>();
-        window_->show();
-    }
-    ~RecordFilesWindow() override {
-        window_.reset();
-        if (cp2110_) cp2110_->Unplug();
-        if (brisk_) brisk_->Unplug();
-        platform::hid::InstallBus(previous_);
-    }
-
-    ConsoleWindow& window() { return *window_; }
-    records::RecordTable& Table() { return window().DM().cdsRecords; }
-    records::ui::RecordGridArea& Grids() {
-        return *window().findChild<records::ui::RecordGridArea*>("pnlGrid");
-    }
-    records::ui::TrendChartView& Chart() {
-        return *window().findChild<records::ui::TrendChartView*>();
-    }
-    void Click(const char* button) {
-        auto* widget = window().findChild<QToolButton*>(button);
-        ASSERT_NE(widget, nullptr) << button;
-        widget->click();
-    }
     QString Path(const QString& name) const { return dir_.filePath(name); }
     QString Field(qsizetype row, RecordField field) {
         return Table().Text(row, records::ColumnOf(field));
@@ -157,17 +124,6 @@ protected:
                              "", "", "*");
         Table().AppendRecord(Stamp(17, 9, 5, 1), 0, 600, "OL", "MΩ", false, "", "", "*");
     }
-
-    ScriptedDialogs dialogs;
-    QTemporaryDir dir_;
-    std::shared_ptr<platform::hid::VirtualHidBus> bus_ =
-        std::make_shared<platform::hid::VirtualHidBus>();
-
-private:
-    std::shared_ptr<platform::hid::HidBus> previous_;
-    std::unique_ptr<sim::chips::VirtualCp2110> cp2110_;
-    std::unique_ptr<sim::chips::VirtualBrisk> brisk_;
-    std::unique_ptr<ConsoleWindow> window_;
 };
 
 class Streaming : public RecordFilesWindow {};

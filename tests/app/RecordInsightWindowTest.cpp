@@ -45,6 +45,7 @@
 #include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/CableWindowFixture.h"
 #include "tests/app/MeterControlFixture.h"
 
 namespace {
@@ -52,11 +53,10 @@ namespace {
 using namespace ohmwise;
 using ohmwise::app::testing::ConsoleWindow;
 using ohmwise::app::testing::ProcessUntil;
-using platform::dialogs::ScriptedDialogs;
 using records::RecordField;
 using records::ui::StatisticsStrip;
 
-enum class Cable { Cp2110, Brisk };
+using app::testing::Cable;
 
 // The figures the strip should show, computed the long way from the table:
 // the rows of the last unit back to the first row of another, two passes.
@@ -79,49 +79,9 @@ struct Expected {
     }
 };
 
-class RecordInsightWindow : public ::testing::TestWithParam<Cable> {
+class RecordInsightWindow : public app::testing::CableWindow {
 protected:
-    RecordInsightWindow() {
-        previous_ = platform::hid::InstallBus(bus_);
-        auto meter = std::make_shared<sim::StandInMeter>();
-        if (GetParam() == Cable::Cp2110) {
-            cp2110_ = std::make_unique<sim::chips::VirtualCp2110>(meter);
-            EXPECT_TRUE(cp2110_->Plug(*bus_));
-        } else {
-            brisk_ = std::make_unique<sim::chips::VirtualBrisk>(meter);
-            EXPECT_TRUE(brisk_->Plug(*bus_));
-        }
-        // Settings of the test's own: the limits go to its sys.ini.
-        app::WindowOptions options;
-        control::AppFolders folders =
-            control::LocateAppFolders(QCoreApplication::applicationDirPath().toStdString());
-        folders.settingsFolder = settingsFile.Folder();
-        options.folders = folders;
-        window_ = std::make_unique<ConsoleWindow>(options);
-        window_->show();
-    }
-    ~RecordInsightWindow() override {
-        window_.reset();
-        if (cp2110_) cp2110_->Unplug();
-        if (brisk_) brisk_->Unplug();
-        platform::hid::InstallBus(previous_);
-    }
-
-    ConsoleWindow& window() { return *window_; }
-    records::RecordTable& Table() { return window().DM().cdsRecords; }
-    records::ui::RecordGridArea& Grids() {
-        return *window().findChild<records::ui::RecordGridArea*>("pnlGrid");
-    }
     StatisticsStrip& Strip() { return *window().findChild<StatisticsStrip*>("pnlStatistics"); }
-    records::ui::TrendChartView& Chart() {
-        return *window().findChild<records::ui::TrendChartView*>();
-    }
-    void Click(const char* button) {
-        auto* widget = window().findChild<QAbstractButton*>(button);
-        ASSERT_NE(widget, nullptr) << button;
-        widget->click();
-    }
-
     QString Shown() { return Strip().lblStatistics->text(); }
     // The strip's names come from the language file in use.
     QString Name(const char* figure) { return window().Translate(QString("Statistics") + figure); }
@@ -186,18 +146,6 @@ protected:
         }
         return "<none>";
     }
-
-    app::testing::SettingsFileScope settingsFile;
-    ScriptedDialogs dialogs;
-    QTemporaryDir dir_;
-
-private:
-    std::shared_ptr<platform::hid::VirtualHidBus> bus_ =
-        std::make_shared<platform::hid::VirtualHidBus>();
-    std::shared_ptr<platform::hid::HidBus> previous_;
-    std::unique_ptr<sim::chips::VirtualCp2110> cp2110_;
-    std::unique_ptr<sim::chips::VirtualBrisk> brisk_;
-    std::unique_ptr<ConsoleWindow> window_;
 };
 
 TEST_P(RecordInsightWindow, StatisticsStripFollowsTheStreamPageZoomAndClear) {

@@ -77,10 +77,11 @@ void AppendRows(RecordTable& table) {
                        "50" + d + "00", "Hz", "");
     table.AppendRecord(Utc(10, 25, 0, 30, 0, 5), 0, 600, "OL", "MΩ", false, "", "", "*");
     table.AppendRecord(Utc(10, 25, 1, 30, 0, 5), 0, 600, "-.----", "kΩ", false, "", "", "*");
+    const std::string half = "0" + d + "5";  // the row holds a view of it
     RecordValues odd;
     odd.No = 7;
     odd.DateTime = RecordTime(std::chrono::milliseconds(-62135596800000));  // 0001-01-01 UTC
-    odd.mainValue = "0" + d + "5";
+    odd.mainValue = half;
     odd.mainUnit = "°C, \"inner\"";
     odd.auxValue = "";
     odd.remark = "Load\r\nnext";
