@@ -130,7 +130,7 @@ private:
 
 // --- reading ---------------------------------------------------------------------
 
-// Two digits at `at`, or -1.
+// The number in `count` decimal digits at `at`, or -1.
 int Digits(std::string_view text, size_t at, size_t count) {
     if (at + count > text.size()) return -1;
     int value = 0;
