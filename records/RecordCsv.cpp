@@ -111,21 +111,34 @@ public:
     }
 
 private:
+    // Rows come many to a minute: the date, hour and minute and the offset
+    // are written once per minute, the seconds and milliseconds per row.
     void AppendTime(RecordTime stamp, std::string& out) {
         const int64_t ms = stamp.time_since_epoch().count();
         const int64_t minute = floor<minutes>(milliseconds(ms)).count();
         if (minute != minute_) {
             minute_ = minute;
-            offsetSeconds_ = clock_.At(minute * kMinuteMs).offsetFromUtc();
+            const int offsetSeconds = clock_.At(minute * kMinuteMs).offsetFromUtc();
+            std::string whole;
+            AppendIsoDateTime(minute * kMinuteMs, offsetSeconds, whole);
+            // "yyyy-mm-ddThh:mm:" | "ss.mmm" | "+hh:mm"
+            minuteText_ = whole.substr(0, 17);
+            offsetText_ = whole.substr(23);
         }
-        AppendIsoDateTime(ms, offsetSeconds_, out);
+        const int64_t inMinute = ms - minute * kMinuteMs;
+        out.append(minuteText_);
+        AppendDigits(inMinute / 1000, 2, out);
+        out.push_back('.');
+        AppendDigits(inMinute % 1000, 3, out);
+        out.append(offsetText_);
     }
 
     const RecordTable& table_;
     char point_;
     LocalClock clock_;
     int64_t minute_ = INT64_MIN;
-    int offsetSeconds_ = 0;
+    std::string minuteText_;
+    std::string offsetText_;
 };
 
 // --- reading ---------------------------------------------------------------------
