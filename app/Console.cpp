@@ -51,6 +51,7 @@ Console::Console(WindowOptions options)
       pubShareInfo_(std::make_unique<control::TPubShareInfo>(folders_, &ShowMessage)),
       DMFrm(std::make_unique<records::TDMFrm>(QLocale::system())),
       series2_(QLocale::system()),
+      statistics_(std::make_unique<records::RecordStatistics>(DMFrm->cdsRecords)),
       acks_(
           StatusBar1,
           [this](std::string_view key) {
@@ -92,6 +93,7 @@ Console::Console(WindowOptions options)
 
     LoadLanguage();
     StartPublishing();
+    ApplyLimits();
     journal_ = records::RecordJournal::Start(
         records::RecordJournal::DefaultPath(), DMFrm->cdsRecords, series2_, [this](uint64_t rows) {
             QString text = Translate("JournalRestore");
@@ -106,6 +108,22 @@ Console::Console(WindowOptions options)
 Console::~Console() {
     DeviceSelector1_.Close();
     if (journal_) journal_->MarkClean();
+}
+
+void Console::ApplyLimits() {
+    DMFrm->cdsRecords.SetLimits({.low = pubShareInfo_->FLimitLow,
+                                 .high = pubShareInfo_->FLimitHigh,
+                                 .unit = pubShareInfo_->FLimitUnit});
+    const QString text = Translate("OutOfLimits");
+    if (!text.isEmpty()) DMFrm->cdsRecords.SetOutOfLimitsText(text);
+}
+
+Console::LimitState Console::MainLimitState() const {
+    const records::ReadingLimits& limits = DMFrm->cdsRecords.Limits();
+    // A state text ("OL") is no number to hold against them.
+    if (state_.FMain_vst != 0 || !limits.Outside(state_.FMainValue, state_.FMainUnitStr))
+        return LimitState::Inside;
+    return limits.low && state_.FMainValue < *limits.low ? LimitState::Below : LimitState::Above;
 }
 
 void Console::WireSelector() {

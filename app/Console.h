@@ -27,6 +27,7 @@
 #include "link/FrameDispatcher.h"
 #include "publish/MqttPublisher.h"
 #include "records/RecordJournal.h"
+#include "records/RecordStatistics.h"
 #include "records/TrendSeries.h"
 #include "records/uDM.h"
 #include "transport/uDeviceSelector.h"
@@ -70,11 +71,18 @@ public:
     decode::RibbonModel& Ribbon() { return ribbonModel_; }
     records::TDMFrm& DM() { return *DMFrm; }
     records::TrendSeries& Series2() { return series2_; }
+    records::RecordStatistics& Statistics() { return *statistics_; }
     transport::TDeviceSelector& DeviceSelector1() { return DeviceSelector1_; }
     control::MeterCommands& Commands() { return commands_; }
     ReceivePump& Pump() { return pump_; }
     bool FrameTimerActive() const { return pump_.FrameTimerEnabled(); }
     bool ReadAllState() const { return state_.FReadAllState; }
+
+    // The limits of sys.ini onto the record table (and so the statistics).
+    void ApplyLimits();
+    // Where the reading on the LCD stands against the limits of its unit.
+    enum class LimitState { Inside, Below, Above };
+    LimitState MainLimitState() const;
 
 private:
     void LoadLanguage();
@@ -99,6 +107,7 @@ private:
     // unless asked for; outlives the decoders that feed it.
     std::unique_ptr<publish::MqttPublisher> publisher_;
     int64_t published_ = 0;
+    std::unique_ptr<records::RecordStatistics> statistics_;
 
     link::FrameAssembler assembler_{&debug_};
     link::FrameDispatcher dispatcher_;

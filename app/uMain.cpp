@@ -1,6 +1,8 @@
 #include "app/uMain.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -13,13 +15,16 @@
 #include "control/ui/RibbonBar.h"
 #include "control/ui/ValueCommands.h"
 #include "display/LcdPages.h"
+#include "display/LcdPanel.h"
 #include "display/RepaintThrottle.h"
 #include "display/StatusBar.h"
 #include "i18n/LanguageChoice.h"
 #include "platform/dialogs/Dialogs.h"
+#include "records/ui/ChartPictures.h"
 #include "records/ui/RecordFileCommands.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RecordGridArea.h"
+#include "records/ui/StatisticsStrip.h"
 #include "records/ui/TrendChartArea.h"
 #include "transport/frmDeviceSelect.h"
 
@@ -65,17 +70,33 @@ void TMainFrm::BuildWidgets() {
     auto* leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
     cxPageControl1_ = new display::LcdPages(console_.Lcd(), left);
+    // Over the LCD's top left corner, where no segment sits.
+    lblLimitMark_ = new QLabel(&cxPageControl1_->Panel());
+    lblLimitMark_->setObjectName("lblLimitMark");
+    lblLimitMark_->setStyleSheet(
+        "QLabel { color: white; background: #c00000; font: bold 11px; padding: 1px 4px; }");
+    lblLimitMark_->move(4, 4);
+    lblLimitMark_->hide();
     leftColumn->addWidget(cxPageControl1_);
     auto& records = console_.DM().cdsRecords;
     pnlGrid_ = new records::ui::RecordGridArea(records, console_.Series2(), left);
     leftColumn->addWidget(pnlGrid_, 1);
     chartArea_ = new records::ui::TrendChartArea(console_.Series2(), split);
+    pnlGrid_->SetStatisticsStrip(new records::ui::StatisticsStrip(
+        console_.Statistics(), console_.Series2(), *chartArea_->cht2,
+        [this](const QString& key) { return Translate(key); }));
+    // Shown or hidden as it was when the console last closed.
+    pnlGrid_->spBtnStatistics->setChecked(console_.PubShareInfo().FShowStatistics);
+    connect(pnlGrid_->spBtnStatistics, &QAbstractButton::toggled, this,
+            [this](bool shown) { console_.PubShareInfo().FShowStatistics = shown; });
     auto& commands = console_.Commands();
     new records::ui::RecordFileCommands({records, console_.Series2(), *pnlGrid_, *chartArea_,
                                          [this](const QString& key) { return Translate(key); },
                                          [&commands] { commands.btnCurentDataClick(); },
                                          [&commands] { commands.btnContinDataClick(); }},
                                         this);
+    new records::ui::ChartPictureCommands(
+        *chartArea_, [this](const QString& key) { return Translate(key); }, this);
     split->addWidget(left);
     split->addWidget(chartArea_);
     split->setStretchFactor(0, 0);
@@ -89,6 +110,7 @@ void TMainFrm::BuildWidgets() {
     // Every decoded frame moves the models at most once; the LCD panel, the
     // status bar and the ribbon follow by themselves, the pages from here.
     pagesSubscription_ = console_.Ribbon().Changes().Subscribe([this] { ApplyPages(); });
+    limitSubscription_ = console_.Lcd().Changes().Subscribe([this] { UpdateLimitMark(); });
     dxRibbon1_->Bind(console_.Ribbon());
 }
 
@@ -107,7 +129,11 @@ void TMainFrm::BuildControls() {
                                         [this](const uint8_t* data, int32_t length) {
                                             return console_.DeviceSelector1().Write(data, length);
                                         },
-                                        [this] { return console_.DeviceSelector1().Actived(); }};
+                                        [this] { return console_.DeviceSelector1().Actived(); },
+                                        [this] {
+                                            console_.ApplyLimits();
+                                            UpdateLimitMark();
+                                        }};
     valueCommands_ = std::make_unique<control::ui::ValueCommands>(deps);
     valueCommands_->SetLanguageSwitch(
         {[this] {
@@ -140,6 +166,7 @@ void TMainFrm::ApplyTexts() {
     }
     chartArea_->SetChartTitle(Translate("cht2.Title.Text"));
     chartArea_->SetPageFormat(Translate("cht2.ChartTool2.Format"));
+    chartArea_->SetXAxisTexts(Translate("XAxisRecordNumber"), Translate("XAxisTimeOfDay"));
 }
 
 void TMainFrm::BindItems() {
@@ -163,6 +190,31 @@ void TMainFrm::CreateDebugInfo() {
     DebugInfoFrm_->OnClosed = [this] { console_.Debug().FIsDebug = false; };
     console_.Debug().view = DebugInfoFrm_;
     DebugInfoFrm_->show();
+}
+
+void TMainFrm::UpdateLimitMark() {
+    using Limit = app::Console::LimitState;
+    const Limit state = console_.MainLimitState();
+    if (state == shownLimit_) return;
+    const bool entered = shownLimit_ == Limit::Inside;
+    shownLimit_ = state;
+    if (state == Limit::Inside) {
+        lblLimitMark_->hide();
+        return;
+    }
+    const bool above = state == Limit::Above;
+    QString text = Translate(above ? "LimitHighMark" : "LimitLowMark");
+    if (text.isEmpty()) text = above ? "▲ HIGH LIMIT" : "▼ LOW LIMIT";
+    lblLimitMark_->setText(text);
+    lblLimitMark_->setAccessibleName(text);
+    lblLimitMark_->adjustSize();
+    lblLimitMark_->show();
+    lblLimitMark_->raise();
+    // One short sound on leaving the limits, not one per reading outside.
+    if (entered && console_.PubShareInfo().FLimitSound) {
+        ++limitSounds_;
+        QApplication::beep();
+    }
 }
 
 void TMainFrm::showEvent(QShowEvent* event) {

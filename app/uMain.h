@@ -25,6 +25,8 @@ class RecordGridArea;
 class TrendChartArea;
 }  // namespace ohmwise::records::ui
 
+class QLabel;
+
 class TMainFrm : public QMainWindow {
     Q_OBJECT
 public:
@@ -48,6 +50,9 @@ public:
     ohmwise::control::ui::ValueCommands& Values() { return *valueCommands_; }
     ohmwise::control::ui::MeterMemory& Memory() { return *meterMemory_; }
     ohmwise::auxiliary::TDebugInfoFrm* DebugInfoFrm() const { return DebugInfoFrm_; }
+    // The LCD's out-of-limits mark, and the sounds made on leaving the limits.
+    QLabel* LimitMark() const { return lblLimitMark_; }
+    int LimitSounds() const { return limitSounds_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -59,6 +64,7 @@ private:
     void ApplyTexts();
     void BindItems();
     void CreateDebugInfo();
+    void UpdateLimitMark();
 
     ohmwise::app::Console& console_;
     ohmwise::control::ItemRouter router_;
@@ -72,5 +78,9 @@ private:
     ohmwise::records::ui::RecordGridArea* pnlGrid_ = nullptr;
     ohmwise::records::ui::TrendChartArea* chartArea_ = nullptr;
     ohmwise::link::Subscription pagesSubscription_;
+    ohmwise::link::Subscription limitSubscription_;
+    QLabel* lblLimitMark_ = nullptr;
+    ohmwise::app::Console::LimitState shownLimit_ = ohmwise::app::Console::LimitState::Inside;
+    int limitSounds_ = 0;
     bool shown_ = false;
 };

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "records/RecordCsv.h"
 #include "records/RecordExport.h"
 #include "records/RecordImport.h"
 #include "records/RecordTable.h"
@@ -78,6 +79,11 @@ void BM_ExportXml(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportXml)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_ExportCsv(benchmark::State& state) {
+    Export(state, "records.csv");
+}
+BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 long PeakResidentKb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -97,7 +103,7 @@ void Import(benchmark::State& state, const QString& path, Prepare prepare) {
         auto series = std::make_unique<TrendSeries>(QLocale::system());
         prepare(*series);
         state.ResumeTiming();
-        const ImportOutcome outcome = ImportRecords(path, *table, *series);
+        const ImportOutcome outcome = ImportRecordFile(path, *table, *series);
         if (outcome.failure || outcome.rows != kRows) {
             state.SkipWithError(outcome.failure
                                     ? DescribeImportFailure(*outcome.failure).toStdString().c_str()
@@ -168,5 +174,16 @@ void BM_ImportDescending(benchmark::State& state) {
     Import(state, DescendingFile(), [](TrendSeries&) {});
 }
 BENCHMARK(BM_ImportDescending)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ImportCsv(benchmark::State& state) {
+    static const QString path = [] {
+        const QString name = TempPath("import.csv");
+        if (!ExportRecords(SharedSession(), name).written) return QString();
+        return name;
+    }();
+    if (path.isEmpty()) state.SkipWithError("export failed");
+    Import(state, path, [](TrendSeries&) {});
+}
+BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "control/uVantorPubFunc.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -18,6 +19,11 @@ constexpr const char* kDurationKey = "Duration_Minute";
 constexpr const char* kBriskVidKey = "BriskVID";
 constexpr const char* kBriskPidKey = "BriskPID";
 constexpr const char* kLanguageKey = "Language";
+constexpr const char* kLimitLowKey = "LimitLow";
+constexpr const char* kLimitHighKey = "LimitHigh";
+constexpr const char* kLimitUnitKey = "LimitUnit";
+constexpr const char* kLimitSoundKey = "LimitSound";
+constexpr const char* kShowStatisticsKey = "ShowStatistics";
 
 std::string WithTrailingSlash(const std::string& folder) {
     if (folder.empty()) return "./";
@@ -30,6 +36,29 @@ std::string FormatHexWord(uint16_t word) {
     char text[5];
     std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(word));
     return text;
+}
+
+std::optional<double> ParseLimit(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    std::string number(text);
+    for (char& c : number) {
+        if (c == ',') c = '.';
+    }
+    if (!number.empty() && number.front() == '+') number.erase(0, 1);
+    double value = 0;
+    const char* end = number.data() + number.size();
+    const auto [stop, error] = std::from_chars(number.data(), end, value);
+    if (number.empty() || error != std::errc() || stop != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::string FormatLimit(std::optional<double> limit) {
+    if (!limit) return {};
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, *limit);
+    return error == std::errc() ? std::string(text, end) : std::string();
 }
 
 std::optional<uint16_t> ParseHexWord(std::string_view text) {
@@ -78,6 +107,17 @@ void TPubShareInfo::ReadSettings(const IniFile* ini) {
     FBriskPID = ParseHexWord(ini->ReadString(kSection, kBriskPidKey))
                     .value_or(platform::hid::kDefaultBriskProductId);
     FLanguage = ini->ReadString(kSection, kLanguageKey);
+    FLimitLow = ParseLimit(ini->ReadString(kSection, kLimitLowKey));
+    FLimitHigh = ParseLimit(ini->ReadString(kSection, kLimitHighKey));
+    FLimitUnit = ini->ReadString(kSection, kLimitUnitKey);
+    FLimitSound = ini->ReadBool(kSection, kLimitSoundKey, false);
+    limitKeysKept_ = limitKeysKept_ || LimitsInUse();
+    FShowStatistics = ini->ReadBool(kSection, kShowStatisticsKey, false);
+    statisticsKeyKept_ = statisticsKeyKept_ || FShowStatistics;
+}
+
+bool TPubShareInfo::LimitsInUse() const {
+    return FLimitLow || FLimitHigh || !FLimitUnit.empty() || FLimitSound;
 }
 
 void TPubShareInfo::SaveSettings() {
@@ -98,6 +138,15 @@ void TPubShareInfo::WriteSettings(IniFile* ini) {
     ini->WriteString(kSection, kBriskVidKey, FormatHexWord(FBriskVID));
     ini->WriteString(kSection, kBriskPidKey, FormatHexWord(FBriskPID));
     if (!FLanguage.empty()) ini->WriteString(kSection, kLanguageKey, FLanguage);
+    limitKeysKept_ = limitKeysKept_ || LimitsInUse();
+    if (limitKeysKept_) {
+        ini->WriteString(kSection, kLimitLowKey, FormatLimit(FLimitLow));
+        ini->WriteString(kSection, kLimitHighKey, FormatLimit(FLimitHigh));
+        ini->WriteString(kSection, kLimitUnitKey, FLimitUnit);
+        ini->WriteBool(kSection, kLimitSoundKey, FLimitSound);
+    }
+    statisticsKeyKept_ = statisticsKeyKept_ || FShowStatistics;
+    if (statisticsKeyKept_) ini->WriteBool(kSection, kShowStatisticsKey, FShowStatistics);
 }
 
 }  // namespace ohmwise::control

@@ -9,6 +9,11 @@
 //   BriskPID=<hex>           FBriskPID          hex digits, written as 4)
 //   Language=<name>          FLanguage         (the file "Language/<name>.ini";
 //                                               written only once chosen)
+//   LimitLow=<number>        FLimitLow         (the main value's limits, "."
+//   LimitHigh=<number>       FLimitHigh         decimals; empty: no limit)
+//   LimitUnit=<text>         FLimitUnit        (the unit they were set in)
+//   LimitSound=0|1           FLimitSound       (a short sound on leaving them)
+//   ShowStatistics=0|1       FShowStatistics   (the statistics strip shown)
 //
 // A missing file or key, or a value that does not parse, gives the default.
 // Numbers are taken as they are, without range checks.
@@ -63,10 +68,27 @@ public:
     // Empty while none is chosen: the session's locale decides then, and a
     // change of the locale is followed because nothing is written for it.
     std::string FLanguage;
+    std::optional<double> FLimitLow;
+    std::optional<double> FLimitHigh;
+    std::string FLimitUnit;
+    bool FLimitSound = false;
+    bool FShowStatistics = false;
 
 private:
+    bool LimitsInUse() const;
+    // The limit keys and the strip's key are written once a file has or had
+    // them: a file of a console that never used them stays as it was.
+    bool limitKeysKept_ = false;
+    bool statisticsKeyKept_ = false;
     SaveErrorHandler onSaveError_;
 };
+
+// A limit as sys.ini and the parameter dialog write it: "." or "," as the
+// decimal separator, blanks around it ignored; nullopt for an empty or
+// unreadable text (no limit) and for a non-finite number.
+std::optional<double> ParseLimit(std::string_view text);
+// The shortest text that reads back as `limit` ("." decimals); "" for none.
+std::string FormatLimit(std::optional<double> limit);
 
 // "1209" for 0x1209: four upper-case hexadecimal digits.
 std::string FormatHexWord(uint16_t word);

@@ -193,7 +193,7 @@ void Decoders::AppendAndPlot(WallClock::time_point now, std::string_view remark,
     const int32_t no = records_.AppendRecord(now, state_.FRangeMin, state_.FRangeMax,
                                              state_.FMainValueStr, state_.FMainUnitStr, Flag(0),
                                              state_.FAuxValueStr, state_.FAuxUnitStr, remark);
-    trend_.AddTrendPoint(no, state_.FMainValue, timeLabel_.For(now), followLastPage);
+    trend_.AddTimedTrendPoint(no, state_.FMainValue, now, timeLabel_.For(now), followLastPage);
 }
 
 // --- LCD panel --------------------------------------------------------------

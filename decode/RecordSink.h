@@ -32,6 +32,13 @@ public:
     // Inserts (x, y) after the last point whose x <= x, widens the left axis
     // to take y in, and with `follow` shows the last page.
     virtual void AddTrendPoint(double x, double y, std::string_view label, bool follow) = 0;
+    // The same for a reading whose instant the chart keeps (the time axis,
+    // the statistics' time span); a sink without a use for it drops it.
+    virtual void AddTimedTrendPoint(double x, double y, WallClock::time_point stamp,
+                                    std::string_view label, bool follow) {
+        (void)stamp;
+        AddTrendPoint(x, y, label, follow);
+    }
     // Range following: a reading with a bar-graph value sets the left axis to
     // its range limits before its point is added.
     virtual void SetLeftAxisLimits(double minimum, double maximum) = 0;

@@ -7,6 +7,8 @@
 #include <array>
 #include <charconv>
 
+#include "records/RecordCsv.h"
+
 namespace ohmwise::records {
 namespace {
 
@@ -126,6 +128,7 @@ ExportTarget ChooseExportTarget(const QString& chosen) {
     const qsizetype point = name.lastIndexOf(u'.');
     const QString ext = point < 0 ? QString() : name.mid(point).toLower();
     if (ext == QLatin1String(".xml")) return {chosen, RecordFileLayout::Xml};
+    if (ext == QLatin1String(".csv")) return {chosen, RecordFileLayout::Csv};
     if (ext == QLatin1String(".txt") || ext == QLatin1String(".xls")) {
         return {chosen, RecordFileLayout::Text};
     }
@@ -198,6 +201,18 @@ bool WriteXmlLayout(const RecordTable& table, QIODevice& device) {
     return !xml.hasError();
 }
 
+bool WriteLayout(RecordFileLayout layout, const RecordTable& table, QIODevice& device) {
+    switch (layout) {
+        case RecordFileLayout::Xml:
+            return WriteXmlLayout(table, device);
+        case RecordFileLayout::Csv:
+            return WriteCsvLayout(table, device);
+        case RecordFileLayout::Text:
+            break;
+    }
+    return WriteTextLayout(table, device);
+}
+
 ExportOutcome ExportRecords(const RecordTable& table, const QString& chosen) {
     ExportOutcome outcome{ChooseExportTarget(chosen), false, {}};
     QSaveFile file(outcome.target.fileName);
@@ -205,9 +220,7 @@ ExportOutcome ExportRecords(const RecordTable& table, const QString& chosen) {
         outcome.error = file.errorString();
         return outcome;
     }
-    const bool written = outcome.target.layout == RecordFileLayout::Xml
-                             ? WriteXmlLayout(table, file)
-                             : WriteTextLayout(table, file);
+    const bool written = WriteLayout(outcome.target.layout, table, file);
     if (!written) {
         outcome.error = file.errorString();
         file.cancelWriting();

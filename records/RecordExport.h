@@ -31,16 +31,16 @@
 
 namespace ohmwise::records {
 
-enum class RecordFileLayout { Text, Xml };
+enum class RecordFileLayout { Text, Xml, Csv };
 
 struct ExportTarget {
     QString fileName;
     RecordFileLayout layout;
 };
 
-// The extension rules: ".xml" in any letter case gives the XML layout;
-// ".txt" and ".xls" the text layout; any other name gets ".xls" appended and
-// the text layout.
+// The extension rules: ".xml" in any letter case gives the XML layout,
+// ".csv" the CSV layout (RecordCsv.h); ".txt" and ".xls" the text layout; any
+// other name gets ".xls" appended and the text layout.
 ExportTarget ChooseExportTarget(const QString& chosen);
 
 // Builds the text layout's lines; remembers the last second's date-time text,
@@ -63,6 +63,7 @@ private:
 // The whole table in one layout onto `device`; false when writing failed.
 bool WriteTextLayout(const RecordTable& table, QIODevice& device);
 bool WriteXmlLayout(const RecordTable& table, QIODevice& device);
+bool WriteLayout(RecordFileLayout layout, const RecordTable& table, QIODevice& device);
 
 struct ExportOutcome {
     ExportTarget target;

@@ -175,7 +175,9 @@ public:
         table_.AppendRow(converted_.values);
         ++outcome_.rows;
         if (converted_.y) {
-            points_.Add(*converted_.values.No, *converted_.y, converted_.label);
+            const auto& time = converted_.values.DateTime;
+            points_.Add(*converted_.values.No, *converted_.y, converted_.label,
+                        time ? time->time_since_epoch().count() : kNoPointTime);
             ++outcome_.points;
         }
         return true;
@@ -193,18 +195,6 @@ private:
     ConvertedLine converted_;
     ImportOutcome outcome_;
     std::optional<ImportFailure> failure_;
-};
-
-// Resumes the grids' refresh however the import ends.
-class SuspendedRefresh {
-public:
-    explicit SuspendedRefresh(RecordTable& table) : table_(table) { table_.SuspendRefresh(); }
-    ~SuspendedRefresh() { table_.ResumeRefresh(); }
-    SuspendedRefresh(const SuspendedRefresh&) = delete;
-    SuspendedRefresh& operator=(const SuspendedRefresh&) = delete;
-
-private:
-    RecordTable& table_;
 };
 
 constexpr ImportMessage MessageForLine(LineProblem problem) {
@@ -233,11 +223,11 @@ constexpr ImportMessage MessageForLine(LineProblem problem) {
 
 }  // namespace
 
-void ImportedPoints::Add(int32_t x, double y, std::string_view label) {
+void ImportedPoints::Add(int32_t x, double y, std::string_view label, int64_t timeMs) {
     if (std::abs(y) > kAxisFreeLimit && !series_.LeftAxisAutomatic()) {
         series_.SetLeftAxisAutomatic(true);
     }
-    batch_.Add(x, y, label);
+    batch_.Add(x, y, label, timeMs);
 }
 
 ImportOutcome ImportRecords(QIODevice& device, RecordTable& table, TrendSeries& series) {

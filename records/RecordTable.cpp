@@ -7,6 +7,7 @@
 
 #include "platform/AsciiCase.h"
 #include "records/DateTimeText.h"
+#include "records/RecordStatistics.h"
 #include "records/Utf8Text.h"
 
 namespace ohmwise::records {
@@ -303,6 +304,26 @@ QString RecordTable::DateTimeText(RecordTime stamp) const {
     return lastDateTimeText_;
 }
 
+void RecordTable::SetLimits(const ReadingLimits& limits) {
+    if (limits == limits_) return;
+    limits_ = limits;
+    if (published_ > 0) {
+        emit dataChanged(index(0, 0), index(static_cast<int>(published_ - 1), kFieldCount - 1),
+                         {kOutOfLimitsRole, Qt::AccessibleDescriptionRole});
+    }
+    emit LimitsChanged();
+}
+
+bool RecordTable::IsOutOfLimits(qsizetype row) const {
+    if (!limits_.Any()) return false;
+    const auto unit = Utf8(row, ColumnOf(RecordField::mainUnit));
+    if (!unit || !limits_.AppliesTo(*unit)) return false;
+    const auto text = Utf8(row, ColumnOf(RecordField::mainValue));
+    if (!text) return false;
+    const auto value = RecordStatistics::ParseMainValue(*text);
+    return value && limits_.Outside(*value, *unit);
+}
+
 size_t RecordTable::MemoryBytes() const {
     return rows_.MemoryBytes() + arena_.MemoryBytes() + pool_.MemoryBytes() + scratch_.capacity();
 }
@@ -330,6 +351,10 @@ QVariant RecordTable::data(const QModelIndex& index, int role) const {
             return Value(index.row(), column);
         case Qt::EditRole:
             return Value(index.row(), column);
+        case kOutOfLimitsRole:
+            return IsOutOfLimits(index.row());
+        case Qt::AccessibleDescriptionRole:
+            return IsOutOfLimits(index.row()) ? QVariant(outOfLimitsText_) : QVariant();
         default:
             return {};
     }

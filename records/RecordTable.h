@@ -25,6 +25,7 @@
 #include "decode/RecordSink.h"
 #include "records/BlockVector.h"
 #include "records/DateTimeText.h"
+#include "records/ReadingLimits.h"
 #include "records/RecordTime.h"
 #include "records/TextPool.h"
 
@@ -121,6 +122,16 @@ public:
     // The clock's moment (now, for a print date) shown the same way.
     QString DateTimeText(WallClock::time_point moment) const;
 
+    // --- limits ----------------------------------------------------------------
+    // A row whose main value is a number outside the limits set for its unit
+    // is marked: data() answers kOutOfLimitsRole with true and gives every
+    // cell of it the accessible description `outOfLimitsText`.
+    static constexpr int kOutOfLimitsRole = Qt::UserRole + 1;
+    const ReadingLimits& Limits() const { return limits_; }
+    void SetLimits(const ReadingLimits& limits);
+    void SetOutOfLimitsText(const QString& text) { outOfLimitsText_ = text; }
+    bool IsOutOfLimits(qsizetype row) const;
+
     // Bytes allocated for the rows, the text arena and the text pool.
     size_t MemoryBytes() const;
 
@@ -131,6 +142,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+signals:
+    void LimitsChanged();
 
 private:
     struct Row {
@@ -174,6 +188,8 @@ private:
     int suspendDepth_ = 0;
     QLocale locale_;
     QString dateTimeFormat_;
+    ReadingLimits limits_;
+    QString outOfLimitsText_ = QStringLiteral("Out of limits");
     // Each new row's cell asks for its local time: the zone is looked up
     // once a minute, not for every row painted or exported.
     mutable LocalClock clock_;
@@ -183,6 +199,19 @@ private:
     bool formatShowsMilliseconds_ = false;
     mutable int64_t lastDateTimeKey_ = std::numeric_limits<int64_t>::min();
     mutable QString lastDateTimeText_;
+};
+
+// Suspends the grids' refresh while it lives, however the work in between
+// ends: an import announces its rows once.
+class SuspendedRefresh {
+public:
+    explicit SuspendedRefresh(RecordTable& table) : table_(table) { table_.SuspendRefresh(); }
+    ~SuspendedRefresh() { table_.ResumeRefresh(); }
+    SuspendedRefresh(const SuspendedRefresh&) = delete;
+    SuspendedRefresh& operator=(const SuspendedRefresh&) = delete;
+
+private:
+    RecordTable& table_;
 };
 
 }  // namespace ohmwise::records

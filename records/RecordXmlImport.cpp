@@ -204,7 +204,8 @@ bool PacketReader::ReadRow() {
         FormatImportLabel(label_, local.date(), time.hour(), time.minute(), time.second(),
                           timeSeparator_);
     }
-    points_.Add(*values.No, *y, label_);
+    points_.Add(*values.No, *y, label_,
+                values.DateTime ? values.DateTime->time_since_epoch().count() : kNoPointTime);
     ++outcome_.points;
     return true;
 }

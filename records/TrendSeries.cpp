@@ -1,6 +1,8 @@
 #include "records/TrendSeries.h"
 
+#include <QDateTime>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -15,7 +17,19 @@ TrendSeries::TrendSeries(const QLocale& locale, QObject* parent)
 // --- the decoders' sink ----------------------------------------------------------
 
 void TrendSeries::AddTrendPoint(double x, double y, std::string_view label, bool follow) {
-    InsertPoint(x, y, label);
+    AddPoint(x, y, label, kNoPointTime, follow);
+}
+
+void TrendSeries::AddTimedTrendPoint(double x, double y, decode::WallClock::time_point stamp,
+                                     std::string_view label, bool follow) {
+    AddPoint(x, y, label,
+             std::chrono::floor<std::chrono::milliseconds>(stamp.time_since_epoch()).count(),
+             follow);
+}
+
+void TrendSeries::AddPoint(double x, double y, std::string_view label, int64_t timeMs,
+                           bool follow) {
+    InsertPoint(x, y, label, timeMs);
     WidenLeftAxis(y);
     // Following shows the last page, however many pages there are: the
     // newest reading must stay in view.
@@ -42,7 +56,7 @@ void TrendSeries::ClearSeries() {
     AnnouncePage();
 }
 
-qsizetype TrendSeries::InsertPoint(double x, double y, std::string_view label) {
+qsizetype TrendSeries::InsertPoint(double x, double y, std::string_view label, int64_t timeMs) {
     label = label.substr(0, kMaxLabelBytes);
     if (label.size() != lastLabelSize_ ||
         std::string_view(labels_).substr(lastLabelOffset_, lastLabelSize_) != label) {
@@ -50,7 +64,7 @@ qsizetype TrendSeries::InsertPoint(double x, double y, std::string_view label) {
         lastLabelSize_ = label.size();
         labels_.append(label);
     }
-    const TrendPoint point{x, y, lastLabelOffset_, lastLabelSize_};
+    const TrendPoint point{x, y, lastLabelOffset_, lastLabelSize_, timeMs};
     const qsizetype at = InsertionIndex(x);
     if (at == Count()) {
         points_.push_back(point);
@@ -66,13 +80,13 @@ qsizetype TrendSeries::InsertPoint(double x, double y, std::string_view label) {
 }
 
 // A label equal to the one before it is stored once, as the series does.
-void TrendPointBatch::Add(double x, double y, std::string_view label) {
+void TrendPointBatch::Add(double x, double y, std::string_view label, int64_t timeMs) {
     label = label.substr(0, TrendSeries::kMaxLabelBytes);
     if (points_.empty() || Label(points_.back()) != label) {
         lastLabelOffset_ = labels_.size();
         labels_.append(label);
     }
-    points_.push_back({x, y, lastLabelOffset_, label.size()});
+    points_.push_back({x, y, lastLabelOffset_, label.size(), timeMs});
 }
 
 void TrendSeries::MergePoints(TrendPointBatch batch) {
@@ -130,6 +144,32 @@ void TrendSeries::WidenLeftAxis(double y) {
     limits_.minimum = std::min(limits_.minimum, y);
     limits_.maximum = std::max(limits_.maximum, y);
     emit LeftAxisChanged(limits_.minimum, limits_.maximum);
+}
+
+// --- x axis ------------------------------------------------------------------------
+
+void TrendSeries::SetXAxis(XAxisKind kind) {
+    if (kind == xAxis_) return;
+    xAxis_ = kind;
+    emit XAxisChanged();
+}
+
+bool TrendSeries::PageCrossesMidnight(int page) const {
+    const auto points = PagePoints(page);
+    const auto timed = [](const TrendPoint& p) { return p.timeMs != kNoPointTime; };
+    const auto first = std::find_if(points.begin(), points.end(), timed);
+    const auto last = std::find_if(points.rbegin(), points.rend(), timed);
+    if (first == points.end()) return false;
+    // Local days of the first and the last instant; imports may run back in
+    // time, so either way round counts.
+    return QDateTime::fromMSecsSinceEpoch(first->timeMs).date() !=
+           QDateTime::fromMSecsSinceEpoch(last->timeMs).date();
+}
+
+QString TrendSeries::AxisLabelText(qsizetype index) const {
+    const QString label = LabelText(index);
+    if (xAxis_ == XAxisKind::RecordNumber || PageCrossesMidnight(page_)) return label;
+    return label.section(QStringLiteral("\r\n"), 0, 0);
 }
 
 // --- points ------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,19 +30,24 @@
 
 namespace ohmwise::records {
 
+inline constexpr int64_t kNoPointTime = std::numeric_limits<int64_t>::min();
+
 struct TrendPoint {
     double x;
     double y;
     uint64_t labelOffset : 40;  // in the series' label arena
     uint64_t labelSize : 24;
+    // The reading's instant (ms since the epoch, UTC); kNoPointTime when the
+    // point came without one (a journal restored from an older console).
+    int64_t timeMs = kNoPointTime;
 };
-static_assert(sizeof(TrendPoint) == 24);
+static_assert(sizeof(TrendPoint) == 32);
 
 // Points gathered before they join a series, in the order they came, with
 // their labels in an arena of their own.
 class TrendPointBatch {
 public:
-    void Add(double x, double y, std::string_view label);
+    void Add(double x, double y, std::string_view label, int64_t timeMs = kNoPointTime);
     bool Empty() const { return points_.empty(); }
     qsizetype Count() const { return static_cast<qsizetype>(points_.size()); }
     const TrendPoint& Point(qsizetype index) const { return points_[static_cast<size_t>(index)]; }
@@ -62,6 +68,9 @@ struct AxisLimits {
     bool operator==(const AxisLimits&) const = default;
 };
 
+// What the chart's x axis counts: the record number, or the time of day.
+enum class XAxisKind { RecordNumber, TimeOfDay };
+
 class TrendSeries : public QObject, public decode::TrendSink {
     Q_OBJECT
 
@@ -77,6 +86,8 @@ public:
     // --- the decoders' sink ----------------------------------------------------
     // With `follow` the chart shows its last page afterwards.
     void AddTrendPoint(double x, double y, std::string_view label, bool follow) override;
+    void AddTimedTrendPoint(double x, double y, decode::WallClock::time_point stamp,
+                            std::string_view label, bool follow) override;
     // Limits given the wrong way round are swapped; non-finite limits are
     // ignored (an axis cannot span them).
     void SetLeftAxisLimits(double minimum, double maximum) override;
@@ -86,7 +97,8 @@ public:
     // Step 1 of AddTrendPoint alone: the point goes after the last point whose
     // x <= its x. The import adds its points this way, leaving axis and page.
     // Returns the point's index.
-    qsizetype InsertPoint(double x, double y, std::string_view label);
+    qsizetype InsertPoint(double x, double y, std::string_view label,
+                          int64_t timeMs = kNoPointTime);
     // InsertPoint for every point of `batch` in its order, in one pass: the
     // batch is sorted stably by x and merged, so points of equal x keep the
     // batch's order after the points already there. PointsMerged then tells
@@ -105,6 +117,21 @@ public:
     // The smallest and largest y of the points [first, last) that the chart
     // draws (finite x and y); !Any() when there is none. O(log n).
     MinMax ValueRange(qsizetype first, qsizetype last) const;
+    // --- x axis ------------------------------------------------------------------
+    XAxisKind XAxis() const { return xAxis_; }
+    void SetXAxis(XAxisKind kind);
+    // Where a point sits along the x axis: its record number, or its instant
+    // in seconds since the epoch (NaN for a point without one).
+    double PlotX(const TrendPoint& point) const {
+        if (xAxis_ == XAxisKind::RecordNumber) return point.x;
+        return point.timeMs == kNoPointTime ? std::numeric_limits<double>::quiet_NaN()
+                                            : static_cast<double>(point.timeMs) / 1000.0;
+    }
+    // The text under a point: its label; on the time axis only its time,
+    // unless the page's points lie on more than one day (then time over date).
+    QString AxisLabelText(qsizetype index) const;
+    // Whether the timed points of `page` lie on more than one local day.
+    bool PageCrossesMidnight(int page) const;
 
     // --- pages -------------------------------------------------------------------
     // At least 1, also for an empty series.
@@ -162,8 +189,10 @@ signals:
     void LeftAxisAutomaticChanged(bool automatic);
     void PageFormatChanged();
     void ReadoutChanged(const QString& text);
+    void XAxisChanged();
 
 private:
+    void AddPoint(double x, double y, std::string_view label, int64_t timeMs, bool follow);
     qsizetype InsertionIndex(double x) const;
     void WidenLeftAxis(double y);
     // Emits PageChanged when the page or the page count moved since the last
@@ -189,6 +218,7 @@ private:
     QString pageFormat_ = QString::fromLatin1(kDesignPageFormat);
     QString readout_;
     QLocale locale_;
+    XAxisKind xAxis_ = XAxisKind::RecordNumber;
 };
 
 }  // namespace ohmwise::records

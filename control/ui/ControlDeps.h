@@ -43,6 +43,8 @@ struct ControlDeps {
     std::function<const i18n::TLangIniObj*()> translator;
     MeterCommands::WriteFunction write;
     MeterCommands::ActivedFunction actived;
+    // After the parameter dialog stored new settings; unset, nothing.
+    std::function<void()> settingsChanged = {};
 };
 
 // Writes `frame` to the meter when there is a writer; fire-and-forget.

@@ -136,6 +136,7 @@ void ValueCommands::btnParameterClick() {
     const QString language = languages_.current ? languages_.current() : QString();
     dialog.SetLanguages(languages_.files ? languages_.files() : std::vector<i18n::LanguageFile>{},
                         language);
+    ShowLimits(*settings, dialog);
     if (platform::dialogs::AppDialogs().RunModal(dialog) != QDialog::Accepted) return;
 
     settings->FiSskipRepeat = dialog.chk1->isChecked();
@@ -147,12 +148,41 @@ void ValueCommands::btnParameterClick() {
     // stays unwritten, so a later change of the locale is followed.
     const QString chosen = dialog.ChosenLanguage();
     if (!chosen.isEmpty() && chosen != language && languages_.use) languages_.use(chosen);
+    TakeLimits(*settings, dialog);
     // Written at once as well as at exit, so a crash loses nothing chosen.
     try {
         settings->SaveSettings();
     } catch (const platform::ini::IniWriteError& error) {
         Inform(deps_, std::string(error.what()));
     }
+    if (deps_.settingsChanged) deps_.settingsChanged();
+}
+
+// Set limits hold for the unit they were set in; new ones for the unit of
+// the reading on the LCD.
+std::string ValueCommands::LimitUnitFor(const TPubShareInfo& settings) const {
+    const bool set = settings.FLimitLow || settings.FLimitHigh;
+    return set ? settings.FLimitUnit : deps_.state.FMainUnitStr;
+}
+
+void ValueCommands::ShowLimits(const TPubShareInfo& settings, TSetSetParameterFrm& dialog) const {
+    dialog.edtLowLimit->Editor()->setText(QString::fromStdString(FormatLimit(settings.FLimitLow)));
+    dialog.edtHighLimit->Editor()->setText(
+        QString::fromStdString(FormatLimit(settings.FLimitHigh)));
+    dialog.chkLimitSound->setChecked(settings.FLimitSound);
+    dialog.SetLimitUnit(QString::fromStdString(LimitUnitFor(settings)));
+}
+
+void ValueCommands::TakeLimits(TPubShareInfo& settings, const TSetSetParameterFrm& dialog) const {
+    const auto low = ParseLimit(dialog.edtLowLimit->Editor()->text().toStdString());
+    const auto high = ParseLimit(dialog.edtHighLimit->Editor()->text().toStdString());
+    if (low != settings.FLimitLow || high != settings.FLimitHigh) {
+        settings.FLimitUnit = deps_.state.FMainUnitStr;
+    }
+    settings.FLimitLow = low;
+    settings.FLimitHigh = high;
+    if (!low && !high) settings.FLimitUnit.clear();
+    settings.FLimitSound = dialog.chkLimitSound->isChecked();
 }
 
 }  // namespace ohmwise::control::ui

@@ -8,12 +8,15 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "control/ItemRouter.h"
 #include "control/ui/ControlDeps.h"
 #include "i18n/LanguageChoice.h"
 
 namespace ohmwise::control::ui {
+
+class TSetSetParameterFrm;
 
 // What the parameter dialog's "Language" list offers, and what choosing
 // another language does.
@@ -53,6 +56,9 @@ private:
     // The text as a single-precision number; shows why and gives nullopt when
     // it is none.
     std::optional<float> SingleFrom(const QString& text);
+    std::string LimitUnitFor(const TPubShareInfo& settings) const;
+    void ShowLimits(const TPubShareInfo& settings, TSetSetParameterFrm& dialog) const;
+    void TakeLimits(TPubShareInfo& settings, const TSetSetParameterFrm& dialog) const;
 
     ControlDeps deps_;
     LocalClock clock_;

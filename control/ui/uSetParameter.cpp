@@ -125,6 +125,42 @@ TSetSetParameterFrm::TSetSetParameterFrm(std::function<void()> syncDateTime, QWi
     connect(SpeedButton1, &QPushButton::clicked, this, &TSetSetParameterFrm::SpeedButton1Click);
     connect(btn3, &QPushButton::clicked, this, &QDialog::accept);
     connect(btn1, &QPushButton::clicked, this, &QDialog::reject);
+    BuildLimits();
+}
+
+// Below the options, the dialog grown by the group's height.
+void TSetSetParameterFrm::BuildLimits() {
+    grpLimits = new QGroupBox("Limits of the main value", this);
+    grpLimits->setObjectName("grpLimits");
+    lblLowLimit = Label("lblLowLimit", "Low limit", grpLimits);
+    edtLowLimit = new DialogEdit("edtLowLimit", "", "Low limit, empty for none", grpLimits);
+    lblHighLimit = Label("lblHighLimit", "High limit", grpLimits);
+    edtHighLimit = new DialogEdit("edtHighLimit", "", "High limit, empty for none", grpLimits);
+    auto* unitCaption = Label("lblLimitUnitCaption", "For the unit:", grpLimits);
+    lblLimitUnit = new QLabel(grpLimits);  // the unit itself, not translated
+    chkLimitSound = new QCheckBox("Sound when out of limits", grpLimits);
+    chkLimitSound->setObjectName("chkLimitSound");
+    lblLowLimit->setBuddy(edtLowLimit->Editor());
+    lblHighLimit->setBuddy(edtHighLimit->Editor());
+    auto* fields = new QGridLayout(grpLimits);
+    fields->addWidget(lblLowLimit, 0, 0);
+    fields->addWidget(edtLowLimit, 0, 1);
+    fields->addWidget(lblHighLimit, 1, 0);
+    fields->addWidget(edtHighLimit, 1, 1);
+    fields->addWidget(unitCaption, 2, 0);
+    fields->addWidget(lblLimitUnit, 2, 1);
+    fields->addWidget(chkLimitSound, 3, 0, 1, 3);
+    fields->setColumnStretch(2, 1);
+    const QString number = QStringLiteral("0123456789-.,") + kBackspace + kEscape + kReturn;
+    KeyFilter::Install(edtLowLimit->Editor(), number);
+    KeyFilter::Install(edtHighLimit->Editor(), number);
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->insertWidget(column->indexOf(grp1) + 1, grpLimits);
+    setFixedSize(width(), height() + grpLimits->sizeHint().height() + column->spacing());
+}
+
+void TSetSetParameterFrm::SetLimitUnit(const QString& unit) {
+    lblLimitUnit->setText(unit);
 }
 
 QHBoxLayout* TSetSetParameterFrm::LanguageRow(QWidget* parent) {

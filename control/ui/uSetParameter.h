@@ -68,11 +68,23 @@ public:
     QLabel* lblLanguage;
     QComboBox* cbbLanguage;
 
+    // The main value's limits: empty edits mean no limit. `lblLimitUnit`
+    // names the unit they hold for.
+    QGroupBox* grpLimits;
+    QLabel* lblLowLimit;
+    DialogEdit* edtLowLimit;
+    QLabel* lblHighLimit;
+    DialogEdit* edtHighLimit;
+    QLabel* lblLimitUnit;
+    QCheckBox* chkLimitSound;
+    void SetLimitUnit(const QString& unit);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     QHBoxLayout* LanguageRow(QWidget* parent);
+    void BuildLimits();
 
     std::function<void()> syncDateTime_;
 };

@@ -64,6 +64,10 @@ BottomAxisLabels::BottomAxisLabels(TrendSeries& series, QChart* chart, const Tre
     QObject::connect(&series_, &TrendSeries::PointsMerged, chart_, changed);
     QObject::connect(&series_, &TrendSeries::SeriesCleared, chart_, changed);
     QObject::connect(&series_, &TrendSeries::PageChanged, chart_, changed);
+    QObject::connect(&series_, &TrendSeries::XAxisChanged, chart_, [this, changed] {
+        changed();
+        repaintAll_ = true;
+    });
 }
 
 void BottomAxisLabels::Repaint() {
@@ -114,6 +118,15 @@ void BottomAxisLabels::PointInserted(qsizetype index) {
         static_cast<qsizetype>(series_.Page() - 1) * TrendSeries::MaxPointsPerPage;
     if (index < first || index - first < static_cast<qsizetype>(measured_.size()))
         measured_.clear();
+    // On the time axis a point on the next day puts the date under every label.
+    if (series_.XAxis() == XAxisKind::TimeOfDay) {
+        const bool crosses = series_.PageCrossesMidnight(series_.Page());
+        if (crosses != crossesMidnight_) {
+            crossesMidnight_ = crosses;
+            measured_.clear();
+            repaintAll_ = true;
+        }
+    }
 }
 
 const BottomAxisLabels::Measured& BottomAxisLabels::MeasuredOf(qsizetype pageIndex) const {
@@ -123,7 +136,7 @@ const BottomAxisLabels::Measured& BottomAxisLabels::MeasuredOf(qsizetype pageInd
     if (!label.known) {
         const qsizetype first =
             static_cast<qsizetype>(series_.Page() - 1) * TrendSeries::MaxPointsPerPage;
-        label.text = series_.LabelText(first + pageIndex);
+        label.text = series_.AxisLabelText(first + pageIndex);
         label.width = Shaped(label.text).width;
         label.known = true;
     }
@@ -311,8 +324,8 @@ void BottomAxisLabels::PaintGrid(QPainter& painter) const {
 double BottomAxisLabels::CentreOf(qsizetype pageIndex) const {
     const TrendPoint& point = series_.CurrentPagePoints()[static_cast<size_t>(pageIndex)];
     const QRectF plot = chart_->plotArea();
-    const double x = line_->MapToPosition(QPointF(point.x, 0)).x();
-    if (x < plot.left() - 0.5 || x > plot.right() + 0.5) {
+    const double x = line_->MapToPosition(QPointF(series_.PlotX(point), 0)).x();
+    if (!(x >= plot.left() - 0.5 && x <= plot.right() + 0.5)) {
         return std::numeric_limits<double>::quiet_NaN();
     }
     return x;

@@ -64,6 +64,7 @@ private:
     // Far more than one page ever draws; the rest of a long run is let go.
     static constexpr qsizetype kMaxShaped = 512;
 
+    bool crossesMidnight_ = false;
     class GridLines;
     // What the layout depends on besides the points: it is made once for
     // the labels and their grid lines, which paint in the same pass.

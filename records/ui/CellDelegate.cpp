@@ -3,12 +3,15 @@
 #include <QPainter>
 #include <QStyle>
 
+#include "records/RecordTable.h"
 #include "records/ui/GridColumns.h"
 
 namespace ohmwise::records::ui {
 namespace {
 
 constexpr int kTextMargin = 3;
+// A light red under dark text: a row outside the limits of its unit.
+const QColor kOutOfLimitsColour(255, 205, 205);
 
 }  // namespace
 
@@ -20,7 +23,11 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const bool selected = option.state & QStyle::State_Selected;
     const QPalette::ColorGroup group =
         (option.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
-    if (selected) painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+    if (selected) {
+        painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+    } else if (index.data(RecordTable::kOutOfLimitsRole).toBool()) {
+        painter->fillRect(option.rect, kOutOfLimitsColour);
+    }
     const QString text = CellText(index.data(Qt::DisplayRole));
     if (text.isEmpty()) return;
     const QRect box = option.rect.adjusted(kTextMargin, 0, -kTextMargin, 0);

@@ -4,6 +4,8 @@
 #include <QGraphicsLineItem>
 #include <QPen>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "records/ui/ChartGeometry.h"
 #include "records/ui/TrendLineItem.h"
@@ -44,7 +46,22 @@ void ChartCursorTool::FollowMouse(QPointF chartPosition) {
         return;
     }
     const double x = line_->MapToValue(chartPosition).x();
-    SnapTo(PageFirst() + NearestPointIndex(points, x));
+    if (series_.XAxis() == XAxisKind::RecordNumber) {
+        SnapTo(PageFirst() + NearestPointIndex(points, x));
+        return;
+    }
+    // Times need not rise with the numbers (an import), and a point may
+    // have none: the page is searched whole, at most a thousand points.
+    qsizetype nearest = -1;
+    double distance = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < points.size(); ++i) {
+        const double d = std::abs(series_.PlotX(points[i]) - x);
+        if (d < distance) {
+            distance = d;
+            nearest = static_cast<qsizetype>(i);
+        }
+    }
+    if (nearest >= 0) SnapTo(PageFirst() + nearest);
 }
 
 void ChartCursorTool::Step(int direction) {
@@ -60,7 +77,7 @@ void ChartCursorTool::Step(int direction) {
 
 void ChartCursorTool::SnapTo(qsizetype valueIndex) {
     const TrendPoint& point = series_.Point(valueIndex);
-    PlaceLine(line_->MapToPosition(QPointF(point.x, point.y)).x());
+    PlaceLine(line_->MapToPosition(QPointF(series_.PlotX(point), point.y)).x());
     if (valueIndex == snapped_) return;
     snapped_ = valueIndex;
     emit SnapChange(valueIndex);
@@ -97,7 +114,7 @@ void ChartCursorTool::Reposition() {
         return;
     }
     const TrendPoint& point = series_.Point(snapped_);
-    PlaceLine(line_->MapToPosition(QPointF(point.x, point.y)).x());
+    PlaceLine(line_->MapToPosition(QPointF(series_.PlotX(point), point.y)).x());
 }
 
 }  // namespace ohmwise::records::ui

@@ -16,8 +16,10 @@
 #include <algorithm>
 
 #include "platform/dialogs/Dialogs.h"
+#include "records/RecordCsv.h"
 #include "records/RecordExport.h"
 #include "records/ui/GridPrintPreview.h"
+#include "records/ui/ChartPictures.h"
 #include "records/ui/GridPrinter.h"
 #include "records/ui/PageNumberTool.h"
 #include "records/ui/RecordGrid.h"
@@ -38,25 +40,7 @@ void PaintWidgetFitted(QWidget& widget, QPrinter& printer) {
     const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
     const double scale = std::min(page.width() / widget.width(), page.height() / widget.height());
     painter.scale(scale, scale);
-    auto* view = qobject_cast<QGraphicsView*>(&widget);
-    if (view == nullptr) {
-        widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-        return;
-    }
-    // A view rendered as a widget comes out as one picture; its scene drawn
-    // onto the printer keeps lines and texts, so the page prints sharp. The
-    // widgets laid over the scene (the page-number tool) follow.
-    view->render(&painter, QRectF(0, 0, widget.width(), widget.height()), widget.rect());
-    for (QWidget* overlay :
-         view->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!overlay->isVisible()) continue;
-        const QPoint at = view->viewport()->mapTo(view, overlay->pos());
-        if (auto* pageTool = qobject_cast<PageNumberTool*>(overlay)) {
-            pageTool->Print(painter, at);
-            continue;
-        }
-        overlay->render(&painter, at, QRegion(), QWidget::DrawChildren);
-    }
+    PaintWidget(widget, painter);
 }
 
 }  // namespace
@@ -138,7 +122,7 @@ void RecordFileCommands::spBtnImportClick() {
         AppDialogs().AskOpenFileName(window_, Text("dlgOpen1.Filter", kOpenFilter));
     if (name.isEmpty()) return;
     deps_.pauseStream();
-    const ImportOutcome outcome = ImportRecords(name, deps_.table, deps_.series);
+    const ImportOutcome outcome = ImportRecordFile(name, deps_.table, deps_.series);
     if (outcome.failure) ShowImportFailure(*outcome.failure);
 }
 

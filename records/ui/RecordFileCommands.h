@@ -41,8 +41,10 @@ class RecordFileCommands : public QObject {
 
 public:
     // Texts of the system, used when the language file has no key for them.
-    static constexpr const char* kSaveFilter = "TXT 文件(*.txt);;EXCEL文件(*.xls)";
-    static constexpr const char* kOpenFilter = "Txt File (*.txt);;Xls File (*.xls);;All files (*)";
+    static constexpr const char* kSaveFilter =
+        "TXT 文件(*.txt);;EXCEL文件(*.xls);;CSV (comma-separated, ISO time) (*.csv)";
+    static constexpr const char* kOpenFilter =
+        "Txt File (*.txt);;Xls File (*.xls);;CSV (comma-separated, ISO time) (*.csv);;All files (*)";
     static constexpr const char* kReplaceQuestion = "%1 already exists. Replace it?";
     static constexpr const char* kBmpFilter = "BMP (*.bmp)";
     static constexpr const char* kChartPreviewCaption = "Chart Print...";

@@ -20,6 +20,9 @@ constexpr ToolBarButtonInfo kImportButton{"spBtnImport", "Import", "Import recor
                                           QStyle::SP_DialogOpenButton};
 constexpr ToolBarButtonInfo kPrintButton{"spBtnPrint", "Print View", "Print preview of the records",
                                          QStyle::SP_FileDialogDetailedView};
+constexpr ToolBarButtonInfo kStatisticsButton{"spBtnStatistics", "Statistics",
+                                              "Show or hide the statistics of the main value",
+                                              QStyle::SP_FileDialogInfoView};
 
 }  // namespace
 
@@ -44,7 +47,10 @@ QWidget* RecordGridArea::BuildToolBar() {
     sbBtnSave = MakeToolBarButton(pnlGridTool, kSaveButton);
     spBtnImport = MakeToolBarButton(pnlGridTool, kImportButton);
     spBtnPrint = MakeToolBarButton(pnlGridTool, kPrintButton);
-    for (QToolButton* button : {spBtnClearGrid, sbBtnSave, spBtnImport, spBtnPrint}) {
+    spBtnStatistics = MakeToolBarButton(pnlGridTool, kStatisticsButton);
+    spBtnStatistics->setCheckable(true);
+    for (QToolButton* button :
+         {spBtnClearGrid, sbBtnSave, spBtnImport, spBtnPrint, spBtnStatistics}) {
         button->setFixedHeight(kToolBarHeight - 2);
         bar->addWidget(button);
     }
@@ -83,6 +89,14 @@ QWidget* RecordGridArea::BuildSheet(const char* name, RecordGrid* grid) {
     grid->setParent(sheet);
     layout->addWidget(grid);
     return sheet;
+}
+
+void RecordGridArea::SetStatisticsStrip(QWidget* strip) {
+    statisticsStrip_ = strip;
+    strip->setParent(this);
+    strip->setVisible(spBtnStatistics->isChecked());
+    static_cast<QVBoxLayout*>(layout())->insertWidget(1, strip);
+    connect(spBtnStatistics, &QToolButton::toggled, strip, &QWidget::setVisible);
 }
 
 void RecordGridArea::spBtnClearGridClick() {

@@ -37,11 +37,17 @@ public:
     int ActivePage() const;
     RecordGrid* ShownGrid() const;
 
+    // Puts `strip` under the tool bar, hidden; the checkable "Statistics"
+    // button shows and hides it.
+    void SetStatisticsStrip(QWidget* strip);
+    QWidget* StatisticsStrip() const { return statisticsStrip_; }
+
     QWidget* pnlGridTool = nullptr;
     QToolButton* spBtnClearGrid = nullptr;
     QToolButton* sbBtnSave = nullptr;
     QToolButton* spBtnImport = nullptr;
     QToolButton* spBtnPrint = nullptr;
+    QToolButton* spBtnStatistics = nullptr;
     QStackedWidget* cxPageControl2 = nullptr;
     QWidget* cxTabSheet3 = nullptr;
     QWidget* cxTabSheet4 = nullptr;
@@ -60,6 +66,7 @@ private:
 
     RecordTable& cdsRecords_;
     TrendSeries& series_;
+    QWidget* statisticsStrip_ = nullptr;
 };
 
 }  // namespace ohmwise::records::ui

@@ -1,5 +1,6 @@
 #include "records/ui/TrendChartArea.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -14,6 +15,9 @@ namespace {
 
 constexpr ToolBarButtonInfo kSaveBmpButton{
     "spBtnSaveBmp", "Save BMP", "Save the chart as a picture", QStyle::SP_DialogSaveButton};
+constexpr ToolBarButtonInfo kSavePictureButton{"spBtnSavePicture", "Save Picture",
+                                               "Save the chart as PNG, SVG or PDF",
+                                               QStyle::SP_DriveFDIcon};
 constexpr ToolBarButtonInfo kViewBmpButton{
     "spBtnViewBmp", "Print View", "Print preview of the chart", QStyle::SP_FileDialogDetailedView};
 constexpr ToolBarButtonInfo kRefreshButton{"spBtnRefersh", "Refresh", "Refresh the chart",
@@ -42,12 +46,24 @@ QWidget* TrendChartArea::BuildToolBar() {
     bar->setContentsMargins(2, 0, 2, 0);
     bar->setSpacing(0);
     spBtnSaveBmp = MakeToolBarButton(Panel5, kSaveBmpButton, kButtonWidth);
+    spBtnSavePicture = MakeToolBarButton(Panel5, kSavePictureButton, kButtonWidth);
     spBtnViewBmp = MakeToolBarButton(Panel5, kViewBmpButton, kButtonWidth);
     spBtnRefersh = MakeToolBarButton(Panel5, kRefreshButton, kButtonWidth);
-    for (QToolButton* button : {spBtnSaveBmp, spBtnViewBmp, spBtnRefersh}) {
+    for (QToolButton* button : {spBtnSaveBmp, spBtnSavePicture, spBtnViewBmp, spBtnRefersh}) {
         button->setFixedHeight(kToolBarHeight - 2);
         bar->addWidget(button);
     }
+    cbXAxis = new QComboBox(Panel5);
+    cbXAxis->setObjectName(QStringLiteral("cbXAxis"));
+    cbXAxis->addItem(QStringLiteral("Record number"));
+    cbXAxis->addItem(QStringLiteral("Time of day"));
+    cbXAxis->setAccessibleName(tr("What the x axis counts"));
+    cbXAxis->setFocusPolicy(Qt::TabFocus);
+    bar->addSpacing(4);
+    bar->addWidget(cbXAxis);
+    connect(cbXAxis, &QComboBox::currentIndexChanged, this, [this](int index) {
+        series_.SetXAxis(index == 1 ? XAxisKind::TimeOfDay : XAxisKind::RecordNumber);
+    });
     lbl1 = new QLabel(Panel5);
     lbl1->setObjectName(QStringLiteral("lbl1"));
     lbl1->setAccessibleName(tr("Cursor readout"));
@@ -59,6 +75,7 @@ QWidget* TrendChartArea::BuildToolBar() {
     bar->addWidget(lbl1, 1);
 
     connect(spBtnSaveBmp, &QToolButton::clicked, this, &TrendChartArea::SaveBmpClicked);
+    connect(spBtnSavePicture, &QToolButton::clicked, this, &TrendChartArea::SavePictureClicked);
     connect(spBtnViewBmp, &QToolButton::clicked, this, &TrendChartArea::ViewBmpClicked);
     connect(spBtnRefersh, &QToolButton::clicked, this, &TrendChartArea::spBtnRefershClick);
     return Panel5;
@@ -78,6 +95,11 @@ void TrendChartArea::spBtnRefershClick() {
 
 void TrendChartArea::SetChartTitle(const QString& title) {
     cht2->SetTitle(title);
+}
+
+void TrendChartArea::SetXAxisTexts(const QString& recordNumber, const QString& timeOfDay) {
+    if (!recordNumber.isEmpty()) cbXAxis->setItemText(0, recordNumber);
+    if (!timeOfDay.isEmpty()) cbXAxis->setItemText(1, timeOfDay);
 }
 
 void TrendChartArea::SetPageFormat(const QString& format) {

@@ -11,6 +11,7 @@
 
 #include "records/TrendSeries.h"
 
+class QComboBox;
 class QLabel;
 class QToolButton;
 
@@ -37,16 +38,22 @@ public:
     // "cht2.ChartTool2.Format"); empty texts are used as they are.
     void SetChartTitle(const QString& title);
     void SetPageFormat(const QString& format);
+    // The x axis choice's two entries; empty texts keep the design's.
+    void SetXAxisTexts(const QString& recordNumber, const QString& timeOfDay);
 
     QWidget* Panel5 = nullptr;
     QToolButton* spBtnSaveBmp = nullptr;
+    QToolButton* spBtnSavePicture = nullptr;
     QToolButton* spBtnViewBmp = nullptr;
     QToolButton* spBtnRefersh = nullptr;
+    // The x axis: 0 the record number, 1 the time of day.
+    QComboBox* cbXAxis = nullptr;
     QLabel* lbl1 = nullptr;
     TrendChartView* cht2 = nullptr;
 
 signals:
     void SaveBmpClicked();
+    void SavePictureClicked();
     void ViewBmpClicked();
 
 private:

@@ -8,7 +8,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QValueAxis>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "records/ui/BottomAxisLabels.h"
 #include "records/ui/ChartCursorTool.h"
@@ -154,6 +156,8 @@ void TrendChartView::Observe() {
     connect(&series_, &TrendSeries::PointsMerged, this, &TrendChartView::ScheduleReload);
     connect(&series_, &TrendSeries::PageChanged, this, &TrendChartView::OnPageChanged);
     connect(&series_, &TrendSeries::SeriesCleared, this, &TrendChartView::OnSeriesCleared);
+    // The other axis: the page again, unzoomed, the cursor off its point.
+    connect(&series_, &TrendSeries::XAxisChanged, this, &TrendChartView::OnSeriesCleared);
     connect(&series_, &TrendSeries::LeftAxisChanged, this, &TrendChartView::ApplyRanges);
     connect(&series_, &TrendSeries::LeftAxisAutomaticChanged, this, &TrendChartView::ApplyRanges);
     // The labels and the cursor line sit over points: they move with the plot.
@@ -191,7 +195,8 @@ void TrendChartView::ShowCurrentPage() {
     shown.reserve(static_cast<qsizetype>(points.size()));
     for (const TrendPoint& point : points) {
         // A non-finite value would be drawn off to infinity.
-        if (std::isfinite(point.x) && std::isfinite(point.y)) shown.append({point.x, point.y});
+        const double x = series_.PlotX(point);
+        if (std::isfinite(x) && std::isfinite(point.y)) shown.append({x, point.y});
     }
     Series2->replace(shown);
     shownPage_ = series_.Page();
@@ -227,10 +232,11 @@ void TrendChartView::OnPointInserted(qsizetype index) {
     if (index == first + shownCount_) {
         // The newest reading on the shown page: only it goes to Qt Charts.
         const TrendPoint& point = series_.Point(index);
-        const bool drawable = std::isfinite(point.x) && std::isfinite(point.y);
+        const double x = series_.PlotX(point);
+        const bool drawable = std::isfinite(x) && std::isfinite(point.y);
         ++shownCount_;
         ApplyRanges();
-        if (drawable) Series2->append(point.x, point.y);
+        if (drawable) Series2->append(x, point.y);
         labels_->Repaint();
         return;
     }
@@ -276,7 +282,19 @@ void TrendChartView::OnSeriesCleared() {
 }
 
 AxisLimits TrendChartView::BottomRange() const {
-    return PageXRange(line_->SpanPoints());
+    const auto points = line_->SpanPoints();
+    if (series_.XAxis() == XAxisKind::RecordNumber) return PageXRange(points);
+    // The earliest and latest instants of the page, whatever their order.
+    double first = std::numeric_limits<double>::infinity();
+    double last = -first;
+    for (const TrendPoint& point : points) {
+        const double x = series_.PlotX(point);
+        if (!std::isfinite(x)) continue;
+        first = std::min(first, x);
+        last = std::max(last, x);
+    }
+    if (first > last) return {0.0, 1.0};
+    return DisplayRange({first, last}, {first - 0.5, first + 0.5});
 }
 
 AxisLimits TrendChartView::LeftRange() const {

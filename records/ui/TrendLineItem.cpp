@@ -7,14 +7,24 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ohmwise::records::ui {
 
 namespace {
 
-bool Drawable(const TrendPoint& point) {
-    // A non-finite value would be drawn off to infinity.
-    return std::isfinite(point.x) && std::isfinite(point.y);
+// Whether the points' places along the x axis never fall: the envelope
+// finds a column's points by a search along x, which needs that. Record
+// numbers always rise; times rise for a stream, not always for an import.
+bool RisesAlongX(const TrendSeries& series, std::span<const TrendPoint> points) {
+    if (series.XAxis() == XAxisKind::RecordNumber) return true;
+    double last = -std::numeric_limits<double>::infinity();
+    for (const TrendPoint& point : points) {
+        const double x = series.PlotX(point);
+        if (!(x >= last)) return false;  // a fall, or a point without a time
+        last = x;
+    }
+    return true;
 }
 
 }  // namespace
@@ -46,8 +56,8 @@ QPointF TrendLineItem::MapToPosition(QPointF value) const {
     const QRectF plot = chart_->plotArea();
     const double x = plot.left() + (value.x() - bottom_->min()) /
                                        (bottom_->max() - bottom_->min()) * plot.width();
-    const double y = plot.top() + (left_->max() - value.y()) /
-                                      (left_->max() - left_->min()) * plot.height();
+    const double y =
+        plot.top() + (left_->max() - value.y()) / (left_->max() - left_->min()) * plot.height();
     return {x, y};
 }
 
@@ -55,8 +65,8 @@ QPointF TrendLineItem::MapToValue(QPointF position) const {
     const QRectF plot = chart_->plotArea();
     const double x = bottom_->min() + (position.x() - plot.left()) / plot.width() *
                                           (bottom_->max() - bottom_->min());
-    const double y = left_->max() - (position.y() - plot.top()) / plot.height() *
-                                        (left_->max() - left_->min());
+    const double y =
+        left_->max() - (position.y() - plot.top()) / plot.height() * (left_->max() - left_->min());
     return {x, y};
 }
 
@@ -94,11 +104,17 @@ std::span<const TrendPoint> TrendLineItem::SpanPoints() const {
     return all_ ? series_.Points() : series_.CurrentPagePoints();
 }
 
+bool TrendLineItem::Drawable(const TrendPoint& point) const {
+    // A non-finite value would be drawn off to infinity.
+    return std::isfinite(series_.PlotX(point)) && std::isfinite(point.y);
+}
+
 void TrendLineItem::MapSpan(std::span<const TrendPoint> points, qsizetype first,
                             double columns) const {
     // The envelope takes up to four vertices a column: below that many
     // points every point is drawn, which is exact at any resolution.
-    if (static_cast<double>(points.size()) > kEnvelopeVertices * columns) {
+    if (static_cast<double>(points.size()) > kEnvelopeVertices * columns &&
+        RisesAlongX(series_, points)) {
         MapEnvelope(points, first, columns);
         return;
     }
@@ -111,7 +127,9 @@ void TrendLineItem::MapSpan(std::span<const TrendPoint> points, qsizetype first,
     mapped_.clear();
     mapped_.reserve(static_cast<qsizetype>(points.size()));
     for (const TrendPoint& point : points) {
-        if (Drawable(point)) mapped_.append(QPointF(ox + point.x * sx, oy - point.y * sy));
+        if (Drawable(point)) {
+            mapped_.append(QPointF(ox + series_.PlotX(point) * sx, oy - point.y * sy));
+        }
     }
 }
 
@@ -126,9 +144,11 @@ void TrendLineItem::MapEnvelope(std::span<const TrendPoint> points, qsizetype fi
     const double sy = plot.height() / (left_->max() - left_->min());
     const double ox = plot.left() - bottom_->min() * sx;
     const double oy = plot.top() + left_->max() * sy;
-    const auto vertex = [&](const TrendPoint& p) { return QPointF(ox + p.x * sx, oy - p.y * sy); };
+    const auto vertex = [&](const TrendPoint& p) {
+        return QPointF(ox + series_.PlotX(p) * sx, oy - p.y * sy);
+    };
     const auto valueAt = [&](double position) { return (position - ox) / sx; };
-    const auto byX = [](const TrendPoint& p, double x) { return p.x < x; };
+    const auto byX = [this](const TrendPoint& p, double x) { return series_.PlotX(p) < x; };
     const auto columnCount = static_cast<int>(columns);
     const double width = plot.width() / columns;
     mapped_.clear();
@@ -146,8 +166,9 @@ void TrendLineItem::MapEnvelope(std::span<const TrendPoint> points, qsizetype fi
         const auto from = points.begin() + static_cast<std::ptrdiff_t>(at);
         const auto end = static_cast<size_t>(
             (column + 1 == columnCount
-                 ? std::upper_bound(from, points.end(), valueAt(plot.right()),
-                                    [](double x, const TrendPoint& p) { return x < p.x; })
+                 ? std::upper_bound(
+                       from, points.end(), valueAt(plot.right()),
+                       [this](double x, const TrendPoint& p) { return x < series_.PlotX(p); })
                  : std::lower_bound(from, points.end(), valueAt(plot.left() + (column + 1) * width),
                                     byX)) -
             points.begin());

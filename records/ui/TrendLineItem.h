@@ -60,6 +60,8 @@ private:
     // Repaints the segment that ends at point `index`: a point appended
     // without a change of ranges touches nothing else.
     void UpdateSegment(int index);
+    // Finite on both axes, at the series' place along x (number or time).
+    bool Drawable(const TrendPoint& point) const;
     // Maps every drawable point of `points`, or their envelope over
     // `columns` columns of the plot when there are more points than columns.
     void MapSpan(std::span<const TrendPoint> points, qsizetype first, double columns) const;

@@ -25,25 +25,21 @@ namespace ohmwise::app::testing {
 namespace {
 
 // Quoted texts that are no captions and that no rule below recognises.
+// clang-format off
 const QSet<QString> kNotCaptions = {
-    "Ohmwise",  // the entry in the desktop's application menu
-    "Brisk",
-    "CP2110",  // the chips, as the cable selection lists them
-    "Connected",
-    "DisConnected",  // status texts the console writes itself
-    "sys",
-    "Language",
-    "Text",
-    "=",  // the settings file's section and key (and the
-          // folder of the language files), the language
-          // file's section and its sign
-    "udev",
-    "plugdev",  // a folder beside the program, a group of users
+    "Ohmwise",                       // the entry in the desktop's application menu
+    "Brisk", "CP2110",               // the chips, as the cable selection lists them
+    "Connected", "DisConnected",     // status texts the console writes itself
+    "sys", "Language", "Text", "=",  // the settings file's section and key (and the
+                                     // folder of the language files), the language
+                                     // file's section and its sign
+    "udev", "plugdev",               // a folder beside the program, a group of users
+    "OL",                            // the meter's overload state, as the LCD shows it
+    ".", ",",                        // decimal separators
     // lines the debug window's logs show
-    "数据完整,校检正确,分析数据",
-    "数据完整,校检错误,清除数据,退出",
-    "收到应答数据!",
+    "数据完整,校检正确,分析数据", "数据完整,校检错误,清除数据,退出", "收到应答数据!",
 };
+// clang-format on
 
 // A file or folder name, a path or a file name ending: "SystemIni/sys.ini",
 // ".txt", "User Manual.pdf", "..".
@@ -170,7 +166,10 @@ TEST(Manual, EveryQuotedOrBoldTextIsACaptionOfTheWindowOrADialog) {
     QStringList unknown;
     for (const Quote& quote : quotes) {
         const QString text = quote.text.simplified();
-        if (captions.contains(text)) continue;
+        // A text of section "Text" as a whole is what the window shows
+        // where it is no component's caption (a list's items, a strip's
+        // figures).
+        if (captions.contains(text) || messages.contains(text)) continue;
         if (quote.bold) {
             unknown << quote.where + ": **" + text + "**";
             continue;

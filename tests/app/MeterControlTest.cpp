@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QMetaProperty>
 #include <QProgressBar>
@@ -629,7 +630,8 @@ TEST_F(MeterWindow, AssistiveToolsReadTheDebugWindowAndTheValuesTheLabelsShow) {
         << readout->text().toStdString();
     for (QLabel* label : {readout, page}) {
         QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(label);
-        EXPECT_EQ(seen->text(QAccessible::Description), label->text()) << label->accessibleName().toStdString();
+        EXPECT_EQ(seen->text(QAccessible::Description), label->text())
+            << label->accessibleName().toStdString();
         EXPECT_FALSE(label->text().isEmpty()) << label->accessibleName().toStdString();
     }
 }
@@ -880,6 +882,7 @@ TEST_F(MeterWindow, ParameterDialogRoundTripAndTheFileWrittenAtOk) {
     Connect();
     QString interval, duration, title;
     QSize size;
+    QSize fitting;
     bool openAfterSync = false;
     values().SetClock([] { return At(2024, 3, 15, 13, 45, 30); });
     // Cancel: the hand-edited values stay, in memory and in the file.
@@ -889,6 +892,7 @@ TEST_F(MeterWindow, ParameterDialogRoundTripAndTheFileWrittenAtOk) {
         duration = frm.edtDuration->Editor()->text();
         title = frm.windowTitle();
         size = frm.size();
+        fitting = frm.layout()->minimumSize();
         TakeFrames();
         frm.SpeedButton1->click();
         openAfterSync = TakeFrames() == std::vector<Bytes>{Hex("AB CD 07 00 15 D8 BC D6 7A 00 03")};
@@ -899,7 +903,10 @@ TEST_F(MeterWindow, ParameterDialogRoundTripAndTheFileWrittenAtOk) {
     EXPECT_EQ(interval, "10");
     EXPECT_EQ(duration, "60");
     EXPECT_EQ(title, "Setting Parameter...");
-    EXPECT_EQ(size, QSize(385, 337));
+    // The design's width; the height grown by the limits below the options.
+    EXPECT_EQ(size.width(), 385);
+    EXPECT_GT(size.height(), 337);
+    EXPECT_GE(size.height(), fitting.height());
     EXPECT_TRUE(openAfterSync);
     EXPECT_EQ(settingsFile.Read(), "[sys]\r\nInterVal_Second=500\r\nDuration_Minute=70000\r\n");
     // Start Auto Save clamps what the file holds.

@@ -41,6 +41,7 @@
 #include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/CableWindowFixture.h"
 #include "tests/support/ScreenCheck.h"
 
 namespace {
@@ -117,48 +118,11 @@ struct PdfPrint {
     }
 };
 
-enum class Cable { None, Cp2110, Brisk };
+using app::testing::Cable;
 
-// A window on a bus of our own with one cable and a stand-in meter on it.
-class RecordFilesWindow : public ::testing::TestWithParam<Cable> {
+// A window with one cable, or none, and the rows the file tests start from.
+class RecordFilesWindow : public app::testing::CableWindow {
 protected:
-    RecordFilesWindow() {
-        QApplication::setApplicationName("Orvel DM");
-        previous_ = platform::hid::InstallBus(bus_);
-        auto meter = std::make_shared<sim::StandInMeter>();
-        if (GetParam() == Cable::Cp2110) {
-            cp2110_ = std::make_unique<sim::chips::VirtualCp2110>(meter);
-            EXPECT_TRUE(cp2110_->Plug(*bus_));
-        } else if (GetParam() == Cable::Brisk) {
-            brisk_ = std::make_unique<sim::chips::VirtualBrisk>(meter);
-            EXPECT_TRUE(brisk_->Plug(*bus_));
-        }
-        // The column titles and messages checked here are the Russian file's.
-        app::WindowOptions options;
-        options.language = "ru_RU";
-        window_ = std::make_unique<ConsoleWindow>(options);
-        window_->show();
-    }
-    ~RecordFilesWindow() override {
-        window_.reset();
-        if (cp2110_) cp2110_->Unplug();
-        if (brisk_) brisk_->Unplug();
-        platform::hid::InstallBus(previous_);
-    }
-
-    ConsoleWindow& window() { return *window_; }
-    records::RecordTable& Table() { return window().DM().cdsRecords; }
-    records::ui::RecordGridArea& Grids() {
-        return *window().findChild<records::ui::RecordGridArea*>("pnlGrid");
-    }
-    records::ui::TrendChartView& Chart() {
-        return *window().findChild<records::ui::TrendChartView*>();
-    }
-    void Click(const char* button) {
-        auto* widget = window().findChild<QToolButton*>(button);
-        ASSERT_NE(widget, nullptr) << button;
-        widget->click();
-    }
     QString Path(const QString& name) const { return dir_.filePath(name); }
     QString Field(qsizetype row, RecordField field) {
         return Table().Text(row, records::ColumnOf(field));
@@ -179,17 +143,6 @@ protected:
                              "", "", "*");
         Table().AppendRecord(Stamp(17, 9, 5, 1), 0, 600, "OL", "MΩ", false, "", "", "*");
     }
-
-    ScriptedDialogs dialogs;
-    QTemporaryDir dir_;
-    std::shared_ptr<platform::hid::VirtualHidBus> bus_ =
-        std::make_shared<platform::hid::VirtualHidBus>();
-
-private:
-    std::shared_ptr<platform::hid::HidBus> previous_;
-    std::unique_ptr<sim::chips::VirtualCp2110> cp2110_;
-    std::unique_ptr<sim::chips::VirtualBrisk> brisk_;
-    std::unique_ptr<ConsoleWindow> window_;
 };
 
 class Streaming : public RecordFilesWindow {};
@@ -246,7 +199,7 @@ TEST_P(Files, SaveWritesTheTextLayoutUnderTheNameRules) {
 
     Table().AppendRecord(Stamp(16, 13, 45, 30), 0, 6, "1.234", "VDC", false, "", "", "");
     const QByteArray line = "1\t16 Dec 2026 13:45:30\t0\t6\t1.234\tVDC\t\t\t\r\n";
-    for (const auto& [chosen, written] : {std::pair{"a.csv", "a.csv.xls"},
+    for (const auto& [chosen, written] : {std::pair{"a.tsv", "a.tsv.xls"},
                                           {"b.Txt", "b.Txt"},
                                           {"c", "c.xls"},
                                           {"d.xls", "d.xls"}}) {
@@ -255,7 +208,7 @@ TEST_P(Files, SaveWritesTheTextLayoutUnderTheNameRules) {
         EXPECT_EQ(LastMessage(), window().Translate("Message3")) << chosen;
         EXPECT_EQ(ReadAll(Path(written)), kHeader + line) << chosen;
     }
-    EXPECT_FALSE(QFile::exists(Path("a.csv")));
+    EXPECT_FALSE(QFile::exists(Path("a.tsv")));
     EXPECT_EQ(Grids().DBGridEh1->CurrentRow(), 0);  // the last row is selected
 }
 

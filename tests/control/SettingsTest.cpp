@@ -99,6 +99,53 @@ TEST_F(SettingsTest, TextThatIsNotANumberGivesTheDefault) {
     EXPECT_EQ(info.FBriskPID, 0x7A01);
 }
 
+// Limits are written once set, and once written, also when cleared: an
+// empty value is no limit, and a file without them stays as it was.
+TEST_F(SettingsTest, LimitsRoundTripAndAClearedLimitIsWrittenEmpty) {
+    {
+        TPubShareInfo info(Folder());
+        info.FLimitLow = -0.25;
+        info.FLimitHigh = 1e-7;
+        info.FLimitUnit = "kΩ";
+        info.FLimitSound = true;
+    }
+    EXPECT_EQ(ReadBytes(SettingsFile()),
+              "[sys]\nISskipRepeat=0\nInterVal_Second=10\nDuration_Minute=60\n"
+              "BriskVID=1209\nBriskPID=7A01\nLimitLow=-0.25\nLimitHigh=1e-07\n"
+              "LimitUnit=kΩ\nLimitSound=1\n");
+    {
+        TPubShareInfo again(Folder());
+        EXPECT_EQ(again.FLimitLow, -0.25);
+        EXPECT_EQ(again.FLimitHigh, 1e-7);
+        EXPECT_EQ(again.FLimitUnit, "kΩ");
+        EXPECT_TRUE(again.FLimitSound);
+        again.FLimitLow.reset();
+        again.FLimitHigh.reset();
+        again.FLimitUnit.clear();
+        again.FLimitSound = false;
+    }
+    const TPubShareInfo cleared(Folder());
+    EXPECT_FALSE(cleared.FLimitLow || cleared.FLimitHigh);
+    EXPECT_NE(ReadBytes(SettingsFile()).find("LimitLow=\nLimitHigh=\nLimitUnit=\nLimitSound=0\n"),
+              std::string::npos);
+}
+
+TEST(Limit, TextWithEitherDecimalSeparatorOrNoLimit) {
+    const struct {
+        const char* text;
+        std::optional<double> limit;
+    } cases[] = {
+        {"1.5", 1.5}, {"-2,25", -2.25}, {" 3 ", 3.0}, {"+4", 4.0},   {"1e3", 1000.0},
+        {"", {}},     {"  ", {}},       {"abc", {}},  {"1.2.3", {}}, {"inf", {}},
+        {"nan", {}},  {"5 V", {}},      {"-", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseLimit(c.text), c.limit) << c.text;
+    for (double limit : {0.1, -123.456, 1e300, 5e-324}) {
+        EXPECT_EQ(ParseLimit(FormatLimit(limit)), limit) << limit;
+    }
+    EXPECT_EQ(FormatLimit(std::nullopt), "");
+}
+
 TEST(HexWord, OneToFourHexDigitsOrNothing) {
     struct Case {
         const char* text;

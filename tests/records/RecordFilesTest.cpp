@@ -109,7 +109,9 @@ TEST_P(ExportNames, FollowTheExtensionRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, ExportNames,
-    ::testing::Values(NameCase{"/d/a.csv", "/d/a.csv.xls", RecordFileLayout::Text},
+    ::testing::Values(NameCase{"/d/a.tsv", "/d/a.tsv.xls", RecordFileLayout::Text},
+                      NameCase{"/d/a.csv", "/d/a.csv", RecordFileLayout::Csv},
+                      NameCase{"/d/a.CSV", "/d/a.CSV", RecordFileLayout::Csv},
                       NameCase{"/d/a.XML", "/d/a.XML", RecordFileLayout::Xml},
                       NameCase{"/d/a.xMl", "/d/a.xMl", RecordFileLayout::Xml},
                       NameCase{"/d/a.Txt", "/d/a.Txt", RecordFileLayout::Text},

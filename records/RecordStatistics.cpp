@@ -1,0 +1,80 @@
+#include "records/RecordStatistics.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include "records/RecordTable.h"
+
+namespace ohmwise::records {
+
+RecordStatistics::RecordStatistics(RecordTable& table, QObject* parent)
+    : QObject(parent), table_(table) {
+    connect(&table_, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { OnRowsInserted(first, last); });
+    connect(&table_, &QAbstractItemModel::modelReset, this, &RecordStatistics::Rebuild);
+    connect(&table_, &RecordTable::LimitsChanged, this, &RecordStatistics::Rebuild);
+    Rebuild();
+}
+
+std::optional<double> RecordStatistics::ParseMainValue(std::string_view text) {
+    // Main texts are at most 20 characters; a longer one is no reading.
+    std::array<char, 32> buffer{};
+    if (text.empty() || text.size() >= buffer.size()) return std::nullopt;
+    size_t size = 0;
+    size_t at = text.front() == '+' ? 1 : 0;
+    for (; at < text.size(); ++at) buffer[size++] = text[at] == ',' ? '.' : text[at];
+    double value = 0;
+    const char* end = buffer.data() + size;
+    const auto [stop, error] =
+        std::from_chars(buffer.data(), end, value, std::chars_format::general);
+    if (error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+void RecordStatistics::AddRow(qsizetype row) {
+    const auto text = table_.Utf8(row, ColumnOf(RecordField::mainValue));
+    if (!text) return;
+    const std::optional<double> value = ParseMainValue(*text);
+    if (!value) return;
+    const std::string_view unit =
+        table_.Utf8(row, ColumnOf(RecordField::mainUnit)).value_or(std::string_view());
+    if (!groupStarted_ || unit != groupUnit_) {
+        current_.Reset();
+        groupUnit_.assign(unit);
+        groupStarted_ = true;
+    }
+    const auto time = table_.DateTime(row);
+    current_.Add(*value, time ? time->time_since_epoch().count() : RunningStatistics::kNoTime);
+    if (table_.Limits().Outside(*value, unit)) current_.CountOutOfLimits();
+}
+
+void RecordStatistics::OnRowsInserted(int first, int last) {
+    for (int row = first; row <= last; ++row) AddRow(row);
+    emit Changed();
+}
+
+void RecordStatistics::Rebuild() {
+    current_.Reset();
+    groupUnit_.clear();
+    groupStarted_ = false;
+    const qsizetype rows = table_.rowCount();
+    for (qsizetype row = 0; row < rows; ++row) AddRow(row);
+    emit Changed();
+}
+
+RunningStatistics RecordStatistics::OverPoints(std::span<const TrendPoint> points, double fromX,
+                                               double toX) const {
+    RunningStatistics figures;
+    const ReadingLimits& limits = table_.Limits();
+    const bool limited = limits.AppliesTo(groupUnit_);
+    for (const TrendPoint& point : points) {
+        if (point.x < fromX || point.x > toX || !std::isfinite(point.y)) continue;
+        figures.Add(point.y, point.timeMs);
+        if (limited && limits.Outside(point.y, groupUnit_)) figures.CountOutOfLimits();
+    }
+    return figures;
+}
+
+}  // namespace ohmwise::records

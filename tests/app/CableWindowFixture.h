@@ -1,0 +1,90 @@
+#pragma once
+// The real window on a bus of the test's own, with one demo cable (or none)
+// and a stand-in meter behind it, and settings in a folder of its own.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/uMain.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/hid/ProcessBus.h"
+#include "platform/hid/VirtualHidBus.h"
+#include "records/ui/RecordGridArea.h"
+#include "records/ui/TrendChartView.h"
+#include "sim/StandInMeter.h"
+#include "sim/chips/VirtualBrisk.h"
+#include "sim/chips/VirtualCp2110.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/MeterControlFixture.h"
+
+namespace ohmwise::app::testing {
+
+enum class Cable { None, Cp2110, Brisk };
+
+class CableWindow : public ::testing::TestWithParam<Cable> {
+protected:
+    CableWindow() {
+        QApplication::setApplicationName("Orvel DM");
+        previous_ = platform::hid::InstallBus(bus_);
+        auto meter = std::make_shared<sim::StandInMeter>();
+        if (GetParam() == Cable::Cp2110) {
+            cp2110_ = std::make_unique<sim::chips::VirtualCp2110>(meter);
+            EXPECT_TRUE(cp2110_->Plug(*bus_));
+        } else if (GetParam() == Cable::Brisk) {
+            brisk_ = std::make_unique<sim::chips::VirtualBrisk>(meter);
+            EXPECT_TRUE(brisk_->Plug(*bus_));
+        }
+        WindowOptions options;
+        // The column titles and messages checked here are the Russian file's.
+        options.language = "ru_RU";
+        control::AppFolders folders =
+            control::LocateAppFolders(QCoreApplication::applicationDirPath().toStdString());
+        folders.settingsFolder = settingsFile.Folder();
+        options.folders = folders;
+        window_ = std::make_unique<ConsoleWindow>(options);
+        window_->show();
+    }
+    ~CableWindow() override {
+        window_.reset();
+        if (cp2110_) cp2110_->Unplug();
+        if (brisk_) brisk_->Unplug();
+        platform::hid::InstallBus(previous_);
+    }
+
+    ConsoleWindow& window() { return *window_; }
+    records::RecordTable& Table() { return window().DM().cdsRecords; }
+    records::ui::RecordGridArea& Grids() {
+        return *window().findChild<records::ui::RecordGridArea*>("pnlGrid");
+    }
+    records::ui::TrendChartView& Chart() {
+        return *window().findChild<records::ui::TrendChartView*>();
+    }
+    void Click(const char* button) {
+        auto* widget = window().findChild<QAbstractButton*>(button);
+        ASSERT_NE(widget, nullptr) << button;
+        widget->click();
+    }
+
+    SettingsFileScope settingsFile;
+    platform::dialogs::ScriptedDialogs dialogs;
+    QTemporaryDir dir_;
+    std::shared_ptr<platform::hid::VirtualHidBus> bus_ =
+        std::make_shared<platform::hid::VirtualHidBus>();
+
+private:
+    std::shared_ptr<platform::hid::HidBus> previous_;
+    std::unique_ptr<sim::chips::VirtualCp2110> cp2110_;
+    std::unique_ptr<sim::chips::VirtualBrisk> brisk_;
+    std::unique_ptr<ConsoleWindow> window_;
+};
+
+// "Cp2110", "Brisk" or "None" as the test's name.
+inline std::string CableName(const ::testing::TestParamInfo<Cable>& info) {
+    return info.param == Cable::Brisk ? "Brisk" : info.param == Cable::Cp2110 ? "Cp2110" : "None";
+}
+
+}  // namespace ohmwise::app::testing

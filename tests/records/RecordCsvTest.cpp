@@ -1,0 +1,272 @@
+// The CSV layout: its bytes, its ISO times across the autumn hour that
+// repeats, and a file saved in one locale read back in another.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "records/RecordCsv.h"
+#include "records/RecordExport.h"
+
+namespace ohmwise::records {
+namespace {
+
+using namespace std::string_literals;
+
+// Central European rules without a zone file: 02:00-03:00 local repeats on
+// the last Sunday of October.
+constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+class RecordCsvTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (const char* old = std::getenv("TZ")) saved_ = old;
+        setenv("TZ", kCentralEurope, 1);
+        tzset();
+    }
+    static void TearDownTestSuite() {
+        if (saved_) {
+            setenv("TZ", saved_->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+    static std::string Csv(const RecordTable& table) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(WriteCsvLayout(table, buffer));
+        return buffer.data().toStdString();
+    }
+    static ImportOutcome Import(const std::string& bytes, RecordTable& table, TrendSeries& series) {
+        QByteArray data = QByteArray::fromStdString(bytes);
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        return ImportCsv(buffer, table, series);
+    }
+
+    static inline std::optional<std::string> saved_;
+};
+
+WallClock::time_point Utc(int month, int day, int h, int m, int s, int ms) {
+    using namespace std::chrono;
+    return WallClock::time_point(sys_days{2026y / month / day} + hours(h) + minutes(m) +
+                                 seconds(s) + milliseconds(ms));
+}
+
+// Rows as the decoders and an earlier import leave them, in `locale`'s
+// decimal separator: live with and without auxiliary value, stored in
+// overload, texts that need quotes, an empty text, and the two 02:30 of
+// 25 October 2026 (00:30 and 01:30 UTC).
+void AppendRows(RecordTable& table) {
+    const std::string d = table.Locale().decimalPoint().toStdString();
+    table.AppendRecord(Utc(12, 18, 11, 26, 8, 412), 0, 6, "1" + d + "234", "VDC", false, "", "",
+                       "");
+    table.AppendRecord(Utc(12, 18, 11, 26, 8, 999), -60, 60, "-12" + d + "5", "mVAC", true,
+                       "50" + d + "00", "Hz", "");
+    table.AppendRecord(Utc(10, 25, 0, 30, 0, 5), 0, 600, "OL", "MΩ", false, "", "", "*");
+    table.AppendRecord(Utc(10, 25, 1, 30, 0, 5), 0, 600, "-.----", "kΩ", false, "", "", "*");
+    const std::string half = "0" + d + "5";  // the row holds a view of it
+    RecordValues odd;
+    odd.No = 7;
+    odd.DateTime = RecordTime(std::chrono::milliseconds(-62135596800000));  // 0001-01-01 UTC
+    odd.mainValue = half;
+    odd.mainUnit = "°C, \"inner\"";
+    odd.auxValue = "";
+    odd.remark = "Load\r\nnext";
+    table.AppendRow(odd);
+    RecordValues nothing;  // every field null
+    table.AppendRow(nothing);
+}
+
+TEST_F(RecordCsvTest, WritesRfc4180WithIsoTimesAndPointDecimals) {
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        RecordTable table(locale);
+        AppendRows(table);
+        EXPECT_EQ(Csv(table),
+                  "No,DateTime,RangMin,RangMax,mainValue,mainUnit,auxValue,auxUnit,remark\r\n"
+                  "1,2026-12-18T12:26:08.412+01:00,0,6,1.234,VDC,,,\r\n"
+                  "2,2026-12-18T12:26:08.999+01:00,-60,60,-12.5,mVAC,50.00,Hz,\r\n"
+                  "3,2026-10-25T02:30:00.005+02:00,0,600,OL,MΩ,,,*\r\n"
+                  "4,2026-10-25T02:30:00.005+01:00,0,600,-.----,kΩ,,,*\r\n"
+                  "7,0001-01-01T01:00:00.000+01:00,,,0.5,\"°C, \"\"inner\"\"\",\"\",,"
+                  "\"Load\r\nnext\"\r\n"
+                  ",,,,,,,,\r\n")
+            << locale.name().toStdString();
+    }
+}
+
+TEST_F(RecordCsvTest, IsoTimesReadAndWritten) {
+    const struct {
+        const char* text;
+        std::optional<int64_t> utcMs;
+    } cases[] = {
+        {"2026-12-18T12:26:08.412+01:00", 1797593168412},
+        {"2026-12-18T11:26:08.412Z", 1797593168412},
+        {"2026-12-18T12:26:08.412+0100", 1797593168412},
+        {"2026-12-18t07:56:08.4123-03:30", 1797593168412},  // beyond ms: cut
+        {"2026-12-18 11:26:08,4Z", 1797593168400},
+        {"2026-12-18T11:26:08Z", 1797593168000},
+        {"2026-12-18T11:26:08", std::nullopt},  // no offset: which hour?
+        {"2026-02-29T00:00:00Z", std::nullopt},
+        {"2026-12-18T24:00:00Z", std::nullopt},
+        {"2026-12-18T11:26:08.Z", std::nullopt},
+        {"2026-12-18T11:26:08Z ", std::nullopt},
+        {"26-12-18T11:26:08Z", std::nullopt},
+        {"0000-12-31T23:59:59.999Z", std::nullopt},  // before the year 1
+        {"9999-12-31T23:59:59.999Z", 253402300799999},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseIsoDateTime(c.text), c.utcMs) << c.text;
+
+    for (const auto& [ms, offset, text] :
+         {std::tuple{1797593168412LL, 3600, "2026-12-18T12:26:08.412+01:00"},
+          {1797593168412LL, -12600, "2026-12-18T07:56:08.412-03:30"},
+          {0LL, 0, "1970-01-01T00:00:00.000+00:00"},
+          {-1LL, 0, "1969-12-31T23:59:59.999+00:00"}}) {
+        std::string out;
+        AppendIsoDateTime(ms, offset, out);
+        EXPECT_EQ(out, text);
+        EXPECT_EQ(ParseIsoDateTime(out), ms);
+    }
+}
+
+// Saved in one locale, read in another: every field as it was, numbers in
+// the reading table's decimal separator, the time to the millisecond, the
+// repeated autumn hour kept apart.
+TEST_F(RecordCsvTest, ASavedFileReadsBackInEveryLocale) {
+    const std::vector<QLocale> locales = {
+        QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+        QLocale(QLocale::English, QLocale::UnitedKingdom),
+        QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Russian, QLocale::Russia)};
+    const int value = ColumnOf(RecordField::mainValue);
+    const int aux = ColumnOf(RecordField::auxValue);
+    for (const QLocale& from : locales) {
+        RecordTable saved(from);
+        AppendRows(saved);
+        const std::string file = Csv(saved);
+        for (const QLocale& to : locales) {
+            SCOPED_TRACE(from.name().toStdString() + " -> " + to.name().toStdString());
+            RecordTable read(to);
+            TrendSeries series(to);
+            const ImportOutcome outcome = Import(file, read, series);
+            EXPECT_FALSE(outcome.failure);
+            ASSERT_EQ(read.RowCount(), saved.RowCount());
+            const QString fromPoint = from.decimalPoint();
+            const QString toPoint = to.decimalPoint();
+            for (qsizetype row = 0; row < saved.RowCount(); ++row) {
+                EXPECT_EQ(read.DateTime(row), saved.DateTime(row)) << row;
+                for (int column = 0; column < RecordTable::kFieldCount; ++column) {
+                    QString expected = saved.Value(row, column).toString();
+                    if ((column == value || column == aux) && !saved.IsNull(row, column) &&
+                        expected.contains(QRegularExpression("^-?[0-9]+\\D[0-9]+$")))
+                        expected.replace(fromPoint, toPoint);
+                    EXPECT_EQ(read.IsNull(row, column), saved.IsNull(row, column))
+                        << row << "/" << column;
+                    EXPECT_EQ(read.Value(row, column).toString(), expected) << row << "/" << column;
+                }
+            }
+            // Numeric main values become points at their number, with their time.
+            ASSERT_EQ(outcome.points, 3);
+            EXPECT_EQ(series.Point(0).y, 1.234);
+            EXPECT_EQ(series.Point(1).y, -12.5);
+            EXPECT_EQ(series.Point(2).x, 7);
+            EXPECT_EQ(series.Point(1).timeMs, saved.DateTime(1)->time_since_epoch().count());
+            EXPECT_TRUE(series.LeftAxisAutomatic()) << "-12.5 frees the axis";
+        }
+    }
+}
+
+TEST_F(RecordCsvTest, ImportStopsAtTheFirstBadRecordKeepingThoseBefore) {
+    const std::string header = std::string(kCsvHeader) + "\r\n";
+    const std::string good = "1,2026-12-18T12:26:08.412+01:00,0,6,1.5,VDC,,,\r\n";
+    const struct {
+        std::string bytes;
+        qsizetype rows;
+        int64_t line;
+        ImportProblem problem;
+    } cases[] = {
+        {"No,DateTime\r\n" + good, 0, 1, ImportProblem::Unreadable},
+        {header + good + "2,2026-12-18T12:26:08.412+01:00,0,6,1.5,VDC,,\r\n", 1, 3,
+         ImportProblem::Unreadable},
+        {header + good + "x,2026-12-18T12:26:08.412+01:00,0,6,1.5,VDC,,,\r\n", 1, 3,
+         ImportProblem::Line},
+        {header + good + "2,18.12.2026 12:26:08,0,6,1.5,VDC,,,\r\n", 1, 3, ImportProblem::Line},
+        {header + good + "2,2026-12-18T12:26:08.412+01:00,0,6,\"1.5\"x,VDC,,,\r\n", 1, 3,
+         ImportProblem::Unreadable},
+        {header + good + "2,2026-12-18T12:26:08.412+01:00,0,6,1.5,VDC,,,\"open\r\n", 1, 3,
+         ImportProblem::Unreadable},
+        {header + good + "\r\n" + good, 1, 3, ImportProblem::Unreadable},
+        // A quoted line break is part of its record; the file line counts on.
+        {header + "1,,0,6,1.5,VDC,,,\"a\r\nb\"\r\n" + "2,,0,6,1.5,VDC,,,x,y\r\n", 1, 4,
+         ImportProblem::Unreadable},
+    };
+    for (const auto& c : cases) {
+        RecordTable table(QLocale::c());
+        TrendSeries series;
+        const ImportOutcome outcome = Import(c.bytes, table, series);
+        ASSERT_TRUE(outcome.failure) << c.bytes;
+        EXPECT_EQ(outcome.failure->line, c.line) << c.bytes;
+        EXPECT_EQ(outcome.failure->problem, c.problem) << c.bytes;
+        EXPECT_EQ(table.RowCount(), c.rows) << c.bytes;
+    }
+}
+
+// Records longer than the read blocks, and quoted line breaks across them.
+TEST_F(RecordCsvTest, RecordsAcrossReadBlocks) {
+    RecordTable table(QLocale::c());
+    const std::string remark = "a,\"b\"\r\nc";
+    for (int i = 0; i < 5000; ++i) {
+        table.AppendRecord(Utc(3, 29, 0, 59, 59, i % 1000), 0, 6, std::to_string(i), "VDC", true,
+                           "x", "Hz", remark);
+    }
+    const std::string file = Csv(table);
+    ASSERT_GT(file.size(), size_t{3 * 64 * 1024});
+    RecordTable read(QLocale::c());
+    TrendSeries series;
+    const ImportOutcome outcome = Import(file, read, series);
+    EXPECT_FALSE(outcome.failure);
+    ASSERT_EQ(read.RowCount(), 5000);
+    for (qsizetype row : {0, 1234, 4999}) {
+        EXPECT_EQ(read.Utf8(row, ColumnOf(RecordField::remark)), remark.substr(0, 20));
+        EXPECT_EQ(read.DateTime(row), table.DateTime(row));
+    }
+}
+
+TEST_F(RecordCsvTest, SaveAndImportChooseTheLayoutByNameAndHeader) {
+    EXPECT_EQ(ChooseExportTarget("/x/a.csv").layout, RecordFileLayout::Csv);
+    EXPECT_EQ(ChooseExportTarget("/x/a.CsV").fileName, "/x/a.CsV");
+    EXPECT_EQ(ChooseExportTarget("/x/a.csv.txt").layout, RecordFileLayout::Text);
+    EXPECT_EQ(ChooseExportTarget("/x/a.csvx").fileName, "/x/a.csvx.xls");
+
+    QTemporaryDir dir;
+    RecordTable table(QLocale::c());
+    AppendRows(table);
+    for (const char* name : {"r.CSV", "r.txt"}) {
+        const ExportOutcome saved = ExportRecords(table, dir.filePath(name));
+        ASSERT_TRUE(saved.written) << name;
+        RecordTable read(QLocale::c());
+        TrendSeries series;
+        const ImportOutcome outcome = ImportRecordFile(dir.filePath(name), read, series);
+        EXPECT_FALSE(outcome.failure && outcome.failure->line <= 4) << name;
+        ASSERT_GE(read.RowCount(), 4) << name;
+        // Only the CSV layout keeps the milliseconds and the remark.
+        const bool csv = std::string(name) == "r.CSV";
+        EXPECT_EQ(read.DateTime(0) == table.DateTime(0), csv) << name;
+        EXPECT_EQ(read.Text(2, ColumnOf(RecordField::remark)), csv ? "*" : "Load") << name;
+    }
+}
+
+}  // namespace
+}  // namespace ohmwise::records
