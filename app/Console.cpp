@@ -118,12 +118,10 @@ void Console::ApplyLimits() {
     if (!text.isEmpty()) DMFrm->cdsRecords.SetOutOfLimitsText(text);
 }
 
-Console::LimitState Console::MainLimitState() const {
-    const records::ReadingLimits& limits = DMFrm->cdsRecords.Limits();
+records::LimitSide Console::MainLimitState() const {
     // A state text ("OL") is no number to hold against them.
-    if (state_.FMain_vst != 0 || !limits.Outside(state_.FMainValue, state_.FMainUnitStr))
-        return LimitState::Inside;
-    return limits.low && state_.FMainValue < *limits.low ? LimitState::Below : LimitState::Above;
+    if (state_.FMain_vst != 0) return records::LimitSide::Inside;
+    return DMFrm->cdsRecords.Limits().Side(state_.FMainValue, state_.FMainUnitStr);
 }
 
 void Console::WireSelector() {
@@ -170,6 +168,10 @@ void Console::LoadLanguage() {
     }
     // Without a file the windows keep their designed texts.
     FLangIni = choice.file.isEmpty() ? nullptr : std::make_unique<i18n::TLangIniObj>(choice.file);
+}
+
+std::vector<i18n::LanguageFile> Console::LanguageFiles() const {
+    return i18n::FindLanguageFiles(QString::fromStdString(folders_.dataFolder));
 }
 
 void Console::UseLanguage(const QString& name) {

@@ -21,6 +21,7 @@
 #include "decode/ReadingState.h"
 #include "decode/RibbonModel.h"
 #include "decode/StatusPanels.h"
+#include "i18n/LanguageChoice.h"
 #include "i18n/uLangIni.h"
 #include "link/DebugView.h"
 #include "link/FrameAssembler.h"
@@ -48,6 +49,8 @@ public:
     // The name of the language in use ("ru_RU"): `--lang`, else the
     // settings' "Language", else the one the session's locale gives.
     const QString& LanguageName() const { return languageName_; }
+    // The language files there are to choose from.
+    std::vector<i18n::LanguageFile> LanguageFiles() const;
     // The language the person chose: it is kept in the settings and used from
     // now on, over `--lang` too. The window retranslates itself.
     void UseLanguage(const QString& name);
@@ -81,8 +84,7 @@ public:
     // The limits of sys.ini onto the record table (and so the statistics).
     void ApplyLimits();
     // Where the reading on the LCD stands against the limits of its unit.
-    enum class LimitState { Inside, Below, Above };
-    LimitState MainLimitState() const;
+    records::LimitSide MainLimitState() const;
 
 private:
     void LoadLanguage();

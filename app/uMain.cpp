@@ -1,8 +1,6 @@
 #include "app/uMain.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QLabel>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -16,9 +14,9 @@
 #include "control/ui/ValueCommands.h"
 #include "display/LcdPages.h"
 #include "display/LcdPanel.h"
+#include "display/LimitMark.h"
 #include "display/RepaintThrottle.h"
 #include "display/StatusBar.h"
-#include "i18n/LanguageChoice.h"
 #include "platform/dialogs/Dialogs.h"
 #include "records/ui/ChartPictures.h"
 #include "records/ui/RecordFileCommands.h"
@@ -38,7 +36,8 @@ TMainFrm::TMainFrm(app::Console& console, QWidget* parent)
     Retranslate();
     BuildControls();
     BindItems();
-    if (console_.Options().debug) CreateDebugInfo();
+    if (console_.Options().debug)
+        DebugInfoFrm_ = auxiliary::TDebugInfoFrm::OpenOn(console_.Debug(), this);
 }
 
 // The console outlives the window: only what points back into the window
@@ -70,33 +69,24 @@ void TMainFrm::BuildWidgets() {
     auto* leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
     cxPageControl1_ = new display::LcdPages(console_.Lcd(), left);
-    // Over the LCD's top left corner, where no segment sits.
-    lblLimitMark_ = new QLabel(&cxPageControl1_->Panel());
-    lblLimitMark_->setObjectName("lblLimitMark");
-    lblLimitMark_->setStyleSheet(
-        "QLabel { color: white; background: #c00000; font: bold 11px; padding: 1px 4px; }");
-    lblLimitMark_->move(4, 4);
-    lblLimitMark_->hide();
+    lblLimitMark_ = new display::LimitMark(&cxPageControl1_->Panel(), Texts(),
+                                           [this] { return console_.PubShareInfo().FLimitSound; });
     leftColumn->addWidget(cxPageControl1_);
     auto& records = console_.DM().cdsRecords;
     pnlGrid_ = new records::ui::RecordGridArea(records, console_.Series2(), left);
     leftColumn->addWidget(pnlGrid_, 1);
     chartArea_ = new records::ui::TrendChartArea(console_.Series2(), split);
-    pnlGrid_->SetStatisticsStrip(new records::ui::StatisticsStrip(
-        console_.Statistics(), console_.Series2(), *chartArea_->cht2,
-        [this](const QString& key) { return Translate(key); }));
     // Shown or hidden as it was when the console last closed.
-    pnlGrid_->spBtnStatistics->setChecked(console_.PubShareInfo().FShowStatistics);
-    connect(pnlGrid_->spBtnStatistics, &QAbstractButton::toggled, this,
-            [this](bool shown) { console_.PubShareInfo().FShowStatistics = shown; });
+    pnlGrid_->SetStatisticsStrip(
+        new records::ui::StatisticsStrip(console_.Statistics(), console_.Series2(),
+                                         *chartArea_->cht2, Texts()),
+        console_.PubShareInfo().FShowStatistics);
     auto& commands = console_.Commands();
     new records::ui::RecordFileCommands({records, console_.Series2(), *pnlGrid_, *chartArea_,
-                                         [this](const QString& key) { return Translate(key); },
-                                         [&commands] { commands.btnCurentDataClick(); },
+                                         Texts(), [&commands] { commands.btnCurentDataClick(); },
                                          [&commands] { commands.btnContinDataClick(); }},
                                         this);
-    new records::ui::ChartPictureCommands(
-        *chartArea_, [this](const QString& key) { return Translate(key); }, this);
+    new records::ui::ChartPictureCommands(*chartArea_, Texts(), this);
     split->addWidget(left);
     split->addWidget(chartArea_);
     split->setStretchFactor(0, 0);
@@ -110,7 +100,8 @@ void TMainFrm::BuildWidgets() {
     // Every decoded frame moves the models at most once; the LCD panel, the
     // status bar and the ribbon follow by themselves, the pages from here.
     pagesSubscription_ = console_.Ribbon().Changes().Subscribe([this] { ApplyPages(); });
-    limitSubscription_ = console_.Lcd().Changes().Subscribe([this] { UpdateLimitMark(); });
+    limitSubscription_ = console_.Lcd().Changes().Subscribe(
+        [this] { lblLimitMark_->Show(console_.MainLimitState()); });
     dxRibbon1_->Bind(console_.Ribbon());
 }
 
@@ -132,18 +123,15 @@ void TMainFrm::BuildControls() {
                                         [this] { return console_.DeviceSelector1().Actived(); },
                                         [this] {
                                             console_.ApplyLimits();
-                                            UpdateLimitMark();
+                                            lblLimitMark_->Show(console_.MainLimitState());
                                         }};
     valueCommands_ = std::make_unique<control::ui::ValueCommands>(deps);
-    valueCommands_->SetLanguageSwitch(
-        {[this] {
-             return i18n::FindLanguageFiles(QString::fromStdString(console_.Folders().dataFolder));
-         },
-         [this] { return console_.LanguageName(); },
-         [this](const QString& name) {
-             console_.UseLanguage(name);
-             Retranslate();
-         }});
+    valueCommands_->SetLanguageSwitch({[this] { return console_.LanguageFiles(); },
+                                       [this] { return console_.LanguageName(); },
+                                       [this](const QString& name) {
+                                           console_.UseLanguage(name);
+                                           Retranslate();
+                                       }});
     meterMemory_ = std::make_unique<control::ui::MeterMemory>(deps);
 }
 
@@ -162,7 +150,8 @@ void TMainFrm::ApplyTexts() {
     // Section "Text" is used as it comes: a missing key gives an empty title.
     for (auto* grid : {pnlGrid_->DBGridEh1, pnlGrid_->DBGridEh2}) {
         const QString key = grid->objectName() + ".Columns.%1";
-        for (int i = 0; i < grid->ColumnCount(); ++i) grid->SetColumnTitle(i, Translate(key.arg(i)));
+        for (int i = 0; i < grid->ColumnCount(); ++i)
+            grid->SetColumnTitle(i, Translate(key.arg(i)));
     }
     chartArea_->SetChartTitle(Translate("cht2.Title.Text"));
     chartArea_->SetPageFormat(Translate("cht2.ChartTool2.Format"));
@@ -172,49 +161,15 @@ void TMainFrm::ApplyTexts() {
 void TMainFrm::BindItems() {
     using H = control::ItemHandler;
     router_.BindMembers(*this, {
-                               {H::actConnExecute, &TMainFrm::actConnExecute},
-                               {H::actDisConnExecute, &TMainFrm::actDisConnExecute},
-                               {H::btnHelpClick, &TMainFrm::btnHelpClick},
-                               {H::btnCloseClick, &TMainFrm::btnCloseClick},
-                               {H::btnAboutClick, &TMainFrm::btnAboutClick},
-                           });
+                                   {H::actConnExecute, &TMainFrm::actConnExecute},
+                                   {H::actDisConnExecute, &TMainFrm::actDisConnExecute},
+                                   {H::btnHelpClick, &TMainFrm::btnHelpClick},
+                                   {H::btnCloseClick, &TMainFrm::btnCloseClick},
+                                   {H::btnAboutClick, &TMainFrm::btnAboutClick},
+                               });
     console_.Commands().BindTo(router_);
     valueCommands_->BindTo(router_);
     meterMemory_->BindTo(router_);
-}
-
-void TMainFrm::CreateDebugInfo() {
-    DebugInfoFrm_ = new auxiliary::TDebugInfoFrm(this);
-    // Closing only hides it: the next tick that finds bytes switches the
-    // output on again, into the hidden window.
-    DebugInfoFrm_->OnClosed = [this] { console_.Debug().FIsDebug = false; };
-    console_.Debug().view = DebugInfoFrm_;
-    DebugInfoFrm_->show();
-}
-
-void TMainFrm::UpdateLimitMark() {
-    using Limit = app::Console::LimitState;
-    const Limit state = console_.MainLimitState();
-    if (state == shownLimit_) return;
-    const bool entered = shownLimit_ == Limit::Inside;
-    shownLimit_ = state;
-    if (state == Limit::Inside) {
-        lblLimitMark_->hide();
-        return;
-    }
-    const bool above = state == Limit::Above;
-    QString text = Translate(above ? "LimitHighMark" : "LimitLowMark");
-    if (text.isEmpty()) text = above ? "▲ HIGH LIMIT" : "▼ LOW LIMIT";
-    lblLimitMark_->setText(text);
-    lblLimitMark_->setAccessibleName(text);
-    lblLimitMark_->adjustSize();
-    lblLimitMark_->show();
-    lblLimitMark_->raise();
-    // One short sound on leaving the limits, not one per reading outside.
-    if (entered && console_.PubShareInfo().FLimitSound) {
-        ++limitSounds_;
-        QApplication::beep();
-    }
 }
 
 void TMainFrm::showEvent(QShowEvent* event) {
@@ -244,9 +199,8 @@ void TMainFrm::DoReadIndex(int32_t aValue) {
 }
 
 void TMainFrm::btnHelpClick() {
-    auxiliary::OpenUserManual(this,
-                              QString::fromStdString(console_.PubShareInfo().FHelpFilePathName),
-                              [this](const QString& key) { return Translate(key); });
+    auxiliary::OpenUserManual(
+        this, QString::fromStdString(console_.PubShareInfo().FHelpFilePathName), Texts());
 }
 
 void TMainFrm::btnCloseClick() {

@@ -3,10 +3,12 @@
 // their layout, and the given handlers, which forward to the console.
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 #include "app/Console.h"
 #include "control/ItemRouter.h"
+#include "display/LimitMark.h"
 
 namespace ohmwise::auxiliary {
 class TDebugInfoFrm;
@@ -25,8 +27,6 @@ class RecordGridArea;
 class TrendChartArea;
 }  // namespace ohmwise::records::ui
 
-class QLabel;
-
 class TMainFrm : public QMainWindow {
     Q_OBJECT
 public:
@@ -34,6 +34,9 @@ public:
     ~TMainFrm() override;
 
     QString Translate(const QString& key) const { return console_.Translate(key); }
+    std::function<QString(const QString& key)> Texts() const {
+        return [this](const QString& key) { return Translate(key); };
+    }
 
     void actConnExecute();
     void actDisConnExecute();
@@ -51,8 +54,8 @@ public:
     ohmwise::control::ui::MeterMemory& Memory() { return *meterMemory_; }
     ohmwise::auxiliary::TDebugInfoFrm* DebugInfoFrm() const { return DebugInfoFrm_; }
     // The LCD's out-of-limits mark, and the sounds made on leaving the limits.
-    QLabel* LimitMark() const { return lblLimitMark_; }
-    int LimitSounds() const { return limitSounds_; }
+    ohmwise::display::LimitMark* LimitMark() const { return lblLimitMark_; }
+    int LimitSounds() const { return lblLimitMark_->Sounds(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -63,8 +66,6 @@ private:
     void ApplyPages();
     void ApplyTexts();
     void BindItems();
-    void CreateDebugInfo();
-    void UpdateLimitMark();
 
     ohmwise::app::Console& console_;
     ohmwise::control::ItemRouter router_;
@@ -79,8 +80,6 @@ private:
     ohmwise::records::ui::TrendChartArea* chartArea_ = nullptr;
     ohmwise::link::Subscription pagesSubscription_;
     ohmwise::link::Subscription limitSubscription_;
-    QLabel* lblLimitMark_ = nullptr;
-    ohmwise::app::Console::LimitState shownLimit_ = ohmwise::app::Console::LimitState::Inside;
-    int limitSounds_ = 0;
+    ohmwise::display::LimitMark* lblLimitMark_ = nullptr;
     bool shown_ = false;
 };

@@ -79,6 +79,14 @@ QAccessibleInterface* DebugWindowAccessible(const QString& className, QObject* o
 
 }  // namespace
 
+TDebugInfoFrm* TDebugInfoFrm::OpenOn(link::DebugChannel& channel, QWidget* parent) {
+    auto* window = new TDebugInfoFrm(parent);
+    window->OnClosed = [&channel] { channel.FIsDebug = false; };
+    channel.view = window;
+    window->show();
+    return window;
+}
+
 TDebugInfoFrm::TDebugInfoFrm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {

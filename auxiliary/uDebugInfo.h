@@ -27,6 +27,10 @@ public:
     static constexpr int kLogLineLimit = 10000;
 
     explicit TDebugInfoFrm(QWidget* parent = nullptr);
+    // A window that `channel` writes to, shown. Closing it only hides it:
+    // the next tick that finds bytes switches the output on again, into the
+    // hidden window.
+    static TDebugInfoFrm* OpenOn(link::DebugChannel& channel, QWidget* parent);
 
     // Called when the person closes the window; the owner clears its switch.
     std::function<void()> OnClosed;

@@ -9,6 +9,9 @@
 
 namespace ohmwise::records {
 
+// Where a reading lies against the limits that apply to it.
+enum class LimitSide { Inside, Below, Above };
+
 struct ReadingLimits {
     std::optional<double> low;
     std::optional<double> high;
@@ -20,6 +23,10 @@ struct ReadingLimits {
     }
     bool Outside(double value, std::string_view mainUnit) const {
         return AppliesTo(mainUnit) && ((low && value < *low) || (high && value > *high));
+    }
+    LimitSide Side(double value, std::string_view mainUnit) const {
+        if (!Outside(value, mainUnit)) return LimitSide::Inside;
+        return low && value < *low ? LimitSide::Below : LimitSide::Above;
     }
     bool operator==(const ReadingLimits&) const = default;
 };

@@ -91,12 +91,16 @@ QWidget* RecordGridArea::BuildSheet(const char* name, RecordGrid* grid) {
     return sheet;
 }
 
-void RecordGridArea::SetStatisticsStrip(QWidget* strip) {
+void RecordGridArea::SetStatisticsStrip(QWidget* strip, bool& shown) {
     statisticsStrip_ = strip;
     strip->setParent(this);
-    strip->setVisible(spBtnStatistics->isChecked());
+    spBtnStatistics->setChecked(shown);
+    strip->setVisible(shown);
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, strip);
-    connect(spBtnStatistics, &QToolButton::toggled, strip, &QWidget::setVisible);
+    connect(spBtnStatistics, &QToolButton::toggled, strip, [strip, &shown](bool on) {
+        shown = on;
+        strip->setVisible(on);
+    });
 }
 
 void RecordGridArea::spBtnClearGridClick() {

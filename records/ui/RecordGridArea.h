@@ -37,9 +37,10 @@ public:
     int ActivePage() const;
     RecordGrid* ShownGrid() const;
 
-    // Puts `strip` under the tool bar, hidden; the checkable "Statistics"
-    // button shows and hides it.
-    void SetStatisticsStrip(QWidget* strip);
+    // Puts `strip` under the tool bar, shown as `shown` says (a setting that
+    // outlives the grid); the checkable "Statistics" button shows and hides
+    // it and keeps `shown` up to date.
+    void SetStatisticsStrip(QWidget* strip, bool& shown);
     QWidget* StatisticsStrip() const { return statisticsStrip_; }
 
     QWidget* pnlGridTool = nullptr;
