@@ -101,6 +101,23 @@ def record_line_seeds():
     return seeds
 
 
+ISO_RECORD = re.compile(r"^\d+,\d{4}-\d\d-\d\d[Tt ]")
+
+
+def record_csv_seeds():
+    """The CSV records of the record tests (after the header the target adds),
+    one at a time and all in one file."""
+    records = set()
+    for text in sources("tests/records"):
+        for match in C_STRING.finditer(text):
+            body = match.group(1).encode("latin-1", "replace").decode("unicode_escape")
+            if ISO_RECORD.match(body):
+                records.add(body.encode("utf-8"))
+    seeds = sorted(records)
+    seeds.append(b"".join(seeds))
+    return seeds
+
+
 def message(kind, body=b""):
     return struct.pack("<IB", len(body) + 1, kind) + body
 
@@ -152,6 +169,7 @@ KNOWN = {
     "fuzz_report_descriptor": report_descriptor_seeds,
     "fuzz_ini": ini_seeds,
     "fuzz_record_line": record_line_seeds,
+    "fuzz_record_csv": record_csv_seeds,
     "fuzz_virtual_socket": virtual_socket_seeds,
 }
 
