@@ -10,7 +10,8 @@
 # (fuzz_ini fuzz_receive_path); by default all of them run. FUZZ_MAX_SECONDS
 # also bounds each target's time, for targets too slow to reach FUZZ_RUNS in
 # the time there is; the table then says how many runs they made.
-# FUZZ_MAX_LEN caps the input length (libFuzzer takes the longest seed
+# FUZZ_OUT names another folder for the logs, corpora and crash files (one
+# per concurrent run). FUZZ_MAX_LEN caps the input length (libFuzzer takes the longest seed
 # otherwise); the INI target runs about half again as fast at 1024 bytes.
 #
 # CI keeps its short runs (scripts/fuzz.sh); this is for a night or a long day.
@@ -23,7 +24,7 @@ jobs="${FUZZ_BUILD_JOBS:-2}"
 limit=()
 [ -n "${FUZZ_MAX_SECONDS:-}" ] && limit=(-max_total_time="$FUZZ_MAX_SECONDS")
 [ -n "${FUZZ_MAX_LEN:-}" ] && limit+=(-max_len="$FUZZ_MAX_LEN")
-out=build/fuzz/long
+out="${FUZZ_OUT:-build/fuzz/long}"
 
 if [ "${FUZZ_SKIP_BUILD:-0}" != 1 ]; then
     scripts/setup-debian.sh || exit 1
