@@ -93,12 +93,38 @@ std::string IsoTime(decode::WallClock::time_point stamp) {
     std::tm local{};
     localtime_r(&seconds, &local);
     const long offset = local.tm_gmtoff / 60;
-    const long hours = (offset < 0 ? -offset : offset) / 60;
-    const long minutes = (offset < 0 ? -offset : offset) % 60;
-    char text[96];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld",
-                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min, local.tm_sec, milli, offset < 0 ? '-' : '+', hours, minutes);
+    const int hours = static_cast<int>((offset < 0 ? -offset : offset) / 60);
+    const int minutes = static_cast<int>((offset < 0 ? -offset : offset) % 60);
+    // Written digit by digit: a line a reading, and a formatted print of
+    // eleven fields costs more than the rest of the line together. The
+    // clock's range keeps the year to four digits.
+    std::string text(29, '\0');
+    char* at = text.data();
+    const auto digits = [&at](int value, int count) {
+        for (int i = count - 1; i >= 0; --i) {
+            at[i] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+        at += count;
+    };
+    const auto put = [&at](char c) { *at++ = c; };
+    digits(local.tm_year + 1900, 4);
+    put('-');
+    digits(local.tm_mon + 1, 2);
+    put('-');
+    digits(local.tm_mday, 2);
+    put('T');
+    digits(local.tm_hour, 2);
+    put(':');
+    digits(local.tm_min, 2);
+    put(':');
+    digits(local.tm_sec, 2);
+    put('.');
+    digits(milli, 3);
+    put(offset < 0 ? '-' : '+');
+    digits(hours, 2);
+    put(':');
+    digits(minutes, 2);
     return text;
 }
 

@@ -14,7 +14,9 @@ void MainThreadSync::Synchronize(std::function<void()> call) {
     std::unique_lock lock(mutex_);
     pending_.push_back(request);
     waker_.Wake();
-    changed_.notify_all();
+    // Only a wait for the worker's end sleeps on the owner side; the event
+    // loop hears of the call through the waker.
+    if (ownerWaiting_) changed_.notify_all();
     changed_.wait(lock, [&] { return request->released; });
 }
 
@@ -37,7 +39,11 @@ void MainThreadSync::RunLocked(std::unique_lock<std::mutex>& lock,
     lock.lock();
     running_.reset();
     request->released = true;
+    // Woken outside the lock, the worker goes on at once instead of waking
+    // only to wait for the lock a second time.
+    lock.unlock();
     changed_.notify_all();
+    lock.lock();
 }
 
 void MainThreadSync::ServePending() {
@@ -70,7 +76,9 @@ void MainThreadSync::WaitForWorker() {
             RunLocked(lock, request);
             continue;
         }
+        ownerWaiting_ = true;
         changed_.wait(lock);
+        ownerWaiting_ = false;
     }
 }
 

@@ -60,6 +60,7 @@ private:
     std::deque<std::shared_ptr<Request>> pending_;
     std::shared_ptr<Request> running_;
     bool workerEnded_ = true;
+    bool ownerWaiting_ = false;  // the owner sleeps in WaitForWorker
     ThreadWaker waker_{[this] { ServePending(); }};
 };
 

@@ -87,13 +87,17 @@ bool VirtualDevice::QueueInput(std::span<const uint8_t> report) {
     for (const auto& weak : handles_) {
         auto handle = weak.lock();
         if (!handle) continue;
-        std::lock_guard handleLock(handle->mutex);
-        if (handle->closed) continue;
-        if (handle->queue.size() >= handle->limit) {
-            ++droppedInputs_;
-            continue;
+        {
+            std::lock_guard handleLock(handle->mutex);
+            if (handle->closed) continue;
+            if (handle->queue.size() >= handle->limit) {
+                ++droppedInputs_;
+                continue;
+            }
+            handle->queue.emplace_back(report.begin(), report.end());
         }
-        handle->queue.emplace_back(report.begin(), report.end());
+        // Woken outside the handle's lock, a reader takes the report at once
+        // instead of waking only to wait for the lock a second time.
         handle->arrived.notify_all();
     }
     return true;

@@ -61,6 +61,26 @@ TEST(ReadingText, IsoTimeCarriesMillisecondsAndTheZonesOffset) {
     }
 }
 
+// Every field keeps its width, with the zeros a small number needs, also
+// before the epoch and with an offset of its own minutes.
+TEST(ReadingText, IsoTimeKeepsEveryFieldsWidth) {
+    const struct {
+        const char* zone;
+        int64_t ms;
+        const char* text;
+    } kCases[] = {
+        {"UTC0", 0, "1970-01-01T00:00:00.000+00:00"},
+        {"UTC0", -1, "1969-12-31T23:59:59.999+00:00"},
+        {"UTC0", 981173106007, "2001-02-03T04:05:06.007+00:00"},
+        {"<-0930>9:30", 981173106070, "2001-02-02T18:35:06.070-09:30"},
+    };
+    for (const auto& c : kCases) {
+        const InZone zone(c.zone);
+        EXPECT_EQ(IsoTime(WallClock::time_point{std::chrono::milliseconds(c.ms)}), c.text)
+            << c.zone << " " << c.ms;
+    }
+}
+
 TEST(ReadingText, AStateIsAStringAndItsValueNull) {
     const InZone zone("UTC0");
     EXPECT_EQ(JsonLine(Overload()),
