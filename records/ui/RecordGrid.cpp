@@ -224,6 +224,10 @@ void RecordGrid::SetUpRowScrolling() {
     connect(rowsBar_, &QScrollBar::valueChanged, window_, &RowWindow::SetFirst);
     connect(window_, &RowWindow::Moved, this, &RecordGrid::WindowMoved);
     connect(window_, &RowWindow::Shifted, this, &RecordGrid::ShiftShownRows);
+    connect(window_, &RowWindow::Moved, this, [this] {
+        view_->LayOutPendingRows();
+        fixed_->LayOutPendingRows();
+    });
     WindowMoved();
 }
 

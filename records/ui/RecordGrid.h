@@ -41,6 +41,9 @@ public:
 
     // Lays the view out again (its titles changed height).
     void Relayout() { updateGeometries(); }
+    // Runs a layout Qt put off for new or removed rows now, so that the
+    // rows repaint with the rest of the reading, not in a pass of their own.
+    void LayOutPendingRows() { executeDelayedItemsLayout(); }
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
