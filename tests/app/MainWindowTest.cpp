@@ -491,6 +491,12 @@ protected:
 
     ConsoleWindow& window() { return *window_; }
 
+    bool StartStreaming(int rows) {
+        Start();
+        window().actConnExecute();
+        return ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= rows; });
+    }
+
     std::unique_ptr<app::VirtualDevices> devices_;
     std::unique_ptr<ConsoleWindow> window_;
 };
@@ -526,30 +532,22 @@ TEST_F(BriskWindow, StreamingRepaintsTheRowScrollBarAlone) {
 }
 
 TEST_F(BriskWindow, OneReadingPaintsTheWindowInOnePass) {
-    Start();
-    window().actConnExecute();
-    ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= 2; }));
+    ASSERT_TRUE(StartStreaming(2));
     ExpectOnePaintPassPerReading(window());
 }
 
 TEST_F(BriskWindow, NothingPaintsWhileTheWindowIsMinimisedOrHidden) {
-    Start();
-    window().actConnExecute();
-    ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= 2; }));
+    ASSERT_TRUE(StartStreaming(2));
     ExpectNothingPaintsWhileAway(window());
 }
 
 TEST_F(BriskWindow, TheChartTitleStaysWhileStreaming) {
-    Start();
-    window().actConnExecute();
-    ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= 2; }));
+    ASSERT_TRUE(StartStreaming(2));
     ExpectTheChartTitleStaysWhileStreaming(window());
 }
 
 TEST_F(BriskWindow, TheScreenMatchesAFreshPaintWhileStreaming) {
-    Start();
-    window().actConnExecute();
-    ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= 2; }));
+    ASSERT_TRUE(StartStreaming(2));
     ExpectTheScreenMatchesAFreshPaintWhileStreaming(window());
 }
 
