@@ -15,17 +15,33 @@ RepaintThrottle::RepaintThrottle(QWidget* window, std::chrono::milliseconds inte
 }
 
 bool RepaintThrottle::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != window_ || event->type() != QEvent::UpdateRequest) return false;
+    if (watched != window_) return false;
+    if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Show) {
+        if (pending_ && !Suspended()) Release();
+        return false;
+    }
+    if (event->type() != QEvent::UpdateRequest) return false;
+    if (Suspended()) {
+        ++held_;
+        pending_ = true;
+        return true;
+    }
     const auto elapsed = std::chrono::milliseconds(
         sinceLastPaint_.isValid() ? sinceLastPaint_.elapsed() : interval_.count());
     if (elapsed >= interval_) {
         sinceLastPaint_.start();
+        pending_ = false;
         ++painted_;
         return false;
     }
     ++held_;
+    pending_ = true;
     if (!release_.isActive()) release_.start(interval_ - elapsed);
     return true;
+}
+
+bool RepaintThrottle::Suspended() const {
+    return window_->isMinimized() || !window_->isVisible();
 }
 
 void RepaintThrottle::Release() {

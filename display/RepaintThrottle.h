@@ -8,6 +8,9 @@
 // Qt asks a top-level window to paint by posting it one UpdateRequest and
 // posts no other until that one is served; the throttle keeps a request that
 // comes too early and posts it again when the interval is over.
+//
+// A minimised window paints nothing: its request is kept, the dirty region
+// grows, and the window paints it in one pass when it is shown again.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -35,12 +38,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool Suspended() const;
     void Release();
 
     QWidget* window_;
     std::chrono::milliseconds interval_;
     QElapsedTimer sinceLastPaint_;
     QTimer release_;
+    bool pending_ = false;
     int painted_ = 0;
     int held_ = 0;
 };

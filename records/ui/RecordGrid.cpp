@@ -115,6 +115,10 @@ RecordGrid::RecordGrid(RecordTable& table, std::span<const GridColumn> columns, 
     setFocusProxy(view_);
 }
 
+QScrollBar* RecordGrid::RowScrollBar() const {
+    return rowsBar_;
+}
+
 QTableView* RecordGrid::View() const {
     return view_;
 }
@@ -224,6 +228,10 @@ void RecordGrid::SetUpRowScrolling() {
     connect(rowsBar_, &QScrollBar::valueChanged, window_, &RowWindow::SetFirst);
     connect(window_, &RowWindow::Moved, this, &RecordGrid::WindowMoved);
     connect(window_, &RowWindow::Shifted, this, &RecordGrid::ShiftShownRows);
+    connect(window_, &RowWindow::Moved, this, [this] {
+        view_->LayOutPendingRows();
+        fixed_->LayOutPendingRows();
+    });
     WindowMoved();
 }
 
@@ -246,9 +254,7 @@ void RecordGrid::LayOut() {
 // --- rows ---------------------------------------------------------------------------------
 
 void RecordGrid::WindowMoved() {
-    rowsBar_->setPageStep(window_->VisibleRows());
-    rowsBar_->setRange(0, window_->LastFirst());
-    rowsBar_->setValue(window_->First());
+    rowsBar_->SetSpan(window_->VisibleRows(), window_->LastFirst(), window_->First());
     if (currentRow_ >= window_->SourceRows()) currentRow_ = -1;
     RestoreSelection();
 }

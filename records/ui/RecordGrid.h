@@ -26,6 +26,7 @@ namespace ohmwise::records::ui {
 
 class RecordGrid;
 class RowIndicatorHeader;
+class RowsScrollBar;
 
 // The keys' cursor moves, as the grid handles them.
 enum class GridMove { Up, Down, PageUp, PageDown, Home, End, Left, Right, Next, Previous };
@@ -41,6 +42,9 @@ public:
 
     // Lays the view out again (its titles changed height).
     void Relayout() { updateGeometries(); }
+    // Runs a layout Qt put off for new or removed rows now, so that the
+    // rows repaint with the rest of the reading, not in a pass of their own.
+    void LayOutPendingRows() { executeDelayedItemsLayout(); }
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -89,7 +93,7 @@ public:
 
     QTableView* View() const;
     QTableView* FixedColumnsView() const;
-    QScrollBar* RowScrollBar() const { return rowsBar_; }
+    QScrollBar* RowScrollBar() const;
     RowWindow* Window() const { return window_; }
     TwoLevelHeader* TitleHeader() const { return titles_; }
     RowIndicatorHeader* RowIndicator() const { return indicator_; }
@@ -128,7 +132,7 @@ private:
     TwoLevelHeader* titles_ = nullptr;
     TwoLevelHeader* fixedTitles_ = nullptr;
     RowIndicatorHeader* indicator_ = nullptr;
-    QScrollBar* rowsBar_ = nullptr;
+    RowsScrollBar* rowsBar_ = nullptr;
     QWidget* barTop_ = nullptr;     // beside the titles
     QWidget* barBottom_ = nullptr;  // beside the sideways scroll bar
     int currentRow_ = -1;

@@ -31,19 +31,35 @@ void RowsScrollBar::sliderChange(SliderChange change) {
         this,
         [this] {
             checkPending_ = false;
-            const Drawn look = Look();
-            if (look == drawn_) return;
-            // A handle that moved along the groove repaints where it was
-            // and where it is; the arrows change only at either end.
-            if (look.atMinimum == drawn_.atMinimum && look.atMaximum == drawn_.atMaximum &&
-                !drawn_.handle.isEmpty()) {
-                update(QRegion(drawn_.handle.adjusted(0, -kHandleReach, 0, kHandleReach)) +
-                       look.handle.adjusted(0, -kHandleReach, 0, kHandleReach));
-            } else {
-                update();
-            }
+            UpdateWhatMoved();
         },
         Qt::QueuedConnection);
+}
+
+void RowsScrollBar::SetSpan(int pageStep, int maximum, int value) {
+    // A check already posted looks later; the changes below post none, and
+    // a grid that moves its rows from within setValue comes back here.
+    const bool posted = checkPending_;
+    checkPending_ = true;
+    setPageStep(pageStep);
+    setRange(0, maximum);
+    setValue(value);
+    checkPending_ = posted;
+    if (!posted) UpdateWhatMoved();
+}
+
+void RowsScrollBar::UpdateWhatMoved() {
+    const Drawn look = Look();
+    if (look == drawn_) return;
+    // A handle that moved along the groove repaints where it was and where
+    // it is; the arrows change only at either end.
+    if (look.atMinimum == drawn_.atMinimum && look.atMaximum == drawn_.atMaximum &&
+        !drawn_.handle.isEmpty()) {
+        update(QRegion(drawn_.handle.adjusted(0, -kHandleReach, 0, kHandleReach)) +
+               look.handle.adjusted(0, -kHandleReach, 0, kHandleReach));
+    } else {
+        update();
+    }
 }
 
 // The style fills the groove as tall as the bar with a gradient, and Qt

@@ -4,7 +4,8 @@
 // repaints only when what it draws moved (the handle, or the ends that grey
 // out its arrows). The grid sets the range and then the value, and between
 // the two the handle sits elsewhere, so the look is compared once both have
-// landed.
+// landed: at once when the grid hands all three over together (a reading
+// posts no event of its own for the bar), in a posted check otherwise.
 //
 // The style paints every pixel of the bar, so the widgets behind it need not
 // be painted first: eight of them, each a fill as tall as the grid. Polishing
@@ -20,6 +21,9 @@ class RowsScrollBar : public QScrollBar {
 public:
     using QScrollBar::QScrollBar;
 
+    // The page, the range from 0 and the value, then one look at what moved.
+    void SetSpan(int pageStep, int maximum, int value);
+
 protected:
     bool event(QEvent* event) override;
     void sliderChange(SliderChange change) override;
@@ -34,6 +38,7 @@ private:
     };
 
     Drawn Look() const;
+    void UpdateWhatMoved();
 
     Drawn drawn_;
     bool checkPending_ = false;

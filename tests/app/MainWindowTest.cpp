@@ -38,6 +38,7 @@
 #include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/PaintPasses.h"
 #include "tests/support/PaintedArea.h"
 #include "tests/support/ScreenCheck.h"
 #include "tests/support/SocketCables.h"
@@ -302,6 +303,54 @@ void ExpectTheScreenMatchesAFreshPaintWhileStreaming(ConsoleWindow& window) {
     EXPECT_EQ(compared, 3);
 }
 
+// One reading moves the panel's value, the bar graph, the grid's new row and
+// the chart's newest point: all of it reaches the screen in one paint pass
+// of the window, one flush, not one per widget. Counted while the grid
+// fills (its views lay their rows out anew) and once it is full (its rows
+// move up).
+void ExpectOnePaintPassPerReading(ConsoleWindow& window) {
+    const auto rowCount = [&window] { return window.DM().cdsRecords.RowCount(); };
+    auto* grid = window.findChild<records::ui::RecordGrid*>("DBGridEh1");
+    ASSERT_NE(grid, nullptr);
+    const auto first = rowCount();
+    ASSERT_LT(first, grid->Window()->VisibleRows());
+    ASSERT_TRUE(ProcessUntil([&] { return rowCount() > first; }));
+    support::PaintPasses passes(&window);
+    const auto from = rowCount();
+    const auto until = grid->Window()->VisibleRows() + 5;
+    ASSERT_TRUE(ProcessUntil([&] { return rowCount() >= until; }));
+    // The pass of the reading that ended the wait may still be on its way.
+    const auto readings = static_cast<int>(rowCount() - from);
+    QString widgets;
+    for (auto it = passes.PaintsByWidget().begin(); it != passes.PaintsByWidget().end(); ++it)
+        widgets += QString(" %1:%2").arg(it.key()).arg(it.value());
+    EXPECT_GE(passes.Passes(), readings - 1) << qPrintable(widgets);
+    EXPECT_LE(passes.Passes(), readings) << qPrintable(widgets);
+    EXPECT_GE(passes.PaintsByWidget().value("lblMainValue"), 1) << qPrintable(widgets);
+}
+
+// Minimised or hidden, the window paints nothing while the readings go on
+// into the table; shown again, it shows all that came in meanwhile (what
+// the screen shows equals a fresh painting of the window).
+void ExpectNothingPaintsWhileAway(ConsoleWindow& window) {
+    const auto rowCount = [&window] { return window.DM().cdsRecords.RowCount(); };
+    for (const bool minimise : {true, false}) {
+        SCOPED_TRACE(minimise ? "minimised" : "hidden");
+        support::PaintPasses passes(&window);
+        if (minimise) {
+            window.showMinimized();
+        } else {
+            window.hide();
+        }
+        const auto before = rowCount();
+        ASSERT_TRUE(ProcessUntil([&] { return rowCount() >= before + 5; }));
+        EXPECT_EQ(passes.Paints(), 0) << "rows " << before << " to " << rowCount();
+        window.showNormal();
+        ASSERT_TRUE(ProcessUntil([&] { return passes.Paints() > 0; }));
+        ExpectTheScreenMatchesAFreshPaintWhileStreaming(window);
+    }
+}
+
 class DemoWindow : public MainWindow {
 protected:
     DemoWindow() {
@@ -349,6 +398,16 @@ TEST_F(DemoWindow, ConnectFillsThePanelTheGridAndTheChart) {
 TEST_F(DemoWindow, StreamingRepaintsTheRowScrollBarAlone) {
     ASSERT_TRUE(ConnectAndStream(3));
     ExpectTheRowScrollBarPaintsAlone(window());
+}
+
+TEST_F(DemoWindow, OneReadingPaintsTheWindowInOnePass) {
+    ASSERT_TRUE(ConnectAndStream(2));
+    ExpectOnePaintPassPerReading(window());
+}
+
+TEST_F(DemoWindow, NothingPaintsWhileTheWindowIsMinimisedOrHidden) {
+    ASSERT_TRUE(ConnectAndStream(2));
+    ExpectNothingPaintsWhileAway(window());
 }
 
 TEST_F(DemoWindow, TheChartTitleStaysWhileStreaming) {
@@ -432,6 +491,12 @@ protected:
 
     ConsoleWindow& window() { return *window_; }
 
+    bool StartStreaming(int rows) {
+        Start();
+        window().actConnExecute();
+        return ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= rows; });
+    }
+
     std::unique_ptr<app::VirtualDevices> devices_;
     std::unique_ptr<ConsoleWindow> window_;
 };
@@ -466,17 +531,23 @@ TEST_F(BriskWindow, StreamingRepaintsTheRowScrollBarAlone) {
     ExpectTheRowScrollBarPaintsAlone(window());
 }
 
+TEST_F(BriskWindow, OneReadingPaintsTheWindowInOnePass) {
+    ASSERT_TRUE(StartStreaming(2));
+    ExpectOnePaintPassPerReading(window());
+}
+
+TEST_F(BriskWindow, NothingPaintsWhileTheWindowIsMinimisedOrHidden) {
+    ASSERT_TRUE(StartStreaming(2));
+    ExpectNothingPaintsWhileAway(window());
+}
+
 TEST_F(BriskWindow, TheChartTitleStaysWhileStreaming) {
-    Start();
-    window().actConnExecute();
-    ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= 2; }));
+    ASSERT_TRUE(StartStreaming(2));
     ExpectTheChartTitleStaysWhileStreaming(window());
 }
 
 TEST_F(BriskWindow, TheScreenMatchesAFreshPaintWhileStreaming) {
-    Start();
-    window().actConnExecute();
-    ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= 2; }));
+    ASSERT_TRUE(StartStreaming(2));
     ExpectTheScreenMatchesAFreshPaintWhileStreaming(window());
 }
 
