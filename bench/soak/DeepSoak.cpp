@@ -13,11 +13,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/Console.h"
+#include "bench/soak/ProcessStatus.h"
 #include "records/RecordJournal.h"
 #include "records/RecordTable.h"
 #include "sim/StandInMeter.h"
@@ -25,21 +25,9 @@
 namespace {
 
 using namespace ohmwise;
+using bench::StatusKib;
 using Clock = std::chrono::steady_clock;
 using Frame = std::vector<uint8_t>;
-
-long StatusKib(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word) {
-        if (word == key) {
-            long kib = 0;
-            status >> kib;
-            return kib;
-        }
-    }
-    return 0;
-}
 
 // Live-reading frames (code 02) of the stand-in meter, cut out of what it
 // transmits as its clock runs:

@@ -18,12 +18,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "app/uMain.h"
+#include "bench/soak/ProcessStatus.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
@@ -35,6 +35,7 @@
 namespace {
 
 using namespace ohmwise;
+using bench::StatusKib;
 using ohmwise::app::testing::ConsoleWindow;
 using Clock = std::chrono::steady_clock;
 
@@ -82,19 +83,6 @@ private:
     mutable std::mutex mutex_;
     int64_t sent_ = 0;
 };
-
-long StatusKib(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word) {
-        if (word == key) {
-            long kib = 0;
-            status >> kib;
-            return kib;
-        }
-    }
-    return 0;
-}
 
 // The longest time the main thread did not come back to its event loop,
 // seen by a timer that wants to run every few milliseconds. On a loaded

@@ -48,7 +48,6 @@ inline Bytes Hex(std::string_view text) {
     return bytes;
 }
 
-
 inline void ProcessFor(std::chrono::milliseconds time) {
     ProcessUntil([] { return false; }, time);
 }
@@ -104,6 +103,17 @@ public:
 private:
     std::string folder_;
     std::filesystem::path path_;
+};
+
+// The five numeric edit items of the ribbon, with the tab each sits on.
+struct RibbonEdit {
+    const char* tab;
+    const char* item;
+};
+inline constexpr RibbonEdit kRibbonEdits[] = {
+    {"tabRelative_ValueSet", "cxedtRelValue"}, {"dxRibbon1Tab1", "cxBarEditItem1"},
+    {"dxRibbon1Tab1", "cxBarEditItem2"},       {"dxtabReadDelete", "cxEdtReadIndex"},
+    {"dxtabReadDelete", "cxEdtDelIndex"},
 };
 
 class MeterWindow : public ::testing::Test {

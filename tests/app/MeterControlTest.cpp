@@ -168,15 +168,7 @@ void PressAsX11(QWidget& window, Qt::Key key, const QString& text,
 
 TEST_F(MeterWindow, NavigationAndEditingKeysWorkInEveryRibbonEdit) {
     Start();
-    const struct {
-        const char* tab;
-        const char* item;
-    } edits[] = {
-        {"tabRelative_ValueSet", "cxedtRelValue"}, {"dxRibbon1Tab1", "cxBarEditItem1"},
-        {"dxRibbon1Tab1", "cxBarEditItem2"},       {"dxtabReadDelete", "cxEdtReadIndex"},
-        {"dxtabReadDelete", "cxEdtDelIndex"},
-    };
-    for (const auto& e : edits) {
+    for (const RibbonEdit& e : kRibbonEdits) {
         Type(e.tab, e.item, "123");
         QLineEdit* editor = Editor(e.item);
         ASSERT_EQ(window().focusWidget(), editor) << e.item;

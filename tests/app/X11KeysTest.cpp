@@ -39,15 +39,7 @@ using X11Keys = MeterWindow;
 TEST_F(X11Keys, TheRibbonEditsTakeEditingKeysAndLetTabThrough) {
     Start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
-    const struct {
-        const char* tab;
-        const char* item;
-    } edits[] = {
-        {"tabRelative_ValueSet", "cxedtRelValue"}, {"dxRibbon1Tab1", "cxBarEditItem1"},
-        {"dxRibbon1Tab1", "cxBarEditItem2"},       {"dxtabReadDelete", "cxEdtReadIndex"},
-        {"dxtabReadDelete", "cxEdtDelIndex"},
-    };
-    for (const auto& e : edits) {
+    for (const RibbonEdit& e : kRibbonEdits) {
         SCOPED_TRACE(e.item);
         ShowTabOf(e.tab);
         QLineEdit* editor = Editor(e.item);
@@ -55,7 +47,8 @@ TEST_F(X11Keys, TheRibbonEditsTakeEditingKeysAndLetTabThrough) {
         editor->clear();
         editor->setFocus();
         TypeKeys(window(), "1234");
-        ASSERT_TRUE(ProcessUntil([&] { return editor->text() == "1234"; })) << editor->text().toStdString();
+        ASSERT_TRUE(ProcessUntil([&] { return editor->text() == "1234"; }))
+            << editor->text().toStdString();
 
         PressKeys(window(), {"Home", "Delete", "End", "BackSpace"});
         EXPECT_TRUE(ProcessUntil([&] { return editor->text() == "23"; }))
