@@ -5,8 +5,8 @@
 # it has made FUZZ_RUNS executions (default 10,000,000) or its coverage has
 # not grown for FUZZ_PLATEAU_SECONDS (default 600), whichever comes first.
 # Prints runs, coverage (cov = edges, ft = features), time, the second of
-# the last new coverage, why it stopped and the outcome per target; logs and
-# crash files stay under build/fuzz/long/. Targets can be named as arguments
+# the last new coverage, why it stopped (plateau, runs or time) and the
+# outcome per target; logs and crash files stay under build/fuzz/long/. Targets can be named as arguments
 # (fuzz_ini fuzz_receive_path); by default all of them run. FUZZ_MAX_SECONDS
 # also bounds each target's time, for targets too slow to reach FUZZ_RUNS in
 # the time there is; the table then says how many runs they made.
@@ -89,8 +89,11 @@ for name in "${targets[@]}"; do
     if [ "$stopped" = plateau ] && [ "$code" -eq 72 ]; then
         code=0
     fi
-    [ -n "$stopped" ] || stopped=runs
     executed=$(sed -n "s/^stat::number_of_executed_units: *\([0-9]*\).*/\1/p" "$log" | tail -n 1)
+    # Short of its runs without a plateau: FUZZ_MAX_SECONDS ended it (or a finding).
+    if [ -z "$stopped" ]; then
+        if [ "${executed:-0}" -lt "$runs" ]; then stopped=time; else stopped=runs; fi
+    fi
     read -r cov ft < <(coverage "$(grep -E '^#[0-9]+' "$log" | tail -n 1)")
     result=ok
     if [ "$code" -ne 0 ]; then
