@@ -51,23 +51,24 @@ bool StoreSeconds(std::optional<std::chrono::milliseconds>& field, const char* o
     return true;
 }
 
+// An option whose value is kept as it is given.
+template <typename Field>
+Store StoreText(Field LoggerOptions::*field) {
+    return [field](LoggerOptions& o, const std::string& v, std::string*) {
+        o.*field = v;
+        return true;
+    };
+}
+
 const std::map<std::string, Store>& ValueOptions() {
     static const std::map<std::string, Store> kOptions{
-        {"--device",
-         [](LoggerOptions& o, const std::string& v, std::string*) {
-             o.device = v;
-             return true;
-         }},
+        {"--device", StoreText(&LoggerOptions::device)},
         {"--virtual-bus",
          [](LoggerOptions& o, const std::string& v, std::string*) {
              o.launch.virtualBusSocket = v;
              return true;
          }},
-        {"--output",
-         [](LoggerOptions& o, const std::string& v, std::string*) {
-             o.output = v;
-             return true;
-         }},
+        {"--output", StoreText(&LoggerOptions::output)},
         {"--format",
          [](LoggerOptions& o, const std::string& v, std::string* e) {
              if (v == "csv") {
@@ -118,21 +119,9 @@ const std::map<std::string, Store>& ValueOptions() {
              o.hold = v == "on";
              return true;
          }},
-        {"--mqtt",
-         [](LoggerOptions& o, const std::string& v, std::string*) {
-             o.mqtt = v;
-             return true;
-         }},
-        {"--mqtt-user",
-         [](LoggerOptions& o, const std::string& v, std::string*) {
-             o.mqttUser = v;
-             return true;
-         }},
-        {"--mqtt-password-file",
-         [](LoggerOptions& o, const std::string& v, std::string*) {
-             o.mqttPasswordFile = v;
-             return true;
-         }},
+        {"--mqtt", StoreText(&LoggerOptions::mqtt)},
+        {"--mqtt-user", StoreText(&LoggerOptions::mqttUser)},
+        {"--mqtt-password-file", StoreText(&LoggerOptions::mqttPasswordFile)},
         // For tests and demonstrations: the demo meter's pace.
         {"--demo-period",
          [](LoggerOptions& o, const std::string& v, std::string* e) {
