@@ -64,6 +64,14 @@ void ReceivePump::EnableFrameTimer(bool on) {
     }
 }
 
+void ReceivePump::TakeWaitingFrames() {
+    while (!assembler_.FReciveSL.Empty()) {
+        const int before = assembler_.FReciveSL.Count();
+        tmr1Timer();
+        if (assembler_.FReciveSL.Count() == before) return;  // no whole frame yet
+    }
+}
+
 void ReceivePump::tmr1Timer() {
     if (assembler_.FReciveSL.Empty()) return;
     state_.ClearValues();

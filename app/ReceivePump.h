@@ -24,6 +24,9 @@ public:
     void OnChunk(const uint8_t* data, int32_t length);
     // One frame tick: takes at most one frame out of the queue and dispatches it.
     void tmr1Timer();
+    // For a reader on this thread, with the frame timer off: takes every
+    // whole frame waiting now.
+    void TakeWaitingFrames();
     // Frames are taken only while enabled (from "Conn" on).
     void EnableFrameTimer(bool on);
     bool FrameTimerEnabled() const { return enabled_; }

@@ -23,6 +23,8 @@ constexpr int kHoldPresses = 3;
 constexpr int kLookForCableMs = 250;
 constexpr auto kProgressEvery = std::chrono::milliseconds(200);
 constexpr auto kPublisherPatience = std::chrono::milliseconds(3000);
+// How long the reads pause after the chip refused one.
+constexpr int kRefusedReadPauseMs = 10;
 
 bool SameCable(const transport::THIDDeviceInfo& a, const transport::THIDDeviceInfo& b) {
     if (!a.SerialNumber.empty() && a.SerialNumber == b.SerialNumber && a.Model == b.Model)
@@ -90,6 +92,12 @@ MeterLogger::MeterLogger(const LoggerOptions& options, std::function<void(int st
           [this](const uint8_t* data, int32_t length) { return selector_.Write(data, length); },
           [this] { return selector_.Actived(); }),
       progress_(::isatty(STDERR_FILENO) == 1) {
+    // The logger reads on its own thread, between turns of its event loop:
+    // a reading then costs one wake-up, where a read thread would add its
+    // hand-over (waking this thread, then being woken back).
+    selector_.FAutoRead = false;
+    readTurn_.setSingleShot(true);
+    connect(&readTurn_, &QTimer::timeout, this, [this] { ReadTurn(); });
     selector_.OnReadyRead = [this](const uint8_t* data, int32_t length) {
         pump_.OnChunk(data, length);
     };
@@ -159,7 +167,7 @@ bool MeterLogger::Start(const transport::THIDDeviceInfo& cable,
     publisher_ = std::move(publisher);
     SendCommands();
     commands_.btnContinDataClick();
-    pump_.EnableFrameTimer(true);
+    StartReading();
     if (options_.duration) durationTimer_.start(*options_.duration);
     return true;
 }
@@ -202,7 +210,7 @@ bool MeterLogger::HoldSettled() {
     if (holdPresses_ > 0 && now - holdPressed_ < kHoldPatience) return false;
     if (holdPresses_ >= kHoldPresses) {
         Say("the meter does not switch Hold " + std::string(*options_.hold ? "on" : "off"));
-        QTimer::singleShot(0, this, [this] { Stop(kExitFailure); });
+        StopSoon(kExitFailure);
         holdPresses_ = -1;
         return false;
     }
@@ -219,8 +227,16 @@ bool MeterLogger::Keep(const decode::TakenReading& taken) {
     return true;
 }
 
+// Out of the decoders' call; the frames taken in the same turn after it are
+// left alone.
+void MeterLogger::StopSoon(int status) {
+    if (stopping_) return;
+    stopping_ = true;
+    QTimer::singleShot(0, this, [this, status] { Stop(status); });
+}
+
 void MeterLogger::OnReading(const decode::TakenReading& taken) {
-    if (stopped_ || (options_.count && number_ >= *options_.count)) return;
+    if (stopped_ || stopping_ || (options_.count && number_ >= *options_.count)) return;
     if (!HoldSettled() || !Keep(taken)) {
         // A reading left out here is no reading a repeat is measured against:
         // --skip-repeat compares with the last one logged.
@@ -232,19 +248,19 @@ void MeterLogger::OnReading(const decode::TakenReading& taken) {
     const bool csv = options_.format == OutputFormat::Csv;
     if (number_ == 1 && csv && output_->Empty() && !output_->WriteLine(publish::CsvHeader())) {
         Say("cannot write the readings");
-        QTimer::singleShot(0, this, [this] { Stop(kExitFailure); });
+        StopSoon(kExitFailure);
         return;
     }
     const std::string json = publish::JsonLine(reading);
     if (!output_->WriteLine(csv ? publish::CsvLine(reading) : json)) {
         Say("cannot write the readings");
-        QTimer::singleShot(0, this, [this] { Stop(kExitFailure); });
+        StopSoon(kExitFailure);
         return;
     }
     if (publisher_) publisher_->Publish(json);
     ShowProgress(reading);
     if (options_.count && number_ >= *options_.count) {
-        QTimer::singleShot(0, this, [this] { Stop(kExitDone); });
+        StopSoon(kExitDone);
     }
 }
 
@@ -284,9 +300,26 @@ void MeterLogger::LookForCable() {
         lookTimer_.stop();
         Say("the cable " + cable_.DevicePath + " is back; logging goes on");
         commands_.btnContinDataClick();
-        pump_.EnableFrameTimer(true);
+        StartReading();
         return;
     }
+}
+
+void MeterLogger::StartReading() {
+    readTurn_.start(0);
+}
+
+// One read waits up to the chip's read time-out; the frames it completes
+// are taken at once, not one per frame-timer tick, since no window shows
+// them one by one.
+void MeterLogger::ReadTurn() {
+    transport::TDevice* device = selector_.Device();
+    if (stopped_ || device == nullptr || !selector_.Actived()) return;
+    const transport::TReadResult result = device->ReadAndDeliver();
+    pump_.TakeWaitingFrames();
+    // A cable that went is read again once it is back (LookForCable).
+    if (stopped_ || !selector_.Actived()) return;
+    readTurn_.start(result == transport::TReadResult::Failed ? kRefusedReadPauseMs : 0);
 }
 
 void MeterLogger::Stop(int status) {
@@ -294,11 +327,11 @@ void MeterLogger::Stop(int status) {
     stopped_ = true;
     lookTimer_.stop();
     durationTimer_.stop();
+    readTurn_.stop();
     if (selector_.Actived()) {
         commands_.btnCurentDataClick();  // the meter stops streaming
         selector_.Close();
     }
-    pump_.EnableFrameTimer(false);
     if (output_ && !output_->Flush() && status == kExitDone) {
         Say("cannot write the readings");
         status = kExitFailure;

@@ -64,6 +64,9 @@ private:
     bool Open(const transport::THIDDeviceInfo& cable);
     void CableGone();
     void LookForCable();
+    void StartReading();
+    void StopSoon(int status);
+    void ReadTurn();
     void ShowProgress(const publish::LiveReading& reading);
     void Say(const std::string& line);
 
@@ -87,6 +90,7 @@ private:
 
     transport::THIDDeviceInfo cable_;  // the cable logged from, also while it is away
     bool stopped_ = false;
+    bool stopping_ = false;  // a stop is on its way
     int64_t number_ = 0;
     std::string lastLoggedText_;  // the main value text of the last line
     std::optional<decode::WallClock::time_point> lastKept_;
@@ -94,6 +98,7 @@ private:
     std::chrono::steady_clock::time_point holdPressed_{};
     QTimer durationTimer_;
     QTimer lookTimer_;  // while the cable is away
+    QTimer readTurn_;   // the next read, between two turns of the event loop
     bool progress_ = false;
     std::chrono::steady_clock::time_point lastProgress_{};
 };

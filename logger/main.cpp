@@ -85,6 +85,9 @@ int main(int argc, char** argv) {
     // A reader that went away (ohmwise-log | head) is a write error, which
     // ends the logging the normal way, the meter's stream stopped.
     std::signal(SIGPIPE, SIG_IGN);
+    // Qt's own event dispatcher costs less a turn than the GLib one, and the
+    // logger uses nothing that needs GLib's loop.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName("ohmwise-log");
     std::unique_ptr<app::VirtualDevices> virtualDevices;

@@ -19,7 +19,8 @@ set -euo pipefail
 binary="$1" seconds="$2" warmup="$3"
 "$binary" --demo --connect >/dev/null 2>&1 &
 pid=$!
-ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+# CPU time of all its threads in nanoseconds (clock ticks are too coarse).
+ticks() { cat "/proc/$pid"/task/*/schedstat | awk '{ s += $1 } END { printf "%d\n", s }'; }
 sleep "$warmup"
 start=$(ticks)
 began=$(date +%s.%N)
@@ -29,7 +30,7 @@ ended=$(date +%s.%N)
 peak=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
 kill "$pid"
 wait "$pid" 2>/dev/null || true
-hz=$(getconf CLK_TCK)
+hz=1000000000
 awk -v t="$((end - start))" -v hz="$hz" -v a="$began" -v b="$ended" -v rss="$peak" \
     'BEGIN { printf "%.2f %d\n", 100 * t / hz / (b - a), rss }'
 SCRIPT

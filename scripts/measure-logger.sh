@@ -60,7 +60,9 @@ run() {
         meter_pid=$!
         exec 3>"$work/meter-input"
     fi
-    ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+    # CPU time of all its threads in nanoseconds (clock ticks are too coarse
+    # for a process that uses a few milliseconds a second).
+    ticks() { cat "/proc/$pid"/task/*/schedstat | awk '{ s += $1 } END { printf "%d\n", s }'; }
     lines() { wc -l <"$output" 2>/dev/null || echo 0; }
     sleep "$warmup"
     local start first began end last ended peak
@@ -78,7 +80,7 @@ run() {
         exec 3>&-
         wait "$meter_pid" 2>/dev/null || true
     fi
-    awk -v t="$((end - start))" -v hz="$(getconf CLK_TCK)" -v a="$began" -v b="$ended" \
+    awk -v t="$((end - start))" -v hz=1000000000 -v a="$began" -v b="$ended" \
         -v n="$((last - first))" -v rss="$peak" \
         'BEGIN { printf "%.3f %.1f %d\n", 100 * t / hz / (b - a), 1e6 * t / hz / (n > 0 ? n : 1), rss }'
 }

@@ -199,6 +199,18 @@ bool TDevice::ReadOnce() {
     return ReadStep() == TReadResult::Data;
 }
 
+TReadResult TDevice::ReadAndDeliver() {
+    const TReadResult result = ReadStep();
+    if (result == TReadResult::Data) {
+        ++delivering_;
+        DoReadyRead(FReadBuff.Data.data(), static_cast<int32_t>(FReadBuff.Len));
+        --delivering_;
+    } else if (result == TReadResult::Gone) {
+        ReadReportedGone();
+    }
+    return result;
+}
+
 bool TDevice::Write(const uint8_t* Data, int32_t Len) {
     if (!Actived() || !ChipOpen() || Len < 0 || (Data == nullptr && Len > 0)) return false;
     return WriteChip(Data, Len);

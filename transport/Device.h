@@ -91,6 +91,10 @@ public:
     virtual bool SetPortConfig(uint32_t Baudrate, uint32_t ReadTimeout, uint32_t WriteTimeout) = 0;
     // One blocking read into FReadBuff; True when at least one byte arrived.
     bool ReadOnce();
+    // For an owner that reads on its own thread (AutoRead off): one blocking
+    // read, handled as the read thread handles its reads. A chunk goes to
+    // OnReadyRead; a device that is gone is closed and reported removed.
+    TReadResult ReadAndDeliver();
     virtual bool MatchVidPid(const THIDDeviceInfo& info) const;
     virtual bool AcceptDevice(const THIDDeviceInfo& info);
     virtual bool IsActiveDevice(const THIDDeviceInfo& info) const;

@@ -268,6 +268,21 @@ HidUartStatus HidUart_Read(HidUartDevice device, uint8_t* buffer, uint32_t numBy
             status = kHidUartReadError;
             break;
         }
+        // No report carries more than 63 bytes: the read sleeps through the
+        // reports that cannot complete it yet, and wakes once for them all
+        // (at the time-out, at a meter's pace).
+        const size_t reportsNeeded =
+            (numBytesToRead - got + kMaxDataPerReport - 1) / kMaxDataPerReport;
+        const hid::HidError waited =
+            open->bus->AwaitInput(open->handle, reportsNeeded, Left(deadline));
+        if (waited == hid::HidError::Gone) {
+            status = kHidUartDeviceNotFound;
+            break;
+        }
+        if (waited != hid::HidError::None && waited != hid::HidError::TimedOut) {
+            status = kHidUartReadError;
+            break;
+        }
         uint8_t report[kDataReportLength];
         const auto result = open->bus->Read(open->handle, report, Left(deadline));
         if (result.error == hid::HidError::TimedOut) {

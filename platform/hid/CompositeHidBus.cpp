@@ -60,6 +60,12 @@ IoResult CompositeHidBus::Read(int handle, std::span<uint8_t> report,
     return owner ? owner->Read(handle, report, timeout) : IoResult::Fail(HidError::InvalidHandle);
 }
 
+HidError CompositeHidBus::AwaitInput(int handle, size_t reports,
+                                     std::chrono::milliseconds timeout) {
+    auto owner = Owner(handle);
+    return owner ? owner->AwaitInput(handle, reports, timeout) : HidError::InvalidHandle;
+}
+
 IoResult CompositeHidBus::Write(int handle, std::span<const uint8_t> report,
                                 std::chrono::milliseconds timeout) {
     auto owner = Owner(handle);

@@ -26,6 +26,7 @@ public:
     HidError GetInfo(int handle, DeviceInfo* info) override;
     IoResult Read(int handle, std::span<uint8_t> report,
                   std::chrono::milliseconds timeout) override;
+    HidError AwaitInput(int handle, size_t reports, std::chrono::milliseconds timeout) override;
     IoResult Write(int handle, std::span<const uint8_t> report,
                    std::chrono::milliseconds timeout) override;
     IoResult GetFeature(int handle, std::span<uint8_t> report) override;

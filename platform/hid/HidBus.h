@@ -62,6 +62,19 @@ public:
     virtual IoResult Read(int handle, std::span<uint8_t> report,
                           std::chrono::milliseconds timeout) = 0;
 
+    // Waits up to `timeout` until at least `reports` input reports are
+    // queued on the handle, taking none of them, so that a reader that needs
+    // several sleeps through their arrival instead of waking for each one.
+    // None when they wait, TimedOut when fewer came; Gone, Cancelled and
+    // InvalidHandle as for Read. A bus that cannot count its queue returns
+    // None at once, and the reads that follow wait as usual.
+    virtual HidError AwaitInput(int handle, size_t reports, std::chrono::milliseconds timeout) {
+        (void)handle;
+        (void)reports;
+        (void)timeout;
+        return HidError::None;
+    }
+
     // Sends one output report on the interrupt path; TimedOut when the
     // device has not taken it within `timeout`.
     virtual IoResult Write(int handle, std::span<const uint8_t> report,

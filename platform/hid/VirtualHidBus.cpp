@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <utility>
@@ -62,6 +63,15 @@ struct VirtualDevice::Handle {
     bool closed = false;
     bool gone = false;
     uint64_t cancelGeneration = 0;
+    // Who waits for input: a report wakes a read, but a waiter for several
+    // only once that many are queued.
+    int readers = 0;
+    int batchWaiters = 0;
+    size_t batchTarget = SIZE_MAX;  // the smallest count a batch waiter wants
+
+    bool WakesAWaiter() const {
+        return readers > 0 || (batchWaiters > 0 && queue.size() >= batchTarget);
+    }
 };
 
 struct VirtualDevice::Core {
@@ -87,6 +97,7 @@ bool VirtualDevice::QueueInput(std::span<const uint8_t> report) {
     for (const auto& weak : handles_) {
         auto handle = weak.lock();
         if (!handle) continue;
+        bool wake = false;
         {
             std::lock_guard handleLock(handle->mutex);
             if (handle->closed) continue;
@@ -95,10 +106,11 @@ bool VirtualDevice::QueueInput(std::span<const uint8_t> report) {
                 continue;
             }
             handle->queue.emplace_back(report.begin(), report.end());
+            wake = handle->WakesAWaiter();
         }
         // Woken outside the handle's lock, a reader takes the report at once
         // instead of waking only to wait for the lock a second time.
-        handle->arrived.notify_all();
+        if (wake) handle->arrived.notify_all();
     }
     return true;
 }
@@ -305,10 +317,17 @@ IoResult VirtualHidBus::Read(int handle, std::span<uint8_t> report,
         std::chrono::steady_clock::now() + std::max(timeout, std::chrono::milliseconds(0));
     std::unique_lock lock(state->mutex);
     const uint64_t generation = state->cancelGeneration;
-    state->arrived.wait_until(lock, deadline, [&] {
+    const auto ready = [&] {
         return state->closed || state->gone || state->cancelGeneration != generation ||
                !state->queue.empty();
-    });
+    };
+    // A wait whose time is up already would still sleep until its timer
+    // fires: a context switch for nothing.
+    if (timeout > std::chrono::milliseconds(0) && !ready()) {
+        ++state->readers;
+        state->arrived.wait_until(lock, deadline, ready);
+        --state->readers;
+    }
     if (state->closed) return IoResult::Fail(HidError::InvalidHandle);
     if (state->gone) return IoResult::Fail(HidError::Gone);
     if (state->cancelGeneration != generation) return IoResult::Fail(HidError::Cancelled);
@@ -318,6 +337,38 @@ IoResult VirtualHidBus::Read(int handle, std::span<uint8_t> report,
     const size_t count = std::min(next.size(), report.size());
     std::copy_n(next.begin(), count, report.begin());
     return IoResult::Done(count);
+}
+
+HidError VirtualHidBus::AwaitInput(int handle, size_t reports,
+                                   std::chrono::milliseconds timeout) {
+    auto state = Find(handle);
+    if (!state) return HidError::InvalidHandle;
+    VirtualDevice& device = *state->device;
+    if (device.Plugged()) {
+        std::lock_guard lock(device.behaviourMutex_);
+        device.behaviour_->BeforeRead();
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::max(timeout, std::chrono::milliseconds(0));
+    std::unique_lock lock(state->mutex);
+    // A full queue takes no more reports: waiting for more would only wait
+    // out the time.
+    const size_t wanted = std::clamp<size_t>(reports, 1, state->limit);
+    const uint64_t generation = state->cancelGeneration;
+    const auto ready = [&] {
+        return state->closed || state->gone || state->cancelGeneration != generation ||
+               state->queue.size() >= wanted;
+    };
+    if (timeout > std::chrono::milliseconds(0) && !ready()) {
+        ++state->batchWaiters;
+        state->batchTarget = std::min(state->batchTarget, wanted);
+        state->arrived.wait_until(lock, deadline, ready);
+        if (--state->batchWaiters == 0) state->batchTarget = SIZE_MAX;
+    }
+    if (state->closed) return HidError::InvalidHandle;
+    if (state->gone) return HidError::Gone;
+    if (state->cancelGeneration != generation) return HidError::Cancelled;
+    return state->queue.size() >= wanted ? HidError::None : HidError::TimedOut;
 }
 
 template <typename Call>

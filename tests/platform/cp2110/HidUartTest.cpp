@@ -372,6 +372,45 @@ TEST_F(HidUartTest, UnplugMidReadFailsEveryCallWithoutCrashing) {
     EXPECT_EQ(HidUart_Write(device, &byte, 1, &count), kHidUartInvalidDeviceObject);
 }
 
+// A read that needs several reports sleeps through the first ones and
+// ends as the report that completes it arrives, long before its time-out.
+TEST_F(HidUartTest, AReadEndsWithTheReportThatCompletesIt) {
+    const struct {
+        const char* name;
+        std::vector<size_t> reports;  // data bytes of each report, in order
+    } cases[] = {
+        {"full reports", {63, 37}},
+        {"short reports", {40, 40, 40}},
+    };
+    for (const auto& c : cases) {
+        AddChip();
+        HidUartDevice device = OpenAt9600(3'600'000);
+        auto read = std::async(std::launch::async, [&] {
+            Bytes buffer(100);
+            uint32_t count = 0;
+            const HidUartStatus status = HidUart_Read(device, buffer.data(), 100, &count);
+            return std::make_pair(status, Bytes(buffer.begin(), buffer.begin() + count));
+        });
+        std::this_thread::sleep_for(20ms);
+        Bytes sent;
+        for (const size_t length : c.reports) {
+            Bytes report{static_cast<uint8_t>(length)};
+            for (size_t i = 0; i < length; ++i) {
+                report.push_back(static_cast<uint8_t>(sent.size()));
+                sent.push_back(report.back());
+            }
+            ASSERT_TRUE(chips_.back()->Device()->QueueInput(report)) << c.name;
+        }
+        ASSERT_EQ(read.wait_for(kGuard), std::future_status::ready) << c.name;
+        const auto [status, got] = read.get();
+        EXPECT_EQ(status, kHidUartSuccess) << c.name;
+        EXPECT_EQ(got, Bytes(sent.begin(), sent.begin() + 100)) << c.name;
+        HidUart_Close(device);
+        Forget(device);
+        chips_.back()->Unplug();
+    }
+}
+
 TEST_F(HidUartTest, CloseAndCancelEndAWaitingRead) {
     AddChip();
     HidUartDevice device = OpenAt9600(3'600'000);

@@ -360,6 +360,79 @@ TEST_F(VirtualBusTest, CancelEndsTheWaitingReadOnly) {
     EXPECT_EQ(ReadOne(handle, 100ms), (Bytes{0x01, 1, 2, 3}));
 }
 
+// A reader that needs several reports sleeps until that many are queued;
+// a plain read waiting beside it still takes the first report that comes.
+TEST_F(VirtualBusTest, AwaitingSeveralReportsReturnsOnceThatManyWait) {
+    auto device = bus.Plug(Spec(), nullptr);
+    const int batchHandle = bus.Open(device->Path());
+    const int plainHandle = bus.Open(device->Path());
+    auto batch = std::async(std::launch::async,
+                            [&] { return bus.AwaitInput(batchHandle, 3, kForever); });
+    auto plain = std::async(std::launch::async, [&] {
+        Bytes report(8);
+        return bus.Read(plainHandle, report, kForever).error;
+    });
+    std::this_thread::sleep_for(20ms);
+    device->QueueInput(Bytes{0x01, 1, 2, 3});
+    ASSERT_EQ(plain.wait_for(kWakeGuard), std::future_status::ready);
+    EXPECT_EQ(plain.get(), HidError::None);
+    device->QueueInput(Bytes{0x01, 4, 5, 6});
+    EXPECT_NE(batch.wait_for(50ms), std::future_status::ready) << "two of three reports";
+    device->QueueInput(Bytes{0x01, 7, 8, 9});
+    ASSERT_EQ(batch.wait_for(kWakeGuard), std::future_status::ready);
+    EXPECT_EQ(batch.get(), HidError::None);
+    for (const Bytes& expected : {Bytes{0x01, 1, 2, 3}, Bytes{0x01, 4, 5, 6}, Bytes{0x01, 7, 8, 9}})
+        EXPECT_EQ(ReadOne(batchHandle), expected) << "the wait takes no report";
+    EXPECT_EQ(bus.AwaitInput(batchHandle, 1, 10ms), HidError::TimedOut);
+    device->QueueInput(Bytes{0x01, 1, 1, 1});
+    EXPECT_EQ(bus.AwaitInput(batchHandle, 2, 10ms), HidError::TimedOut) << "one of two";
+    EXPECT_EQ(bus.AwaitInput(batchHandle, 1, 0ms), HidError::None);
+    EXPECT_EQ(bus.AwaitInput(-1, 1, 0ms), HidError::InvalidHandle);
+}
+
+TEST_F(VirtualBusTest, WhatEndsAReadEndsAWaitForSeveralReports) {
+    const struct {
+        const char* name;
+        std::function<void(VirtualDevice&, int)> end;
+        HidError expected;
+    } cases[] = {
+        {"unplugged", [](VirtualDevice& device, int) { device.Unplug(); }, HidError::Gone},
+        {"closed", [this](VirtualDevice&, int handle) { bus.Close(handle); },
+         HidError::InvalidHandle},
+        {"cancelled", [this](VirtualDevice&, int handle) { bus.CancelIo(handle); },
+         HidError::Cancelled},
+    };
+    for (const auto& c : cases) {
+        auto device = bus.Plug(Spec(0x1234, 0x5678, c.name), nullptr);
+        const int handle = bus.Open(device->Path());
+        auto waiter =
+            std::async(std::launch::async, [&] { return bus.AwaitInput(handle, 5, kForever); });
+        std::this_thread::sleep_for(20ms);
+        device->QueueInput(Bytes{0x01, 1, 2, 3});
+        // A cancel reaches only a wait under way: repeat until it has ended.
+        do {
+            c.end(*device, handle);
+        } while (waiter.wait_for(5ms) != std::future_status::ready);
+        EXPECT_EQ(waiter.get(), c.expected) << c.name;
+        device->Unplug();
+        bus.Close(handle);
+    }
+}
+
+// A full queue takes no more reports, so a wait for more than it holds
+// ends when it is full.
+TEST(VirtualBusLimit, AWaitForMoreThanTheQueueHoldsEndsWhenItIsFull) {
+    VirtualHidBus bus(VirtualHidBus::Options{.inputQueueLimit = 2});
+    auto device = bus.Plug(Spec(), nullptr);
+    const int handle = bus.Open(device->Path());
+    auto waiter = std::async(std::launch::async, [&] { return bus.AwaitInput(handle, 10, kForever); });
+    std::this_thread::sleep_for(20ms);
+    device->QueueInput(Bytes{0x01, 1, 2, 3});
+    device->QueueInput(Bytes{0x01, 4, 5, 6});
+    ASSERT_EQ(waiter.wait_for(kWakeGuard), std::future_status::ready);
+    EXPECT_EQ(waiter.get(), HidError::None);
+}
+
 TEST_F(VirtualBusTest, UnknownHandlesFailCleanly) {
     Bytes report(8);
     DeviceInfo info;
