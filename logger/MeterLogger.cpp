@@ -25,6 +25,8 @@ constexpr auto kProgressEvery = std::chrono::milliseconds(200);
 constexpr auto kPublisherPatience = std::chrono::milliseconds(3000);
 // How long the reads pause after the chip refused one.
 constexpr int kRefusedReadPauseMs = 10;
+// How long the reads go on between two turns of the event loop.
+constexpr auto kReadsPerTurn = std::chrono::milliseconds(200);
 
 bool SameCable(const transport::THIDDeviceInfo& a, const transport::THIDDeviceInfo& b) {
     if (!a.SerialNumber.empty() && a.SerialNumber == b.SerialNumber && a.Model == b.Model)
@@ -309,14 +311,21 @@ void MeterLogger::StartReading() {
     readTurn_.start(0);
 }
 
-// One read waits up to the chip's read time-out; the frames it completes
+// Each read waits up to the chip's read time-out; the frames it completes
 // are taken at once, not one per frame-timer tick, since no window shows
-// them one by one.
+// them one by one. A turn of the event loop costs about a third of an idle
+// read, so the reads go on for a while before the loop sees its timers,
+// signals and notices again.
 void MeterLogger::ReadTurn() {
-    transport::TDevice* device = selector_.Device();
-    if (stopped_ || device == nullptr || !selector_.Actived()) return;
-    const transport::TReadResult result = device->ReadAndDeliver();
-    pump_.TakeWaitingFrames();
+    const auto turnEnds = std::chrono::steady_clock::now() + kReadsPerTurn;
+    transport::TReadResult result = transport::TReadResult::Nothing;
+    while (!stopped_ && !stopping_ && selector_.Actived() && selector_.Device() != nullptr) {
+        result = selector_.Device()->ReadAndDeliver();
+        pump_.TakeWaitingFrames();
+        if (result == transport::TReadResult::Failed ||
+            std::chrono::steady_clock::now() >= turnEnds)
+            break;
+    }
     // A cable that went is read again once it is back (LookForCable).
     if (stopped_ || !selector_.Actived()) return;
     readTurn_.start(result == transport::TReadResult::Failed ? kRefusedReadPauseMs : 0);

@@ -17,10 +17,11 @@ runs="${2:-3}"
 warmup="${3:-3}"
 binary="${OHMWISE_LOG:-$PWD/build/release/logger/ohmwise-log}"
 meter="$(dirname "$binary")/../sim/device/ohmwise-virtual-meter"
+wake_cost="$PWD/build/release/bench/wakecost/ohmwise_wake_cost"
 if [ -z "${OHMWISE_NO_BUILD:-}" ] && [ -z "${OHMWISE_LOG:-}" ]; then
     scripts/setup-debian.sh
     cmake --preset release >/dev/null
-    cmake --build build/release --target ohmwise-log ohmwise-virtual-meter >/dev/null
+    cmake --build build/release --target ohmwise-log ohmwise-virtual-meter ohmwise_wake_cost >/dev/null
 fi
 
 work=$(mktemp -d)
@@ -105,3 +106,9 @@ measure() {
 measure "demo meter inside, to a file"
 measure "meter in its own process, to a file" socket
 measure "meter in its own process, to a file and MQTT" socket --mqtt "mqtt://127.0.0.1:$port/measure"
+# The floor under the figures above: a reading costs at least one wake-up
+# of the logger (and, with the meter in its own process, one of the thread
+# that takes its reports off the socket).
+if [ -x "$wake_cost" ]; then
+    printf "this machine: %s\n" "$("$wake_cost" 100)"
+fi
