@@ -303,35 +303,56 @@ HidError VirtualHidBus::GetInfo(int handle, DeviceInfo* info) {
     return HidError::None;
 }
 
+// Lets the device queue what is due by now, then waits up to `timeout`
+// until `wanted` reports are queued on the handle, or it is closed, gone or
+// cancelled. A batch waiter is woken only once that many have come. `lock`
+// holds the handle's lock on return.
+HidError VirtualHidBus::WaitForReports(VirtualDevice::Handle& state, size_t wanted, bool batch,
+                                       std::chrono::milliseconds timeout,
+                                       std::unique_lock<std::mutex>& lock) {
+    VirtualDevice& device = *state.device;
+    if (device.Plugged()) {
+        std::lock_guard behaviourLock(device.behaviourMutex_);
+        device.behaviour_->BeforeRead();
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::max(timeout, std::chrono::milliseconds(0));
+    lock = std::unique_lock(state.mutex);
+    const uint64_t generation = state.cancelGeneration;
+    const auto ready = [&] {
+        return state.closed || state.gone || state.cancelGeneration != generation ||
+               state.queue.size() >= wanted;
+    };
+    // A wait whose time is up already would still sleep until its timer
+    // fires: a context switch for nothing.
+    if (timeout > std::chrono::milliseconds(0) && !ready()) {
+        if (batch) {
+            ++state.batchWaiters;
+            state.batchTarget = std::min(state.batchTarget, wanted);
+        } else {
+            ++state.readers;
+        }
+        state.arrived.wait_until(lock, deadline, ready);
+        if (!batch) {
+            --state.readers;
+        } else if (--state.batchWaiters == 0) {
+            state.batchTarget = SIZE_MAX;
+        }
+    }
+    if (state.closed) return HidError::InvalidHandle;
+    if (state.gone) return HidError::Gone;
+    if (state.cancelGeneration != generation) return HidError::Cancelled;
+    return state.queue.size() >= wanted ? HidError::None : HidError::TimedOut;
+}
+
 IoResult VirtualHidBus::Read(int handle, std::span<uint8_t> report,
                              std::chrono::milliseconds timeout) {
     auto state = Find(handle);
     if (!state) return IoResult::Fail(HidError::InvalidHandle);
     if (report.empty()) return IoResult::Fail(HidError::InvalidArgument);
-    VirtualDevice& device = *state->device;
-    if (device.Plugged()) {
-        std::lock_guard lock(device.behaviourMutex_);
-        device.behaviour_->BeforeRead();
-    }
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::max(timeout, std::chrono::milliseconds(0));
-    std::unique_lock lock(state->mutex);
-    const uint64_t generation = state->cancelGeneration;
-    const auto ready = [&] {
-        return state->closed || state->gone || state->cancelGeneration != generation ||
-               !state->queue.empty();
-    };
-    // A wait whose time is up already would still sleep until its timer
-    // fires: a context switch for nothing.
-    if (timeout > std::chrono::milliseconds(0) && !ready()) {
-        ++state->readers;
-        state->arrived.wait_until(lock, deadline, ready);
-        --state->readers;
-    }
-    if (state->closed) return IoResult::Fail(HidError::InvalidHandle);
-    if (state->gone) return IoResult::Fail(HidError::Gone);
-    if (state->cancelGeneration != generation) return IoResult::Fail(HidError::Cancelled);
-    if (state->queue.empty()) return IoResult::Fail(HidError::TimedOut);
+    std::unique_lock<std::mutex> lock;
+    const HidError waited = WaitForReports(*state, 1, false, timeout, lock);
+    if (waited != HidError::None) return IoResult::Fail(waited);
     const std::vector<uint8_t> next = std::move(state->queue.front());
     state->queue.pop_front();
     const size_t count = std::min(next.size(), report.size());
@@ -343,32 +364,11 @@ HidError VirtualHidBus::AwaitInput(int handle, size_t reports,
                                    std::chrono::milliseconds timeout) {
     auto state = Find(handle);
     if (!state) return HidError::InvalidHandle;
-    VirtualDevice& device = *state->device;
-    if (device.Plugged()) {
-        std::lock_guard lock(device.behaviourMutex_);
-        device.behaviour_->BeforeRead();
-    }
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::max(timeout, std::chrono::milliseconds(0));
-    std::unique_lock lock(state->mutex);
     // A full queue takes no more reports: waiting for more would only wait
     // out the time.
     const size_t wanted = std::clamp<size_t>(reports, 1, state->limit);
-    const uint64_t generation = state->cancelGeneration;
-    const auto ready = [&] {
-        return state->closed || state->gone || state->cancelGeneration != generation ||
-               state->queue.size() >= wanted;
-    };
-    if (timeout > std::chrono::milliseconds(0) && !ready()) {
-        ++state->batchWaiters;
-        state->batchTarget = std::min(state->batchTarget, wanted);
-        state->arrived.wait_until(lock, deadline, ready);
-        if (--state->batchWaiters == 0) state->batchTarget = SIZE_MAX;
-    }
-    if (state->closed) return HidError::InvalidHandle;
-    if (state->gone) return HidError::Gone;
-    if (state->cancelGeneration != generation) return HidError::Cancelled;
-    return state->queue.size() >= wanted ? HidError::None : HidError::TimedOut;
+    std::unique_lock<std::mutex> lock;
+    return WaitForReports(*state, wanted, true, timeout, lock);
 }
 
 template <typename Call>

@@ -151,6 +151,8 @@ public:
 
 private:
     std::shared_ptr<VirtualDevice::Handle> Find(int handle) const;
+    HidError WaitForReports(VirtualDevice::Handle& state, size_t wanted, bool batch,
+                            std::chrono::milliseconds timeout, std::unique_lock<std::mutex>& lock);
 
     template <typename Call>
     IoResult CallBehaviour(int handle, Call call);
