@@ -319,7 +319,7 @@ void MeterLogger::StartReading() {
 void MeterLogger::ReadTurn() {
     const auto turnEnds = std::chrono::steady_clock::now() + kReadsPerTurn;
     transport::TReadResult result = transport::TReadResult::Nothing;
-    while (!stopped_ && !stopping_ && selector_.Actived() && selector_.Device() != nullptr) {
+    while (!stopped_ && !stopping_ && selector_.Actived()) {
         result = selector_.Device()->ReadAndDeliver();
         pump_.TakeWaitingFrames();
         if (result == transport::TReadResult::Failed ||

@@ -103,17 +103,12 @@ void TReadThread::SyncReadyRead() {
     // A hand-over served after Terminate (by the wait in the destructor)
     // must not reach a device that may be gone by then.
     if (Terminated()) return;
-    ++FDevice->delivering_;
-    FDevice->DoReadyRead(FDevice->FReadBuff.Data.data(),
-                         static_cast<int32_t>(FDevice->FReadBuff.Len));
-    --FDevice->delivering_;
+    FDevice->Deliver(TReadResult::Data);
 }
 
 void TReadThread::SyncGone() {
     if (Terminated()) return;
-    ++FDevice->delivering_;
-    FDevice->ReadReportedGone();
-    --FDevice->delivering_;
+    FDevice->Deliver(TReadResult::Gone);
 }
 
 // --- TDevice -------------------------------------------------------------------
@@ -201,14 +196,19 @@ bool TDevice::ReadOnce() {
 
 TReadResult TDevice::ReadAndDeliver() {
     const TReadResult result = ReadStep();
+    Deliver(result);
+    return result;
+}
+
+void TDevice::Deliver(TReadResult result) {
+    if (result != TReadResult::Data && result != TReadResult::Gone) return;
+    ++delivering_;
     if (result == TReadResult::Data) {
-        ++delivering_;
         DoReadyRead(FReadBuff.Data.data(), static_cast<int32_t>(FReadBuff.Len));
-        --delivering_;
-    } else if (result == TReadResult::Gone) {
+    } else {
         ReadReportedGone();
     }
-    return result;
+    --delivering_;
 }
 
 bool TDevice::Write(const uint8_t* Data, int32_t Len) {

@@ -168,6 +168,9 @@ private:
     void StopReadThread();
     // A read said the device is gone: handled as its removal notice.
     void ReadReportedGone();
+    // What a read brought, on the owner's thread: a chunk to OnReadyRead, a
+    // device that is gone to ReadReportedGone.
+    void Deliver(TReadResult result);
 
     int delivering_ = 0;
     bool closing_ = false;

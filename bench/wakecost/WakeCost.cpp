@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
     taker.join();
     const double handOver = (CpuMicroseconds() - start) / rounds;
 
-    std::printf("one timed wake-up: %.1f us of CPU; a wake-up that wakes a second thread: %.1f us\n",
-                alone, handOver);
+    std::printf(
+        "one timed wake-up: %.1f us of CPU; a wake-up that wakes a second thread: %.1f us\n", alone,
+        handOver);
     return 0;
 }

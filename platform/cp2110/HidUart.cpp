@@ -164,6 +164,20 @@ void CancelUntilLocked(OpenDevice& open, Lock& lock) {
     }
 }
 
+// What the library says of a read that the bus ended with `error`.
+HidUartStatus ReadStatusOf(hid::HidError error) {
+    switch (error) {
+        case hid::HidError::None:
+            return kHidUartSuccess;
+        case hid::HidError::TimedOut:
+            return kHidUartReadTimedOut;
+        case hid::HidError::Gone:
+            return kHidUartDeviceNotFound;
+        default:
+            return kHidUartReadError;
+    }
+}
+
 std::chrono::milliseconds Left(std::chrono::steady_clock::time_point deadline) {
     return std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(
                              deadline - std::chrono::steady_clock::now()));
@@ -275,26 +289,16 @@ HidUartStatus HidUart_Read(HidUartDevice device, uint8_t* buffer, uint32_t numBy
             (numBytesToRead - got + kMaxDataPerReport - 1) / kMaxDataPerReport;
         const hid::HidError waited =
             open->bus->AwaitInput(open->handle, reportsNeeded, Left(deadline));
-        if (waited == hid::HidError::Gone) {
-            status = kHidUartDeviceNotFound;
-            break;
-        }
+        // Fewer reports by the time-out are still taken; the read after them
+        // times out.
         if (waited != hid::HidError::None && waited != hid::HidError::TimedOut) {
-            status = kHidUartReadError;
+            status = ReadStatusOf(waited);
             break;
         }
         uint8_t report[kDataReportLength];
         const auto result = open->bus->Read(open->handle, report, Left(deadline));
-        if (result.error == hid::HidError::TimedOut) {
-            status = kHidUartReadTimedOut;
-            break;
-        }
-        if (result.error == hid::HidError::Gone) {
-            status = kHidUartDeviceNotFound;
-            break;
-        }
         if (!result.ok()) {
-            status = kHidUartReadError;
+            status = ReadStatusOf(result.error);
             break;
         }
         got += TakeReport(std::span(report, result.count), buffer + got, numBytesToRead - got,

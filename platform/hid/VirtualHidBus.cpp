@@ -360,8 +360,7 @@ IoResult VirtualHidBus::Read(int handle, std::span<uint8_t> report,
     return IoResult::Done(count);
 }
 
-HidError VirtualHidBus::AwaitInput(int handle, size_t reports,
-                                   std::chrono::milliseconds timeout) {
+HidError VirtualHidBus::AwaitInput(int handle, size_t reports, std::chrono::milliseconds timeout) {
     auto state = Find(handle);
     if (!state) return HidError::InvalidHandle;
     // A full queue takes no more reports: waiting for more would only wait

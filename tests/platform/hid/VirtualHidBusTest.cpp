@@ -3,8 +3,8 @@
 
 #include <functional>
 #include <future>
-#include <utility>
 #include <thread>
+#include <utility>
 
 #include "platform/hid/CompositeHidBus.h"
 #include "platform/hid/ProcessBus.h"
@@ -322,8 +322,9 @@ TEST_F(VirtualBusTest, StalledWritesTimeOutAndWakeWhenTheStallEnds) {
     };
     for (const auto& c : cases) {
         device->StallWrites(true);
-        auto writer = std::async(std::launch::async,
-                                 [&] { return bus.Write(handle, Bytes{0x01, 2}, kForever).error; });
+        auto writer = std::async(std::launch::async, [&] {
+            return bus.Write(handle, Bytes{0x01, 2}, kForever).error;
+        });
         std::this_thread::sleep_for(20ms);
         c.release();
         ASSERT_EQ(writer.wait_for(kWakeGuard), std::future_status::ready) << c.name;
@@ -366,8 +367,8 @@ TEST_F(VirtualBusTest, AwaitingSeveralReportsReturnsOnceThatManyWait) {
     auto device = bus.Plug(Spec(), nullptr);
     const int batchHandle = bus.Open(device->Path());
     const int plainHandle = bus.Open(device->Path());
-    auto batch = std::async(std::launch::async,
-                            [&] { return bus.AwaitInput(batchHandle, 3, kForever); });
+    auto batch =
+        std::async(std::launch::async, [&] { return bus.AwaitInput(batchHandle, 3, kForever); });
     auto plain = std::async(std::launch::async, [&] {
         Bytes report(8);
         return bus.Read(plainHandle, report, kForever).error;
@@ -425,7 +426,8 @@ TEST(VirtualBusLimit, AWaitForMoreThanTheQueueHoldsEndsWhenItIsFull) {
     VirtualHidBus bus(VirtualHidBus::Options{.inputQueueLimit = 2});
     auto device = bus.Plug(Spec(), nullptr);
     const int handle = bus.Open(device->Path());
-    auto waiter = std::async(std::launch::async, [&] { return bus.AwaitInput(handle, 10, kForever); });
+    auto waiter =
+        std::async(std::launch::async, [&] { return bus.AwaitInput(handle, 10, kForever); });
     std::this_thread::sleep_for(20ms);
     device->QueueInput(Bytes{0x01, 1, 2, 3});
     device->QueueInput(Bytes{0x01, 4, 5, 6});
