@@ -58,16 +58,12 @@ bool ReadingOutput::WriteLine(const std::string& line) {
         std::fputc('\n', file_) == EOF) {
         return false;
     }
-    if (!dirty_) {
-        dirty_ = true;
-        flushTimer_.start();
-    }
+    if (!flushTimer_.isActive()) flushTimer_.start();
     return true;
 }
 
 bool ReadingOutput::Flush() {
     flushTimer_.stop();
-    dirty_ = false;
     if (std::fflush(file_) != 0) failed_ = true;
     return !failed_;
 }

@@ -32,7 +32,6 @@ private:
     std::FILE* file_;
     bool owned_;
     bool empty_;
-    bool dirty_ = false;
     bool failed_ = false;
     QTimer flushTimer_;
 };
