@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <ctime>
 
-#include "control/CommandCatalogue.h"
 #include "control/ParameterFrames.h"
 #include "platform/AsciiCase.h"
 #include "publish/ReadingText.h"
