@@ -93,8 +93,9 @@ const std::map<std::string, Store>& ValueOptions() {
                        std::string* e) { return StoreSeconds(o.every, "--every", v, e); }},
         {"--function",
          [](LoggerOptions& o, const std::string& v, std::string* e) {
-             if (FunctionButtonFor(v, e).empty()) return false;
-             o.function = v;
+             std::string button = FunctionButtonFor(v, e);
+             if (button.empty()) return false;
+             o.function = std::move(button);
              return true;
          }},
         {"--range",

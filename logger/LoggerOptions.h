@@ -25,7 +25,7 @@ struct LoggerOptions {
     std::optional<std::chrono::milliseconds> duration;
     std::optional<std::chrono::milliseconds> every;
     bool skipRepeat = false;
-    std::optional<std::string> function;  // a function button's name
+    std::optional<std::string> function;  // the name of the function button --function names
     std::optional<int> range;             // 0: automatic
     std::optional<bool> hold;
     bool clock = false;

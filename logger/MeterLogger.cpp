@@ -178,10 +178,7 @@ void MeterLogger::SendCommands() {
         if (!selector_.Write(frame.data(), static_cast<int32_t>(frame.size())))
             Say("a command did not reach the cable");
     };
-    if (options_.function) {
-        std::string unused;
-        (void)commands_.FunctionButtonClick(FunctionButtonFor(*options_.function, &unused));
-    }
+    if (options_.function) (void)commands_.FunctionButtonClick(*options_.function);
     if (options_.range) {
         if (*options_.range == 0) {
             commands_.btnRange_AutoModelClick();

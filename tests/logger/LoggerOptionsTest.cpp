@@ -16,7 +16,7 @@ std::optional<LoggerOptions> Parse(std::vector<std::string> arguments,
 TEST(LoggerOptions, ValuesInEitherFormReachTheOptions) {
     const auto options = Parse({"--demo=brisk", "--duration=1.5", "--every", "0.25", "--count", "7",
                                 "--format=jsonl", "--range", "AUTO", "--hold", "off", "--device",
-                                "SER1", "--demo-period", "5"});
+                                "SER1", "--demo-period", "5", "--function", "vac+dc"});
     ASSERT_TRUE(options);
     EXPECT_TRUE(options->launch.demo);
     EXPECT_EQ(options->launch.demoCables, app::DemoCables::Brisk);
@@ -28,6 +28,7 @@ TEST(LoggerOptions, ValuesInEitherFormReachTheOptions) {
     EXPECT_EQ(options->hold, false);
     EXPECT_EQ(options->device, "SER1");
     EXPECT_EQ(options->launch.demoStreamPeriod, std::chrono::milliseconds(5));
+    EXPECT_EQ(options->function, "DP3_VADC");  // the button, not the text typed
 }
 
 TEST(LoggerOptions, ASwitchTakesNoValue) {
