@@ -36,6 +36,8 @@ bool ParseProductOption(const QStringList& arguments, int& i, LaunchOptions& opt
     return true;
 }
 
+}  // namespace
+
 std::optional<DemoCables> DemoCablesOf(const QString& argument) {
     static const struct {
         const char* argument;
@@ -51,8 +53,6 @@ std::optional<DemoCables> DemoCablesOf(const QString& argument) {
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 QString UsageText() {
     return "Usage: ohmwise [OPTION]...\n"

@@ -33,6 +33,10 @@ struct LaunchOptions {
     bool version = false;
 };
 
+// The simulated cables a --demo form asks for ("--demo", "--demo=cp2110",
+// "--demo=brisk", "--demo=both"); none for any other argument.
+std::optional<DemoCables> DemoCablesOf(const QString& argument);
+
 // What --help and --version print.
 QString UsageText();
 QString VersionText();

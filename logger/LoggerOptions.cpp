@@ -150,16 +150,12 @@ const std::map<std::string, bool LoggerOptions::*>& Switches() {
     return kSwitches;
 }
 
+// The logger logs from one cable: it has no --demo=both.
 bool ParseDemo(const std::string& argument, LoggerOptions& options) {
-    static const std::map<std::string, app::DemoCables> kForms{
-        {"--demo", app::DemoCables::Cp2110},
-        {"--demo=cp2110", app::DemoCables::Cp2110},
-        {"--demo=brisk", app::DemoCables::Brisk},
-    };
-    const auto form = kForms.find(argument);
-    if (form == kForms.end()) return false;
+    const auto cables = app::DemoCablesOf(QString::fromStdString(argument));
+    if (!cables || *cables == app::DemoCables::Both) return false;
     options.launch.demo = true;
-    options.launch.demoCables = form->second;
+    options.launch.demoCables = *cables;
     return true;
 }
 
