@@ -51,4 +51,12 @@ inline constexpr std::array<FunctionButtonInfo, 28> kFunctionButtons{{
     {"DP9_btnPluseO", "PLUSE_O", "DP9_uA", 0x1D, 90},
 }};
 
+// A button's caption without the spaces that centre some captions ("   ℃   ").
+constexpr std::string_view UnpaddedCaption(const FunctionButtonInfo& button) {
+    std::string_view caption = button.caption;
+    while (!caption.empty() && caption.front() == ' ') caption.remove_prefix(1);
+    while (!caption.empty() && caption.back() == ' ') caption.remove_suffix(1);
+    return caption;
+}
+
 }  // namespace ohmwise::decode

@@ -32,12 +32,6 @@ std::optional<std::chrono::milliseconds> SecondsOf(const std::string& text) {
     return std::chrono::milliseconds(std::max<int64_t>(1, std::llround(seconds * 1000)));
 }
 
-std::string Trimmed(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return std::string(text);
-}
-
 // Options that take a value: how each stores it.
 using Store =
     std::function<bool(LoggerOptions& options, const std::string& value, std::string* error)>;
@@ -167,7 +161,7 @@ std::string FunctionButtonFor(const std::string& name, std::string* error) {
     std::string alternatives;
     for (const decode::FunctionButtonInfo& button : decode::kFunctionButtons) {
         if (platform::EqualsIgnoringAsciiCase(button.name, name)) return std::string(button.name);
-        if (platform::EqualsIgnoringAsciiCase(Trimmed(button.caption), name)) {
+        if (platform::EqualsIgnoringAsciiCase(decode::UnpaddedCaption(button), name)) {
             found = button.name;
             alternatives += (matches++ ? " or " : "") + std::string(button.name);
         }

@@ -8,12 +8,6 @@ namespace ohmwise::publish {
 
 namespace {
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
-
 // The decoders keep "F*_dot" as a decimal count; a frame may carry nonsense.
 int32_t DecimalsOf(int32_t dot) {
     return std::clamp(dot, 0, 9);
@@ -23,7 +17,7 @@ int32_t DecimalsOf(int32_t dot) {
 
 std::string_view FunctionName(int32_t measureCode) {
     for (const decode::FunctionButtonInfo& button : decode::kFunctionButtons) {
-        if (button.functionCode == measureCode) return Trimmed(button.caption);
+        if (button.functionCode == measureCode) return decode::UnpaddedCaption(button);
     }
     return {};
 }
