@@ -81,7 +81,9 @@ MeterLogger::MeterLogger(const LoggerOptions& options, std::function<void(int st
           .ribbon = ribbon_,
           .records = *records_,
           .trend = *trend_,
-          .skipRepeat = [this] { return options_.skipRepeat; },
+          // --skip-repeat is the logger's own (OnReading): it compares with
+          // the last reading logged, not the last one taken.
+          .skipRepeat = {},
           .locale = {},
           .clock = {},
           .localTime = {},
@@ -235,12 +237,12 @@ void MeterLogger::StopSoon(int status) {
 
 void MeterLogger::OnReading(const decode::TakenReading& taken) {
     if (stopped_ || stopping_ || (options_.count && number_ >= *options_.count)) return;
-    if (!HoldSettled() || !Keep(taken)) {
-        // A reading left out here is no reading a repeat is measured against:
-        // --skip-repeat compares with the last one logged.
-        state_.FOldMainValueStr = lastLoggedText_;
+    // --skip-repeat compares with the last reading logged: one that Hold or
+    // --every leaves out is none a repeat is measured against.
+    if (options_.skipRepeat &&
+        platform::EqualsIgnoringAsciiCase(state_.FMainValueStr, lastLoggedText_))
         return;
-    }
+    if (!HoldSettled() || !Keep(taken)) return;
     lastLoggedText_ = state_.FMainValueStr;
     const publish::LiveReading reading = publish::ReadingOf(state_, taken, ++number_);
     const bool csv = options_.format == OutputFormat::Csv;
