@@ -19,6 +19,7 @@ constexpr size_t kFlagHold = 7;
 // already on their way do not show it), and how often it is pressed.
 constexpr auto kHoldPatience = std::chrono::milliseconds(1500);
 constexpr int kHoldPresses = 3;
+constexpr int kWaitForCableMs = 100;
 constexpr int kLookForCableMs = 250;
 constexpr auto kProgressEvery = std::chrono::milliseconds(200);
 constexpr auto kPublisherPatience = std::chrono::milliseconds(3000);
@@ -111,6 +112,8 @@ MeterLogger::MeterLogger(const LoggerOptions& options, std::function<void(int st
     };
     durationTimer_.setSingleShot(true);
     connect(&durationTimer_, &QTimer::timeout, this, [this] { Stop(kExitDone); });
+    waitTimer_.setInterval(kWaitForCableMs);
+    connect(&waitTimer_, &QTimer::timeout, this, [this] { LookForFirstCable(); });
     lookTimer_.setInterval(kLookForCableMs);
     connect(&lookTimer_, &QTimer::timeout, this, [this] { LookForCable(); });
 }
@@ -149,6 +152,21 @@ transport::THIDDeviceInfo MeterLogger::ChooseCable(std::string* error, int* stat
                  " cables are plugged in: choose one with --device (see --list)";
     }
     return {};
+}
+
+void MeterLogger::WaitForCable(
+    std::function<void(const transport::THIDDeviceInfo& cable)> arrived) {
+    cableArrived_ = std::move(arrived);
+    waitTimer_.start();
+}
+
+void MeterLogger::LookForFirstCable() {
+    std::string unused;
+    int ignored = 0;
+    const auto cable = ChooseCable(&unused, &ignored);
+    if (!cable.NamesDevice()) return;
+    waitTimer_.stop();
+    cableArrived_(cable);
 }
 
 bool MeterLogger::Open(const transport::THIDDeviceInfo& cable) {
@@ -332,6 +350,7 @@ void MeterLogger::ReadTurn() {
 void MeterLogger::Stop(int status) {
     if (stopped_) return;
     stopped_ = true;
+    waitTimer_.stop();
     lookTimer_.stop();
     durationTimer_.stop();
     readTurn_.stop();

@@ -46,6 +46,9 @@ public:
     // The cable the options name; empty with the reason (and status) when none or
     // more than one fits.
     transport::THIDDeviceInfo ChooseCable(std::string* error, int* status);
+    // Looks for the cable the options name until it turns up, then hands it to
+    // `arrived`: devices of other processes come once the socket is served.
+    void WaitForCable(std::function<void(const transport::THIDDeviceInfo& cable)> arrived);
     // Opens the cable, sends the commands of the options and starts the
     // stream; the readings go to `output` and `publisher` (may be null).
     bool Start(const transport::THIDDeviceInfo& cable, std::unique_ptr<ReadingOutput> output,
@@ -63,6 +66,7 @@ private:
     void SendCommands();
     bool Open(const transport::THIDDeviceInfo& cable);
     void CableGone();
+    void LookForFirstCable();
     void LookForCable();
     void StartReading();
     void StopSoon(int status);
@@ -97,6 +101,8 @@ private:
     int holdPresses_ = 0;
     std::chrono::steady_clock::time_point holdPressed_{};
     QTimer durationTimer_;
+    QTimer waitTimer_;  // until the first cable turns up
+    std::function<void(const transport::THIDDeviceInfo&)> cableArrived_;
     QTimer lookTimer_;  // while the cable is away
     QTimer readTurn_;   // the next read, between two turns of the event loop
     bool progress_ = false;

@@ -1,6 +1,5 @@
 // ohmwise-log: the meter's live readings without a window (see UsageText).
 #include <QCoreApplication>
-#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
@@ -16,8 +15,6 @@ namespace {
 using namespace ohmwise;
 using logger::kExitFailure;
 using logger::kExitUsage;
-
-constexpr int kWaitForCableMs = 100;
 
 int Complain(int status, const std::string& line) {
     std::fprintf(stderr, "ohmwise-log: %s\n", line.c_str());
@@ -117,21 +114,13 @@ int main(int argc, char** argv) {
         if (!cable.NamesDevice() && !wait) return Complain(status, error);
         // Flushes, stops the stream, exits 0.
         app::OnQuitSignals(meterLogger, [&meterLogger] { meterLogger.Stop(logger::kExitDone); });
-        QTimer waitTimer;
         if (wait) {
             std::fprintf(stderr, "ohmwise-log: waiting for a cable on %s\n",
                          options->launch.virtualBusSocket->c_str());
-            waitTimer.setInterval(kWaitForCableMs);
-            QObject::connect(&waitTimer, &QTimer::timeout, [&] {
-                std::string unused;
-                int ignored = 0;
-                const auto arrived = meterLogger.ChooseCable(&unused, &ignored);
-                if (!arrived.NamesDevice()) return;
-                waitTimer.stop();
+            meterLogger.WaitForCable([&](const transport::THIDDeviceInfo& arrived) {
                 if (!StartLogging(meterLogger, *options, mqtt, arrived))
                     QCoreApplication::exit(kExitFailure);
             });
-            waitTimer.start();
         } else if (!StartLogging(meterLogger, *options, mqtt, cable)) {
             return kExitFailure;
         }
