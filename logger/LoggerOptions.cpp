@@ -223,14 +223,14 @@ std::optional<LoggerOptions> ParseLoggerOptions(const Arguments& arguments, std:
     LoggerOptions options;
     for (size_t i = 1; i < arguments.size(); ++i) {
         std::string argument = arguments[i];
+        // A --demo form is one word, "=" and all.
+        if (ParseDemo(argument, options)) continue;
         std::optional<std::string> inlineValue;
-        if (const size_t equals = argument.find('='); argument.starts_with("--") &&
-                                                      equals != std::string::npos &&
-                                                      !argument.starts_with("--demo")) {
+        if (const size_t equals = argument.find('=');
+            argument.starts_with("--") && equals != std::string::npos) {
             inlineValue = argument.substr(equals + 1);
             argument.resize(equals);
         }
-        if (ParseDemo(argument, options)) continue;
         if (const auto flag = Switches().find(argument); flag != Switches().end() && !inlineValue) {
             options.*(flag->second) = true;
             continue;

@@ -31,6 +31,48 @@ TEST(LoggerOptions, ValuesInEitherFormReachTheOptions) {
     EXPECT_EQ(options->function, "DP3_VADC");  // the button, not the text typed
 }
 
+// The "=" of a --demo form is part of the option; --demo-period splits like
+// any option with a value.
+TEST(LoggerOptions, DemoFormsStayWholeWhileTheDemoPeriodSplits) {
+    const struct {
+        std::vector<std::string> arguments;
+        app::DemoCables cables;
+        std::optional<int> periodMs;
+        const char* error;  // empty: taken
+    } kCases[] = {
+        {{"--demo"}, app::DemoCables::Cp2110, std::nullopt, ""},
+        {{"--demo=cp2110"}, app::DemoCables::Cp2110, std::nullopt, ""},
+        {{"--demo=brisk", "--demo-period=5"}, app::DemoCables::Brisk, 5, ""},
+        {{"--demo", "--demo-period", "7"}, app::DemoCables::Cp2110, 7, ""},
+        {{"--demo=both"}, {}, {}, "unknown option --demo=both (see --help)"},
+        {{"--demo=cp2110=x"}, {}, {}, "unknown option --demo=cp2110=x (see --help)"},
+        {{"--demo-period=0"},
+         {},
+         {},
+         "--demo-period: \"0\" is no number of milliseconds from 1 to 60000"},
+    };
+    for (const auto& c : kCases) {
+        std::string error;
+        const auto options = Parse(c.arguments, &error);
+        std::string typed;
+        for (const std::string& argument : c.arguments) typed += argument + ' ';
+        SCOPED_TRACE(typed);
+        EXPECT_EQ(error, c.error);
+        if (c.error[0] != '\0') {
+            EXPECT_FALSE(options);
+            continue;
+        }
+        ASSERT_TRUE(options);
+        EXPECT_TRUE(options->launch.demo);
+        EXPECT_EQ(options->launch.demoCables, c.cables);
+        if (c.periodMs) {
+            EXPECT_EQ(options->launch.demoStreamPeriod, std::chrono::milliseconds(*c.periodMs));
+        } else {
+            EXPECT_FALSE(options->launch.demoStreamPeriod);
+        }
+    }
+}
+
 TEST(LoggerOptions, ASwitchTakesNoValue) {
     std::string error;
     EXPECT_FALSE(Parse({"--skip-repeat=yes"}, &error));
