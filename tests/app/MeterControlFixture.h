@@ -48,10 +48,6 @@ inline Bytes Hex(std::string_view text) {
     return bytes;
 }
 
-inline void ProcessFor(std::chrono::milliseconds time) {
-    ProcessUntil([] { return false; }, time);
-}
-
 // A meter whose answers can be cut off while it still hears everything.
 class MutableLink : public sim::MeterLink {
 public:
@@ -172,7 +168,7 @@ protected:
     void Connect() {
         window().actConnExecute();
         ASSERT_EQ(window().StatusText(0), "Connected");
-        ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() > 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return window().DM().cdsRecords.RowCount() > 0; }));
     }
 
     ConsoleWindow& window() { return *window_; }
@@ -228,7 +224,7 @@ protected:
     // "Query Data Count" and its answer in the "Count:" field.
     void QueryCount(const QString& expected) {
         Click("dxtabReadDelete", "btnQueryDataCount");
-        ASSERT_TRUE(ProcessUntil([&] { return Count() == expected; })) << Count().toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return Count() == expected; })) << Count().toStdString();
     }
 
     SettingsFileScope settingsFile;

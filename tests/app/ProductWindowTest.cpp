@@ -38,7 +38,7 @@ namespace {
 
 using namespace ohmwise;
 using app::testing::OwnBus;
-using app::testing::ProcessUntil;
+using app::testing::WaitUntil;
 using ohmwise::app::testing::ConsoleWindow;
 using platform::dialogs::ScriptedDialogs;
 
@@ -211,7 +211,7 @@ TEST_F(ProductWindow, TheDemoMeterStreamsIntoTheDebugWindow) {
     auto window = MakeWindow();
     window->findChild<QToolButton*>("btnConn")->click();
     auto& debug = *window->DebugInfoFrm();
-    ASSERT_TRUE(ProcessUntil([&] { return Lines(debug, "mmo4").value(0) == "M_Code:2"; }));
+    ASSERT_TRUE(WaitUntil([&] { return Lines(debug, "mmo4").value(0) == "M_Code:2"; }));
     EXPECT_TRUE(Lines(debug, "mmo2").contains(kGoodLine));
     EXPECT_GT(Lines(debug, "mmo5").size(), 1);
     window.reset();
@@ -276,7 +276,7 @@ TEST_F(ProductWindow, AboutIsHiddenInEveryState) {
     ASSERT_NE(about, nullptr);
     EXPECT_FALSE(about->isVisible());
     window->actConnExecute();
-    ASSERT_TRUE(ProcessUntil([&] { return window->DM().cdsRecords.RowCount() > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return window->DM().cdsRecords.RowCount() > 0; }));
     EXPECT_FALSE(about->isVisible());
     window->actDisConnExecute();
     EXPECT_FALSE(about->isVisible());

@@ -52,11 +52,8 @@ using platform::dialogs::ScriptedDialogs;
 using records::RecordField;
 using records::WallClock;
 
-using ohmwise::app::testing::ProcessUntil;
-
-void Wait(std::chrono::milliseconds time) {
-    ProcessUntil([] { return false; }, time);
-}
+using ohmwise::app::testing::ProcessFor;
+using ohmwise::app::testing::WaitUntil;
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
@@ -152,26 +149,26 @@ class Streaming : public RecordFilesWindow {};
 TEST_P(Streaming, SaveAndPrintRestartTheStreamImportLeavesItPaused) {
     window().actConnExecute();
     ASSERT_TRUE(dialogs.informations.empty());
-    ASSERT_TRUE(ProcessUntil([&] { return Table().RowCount() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return Table().RowCount() >= 2; }));
 
     dialogs.fileNames.push_back(Path("live.txt"));
     Click("sbBtnSave");
     EXPECT_EQ(LastMessage(), window().Translate("Message3"));
     EXPECT_FALSE(window().State().FIsPause);
     qsizetype rows = Table().RowCount();
-    ASSERT_TRUE(ProcessUntil([&] { return Table().RowCount() > rows + 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return Table().RowCount() > rows + 1; }));
 
     dialogs.fileNames.push_back(Path("live.txt"));
     Click("spBtnImport");
     EXPECT_TRUE(window().State().FIsPause);
-    Wait(std::chrono::milliseconds(400));  // readings already under way
+    ProcessFor(std::chrono::milliseconds(400));  // readings already under way
     rows = Table().RowCount();
-    Wait(std::chrono::milliseconds(800));
+    ProcessFor(std::chrono::milliseconds(800));
     EXPECT_EQ(Table().RowCount(), rows) << "the meter still streams";
 
     Click("spBtnPrint");  // the preview is closed without printing
     EXPECT_FALSE(window().State().FIsPause);
-    EXPECT_TRUE(ProcessUntil([&] { return Table().RowCount() > rows + 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return Table().RowCount() > rows + 1; }));
 
     Click("sbBtnSave");  // cancelled
     EXPECT_FALSE(window().State().FIsPause);

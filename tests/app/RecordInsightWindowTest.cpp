@@ -52,7 +52,8 @@ namespace {
 
 using namespace ohmwise;
 using ohmwise::app::testing::ConsoleWindow;
-using ohmwise::app::testing::ProcessUntil;
+using ohmwise::app::testing::ProcessFor;
+using ohmwise::app::testing::WaitUntil;
 using records::RecordField;
 using records::ui::StatisticsStrip;
 
@@ -96,9 +97,9 @@ protected:
     // already under way arrive.
     void StreamRows(qsizetype rows) {
         window().actConnExecute();
-        ASSERT_TRUE(ProcessUntil([&] { return Table().RowCount() >= rows; }));
+        ASSERT_TRUE(WaitUntil([&] { return Table().RowCount() >= rows; }));
         Click("btnCurentData");
-        ProcessUntil([] { return false; }, std::chrono::milliseconds(500));
+        ProcessFor(std::chrono::milliseconds(500));
     }
 
     Expected FromTable() {
@@ -159,7 +160,7 @@ TEST_P(RecordInsightWindow, StatisticsStripFollowsTheStreamPageZoomAndClear) {
     const Expected expected = FromTable();
     ASSERT_GE(expected.values.size(), 2u);
     const auto count = QString::number(expected.values.size());
-    ASSERT_TRUE(ProcessUntil([&] { return Shown().contains(CountText(count)); }))
+    ASSERT_TRUE(WaitUntil([&] { return Shown().contains(CountText(count)); }))
         << Shown().toStdString();
 
     const records::RunningStatistics figures = Strip().Figures();
@@ -196,12 +197,12 @@ TEST_P(RecordInsightWindow, StatisticsStripFollowsTheStreamPageZoomAndClear) {
     }
     ASSERT_FALSE(shown.empty());
     ASSERT_LT(shown.size(), series.CurrentPagePoints().size());
-    ASSERT_TRUE(ProcessUntil([&] { return Shown().contains(CountText(shown.size())); }));
+    ASSERT_TRUE(WaitUntil([&] { return Shown().contains(CountText(shown.size())); }));
     EXPECT_EQ(Strip().Figures().Count(), int64_t(shown.size()));
 
     Strip().cbStatisticsScope->setCurrentIndex(0);
     Click("spBtnClearGrid");
-    ASSERT_TRUE(ProcessUntil([&] { return Shown().contains(CountText(0)); }));
+    ASSERT_TRUE(WaitUntil([&] { return Shown().contains(CountText(0)); }));
     EXPECT_TRUE(std::isnan(Strip().Figures().Mean()));
 }
 
@@ -241,23 +242,23 @@ TEST_P(RecordInsightWindow, LimitsMarkRowsCountThemShowOnTheLcdAndSoundOnlyWhenA
     const int outside = check();
     EXPECT_GT(outside, 0);
     EXPECT_EQ(window().Statistics().Current().OutOfLimits(), outside);
-    ASSERT_TRUE(ProcessUntil([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         return Shown().contains(Part("OutOfLimits", QString::number(outside)));
     })) << Shown().toStdString();
     EXPECT_EQ(window().LimitMark()->isVisible(), window().State().FMainValue > high);
 
     // Streaming on: the LCD marks a reading above, without a sound.
     Click("btnContinData");
-    ASSERT_TRUE(ProcessUntil([&] { return window().LimitMark()->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return window().LimitMark()->isVisible(); }));
     EXPECT_EQ(window().LimitMark()->text(), window().Translate("LimitHighMark"));
-    ASSERT_TRUE(ProcessUntil([&] { return !window().LimitMark()->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !window().LimitMark()->isVisible(); }));
     EXPECT_EQ(window().LimitSounds(), 0) << "the sound is off unless chosen";
 
     SetLimits("", highText, true);
     EXPECT_EQ(Setting("LimitSound"), "1");
-    ASSERT_TRUE(ProcessUntil([&] { return window().LimitSounds() > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return window().LimitSounds() > 0; }));
     Click("btnCurentData");
-    ProcessUntil([] { return false; }, std::chrono::milliseconds(500));
+    ProcessFor(std::chrono::milliseconds(500));
     EXPECT_EQ(window().Statistics().Current().OutOfLimits(), check());
 
     // Cleared, nothing is marked and the file says so.
