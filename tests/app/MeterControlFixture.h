@@ -112,10 +112,15 @@ inline constexpr RibbonEdit kRibbonEdits[] = {
     {"dxtabReadDelete", "cxEdtDelIndex"},
 };
 
-class MeterWindow : public ::testing::Test {
-public:
-    enum class Cable { Cp2110, Brisk };
+// The cable a window test plugs: none, or one of the two bridge chips.
+enum class Cable { None, Cp2110, Brisk };
 
+// "Cp2110", "Brisk" or "None" as the test's name.
+inline std::string CableName(const ::testing::TestParamInfo<Cable>& info) {
+    return info.param == Cable::Brisk ? "Brisk" : info.param == Cable::Cp2110 ? "Cp2110" : "None";
+}
+
+class MeterWindow : public ::testing::Test {
 protected:
     MeterWindow() {
         QApplication::setApplicationName("Orvel DM");
@@ -229,7 +234,7 @@ protected:
 
     SettingsFileScope settingsFile;
     bool debugWindow = false;  // Start() opens the debug information window too
-    Cable cable = Cable::Cp2110;
+    Cable cable = Cable::Cp2110;  // Start() plugs Cp2110 or Brisk, never none
     platform::dialogs::ScriptedDialogs dialogs;
     std::shared_ptr<platform::hid::VirtualHidBus> bus_ =
         std::make_shared<platform::hid::VirtualHidBus>();

@@ -528,13 +528,9 @@ TEST_F(MeterWindow, ReadingAndDeletingSingleRecords) {
 }
 
 // The meter-memory commands on either cable.
-class MeterWindowOnEachCable : public MeterWindow,
-                               public ::testing::WithParamInterface<MeterWindow::Cable> {};
+class MeterWindowOnEachCable : public MeterWindow, public ::testing::WithParamInterface<Cable> {};
 INSTANTIATE_TEST_SUITE_P(Cables, MeterWindowOnEachCable,
-                         ::testing::Values(MeterWindow::Cable::Cp2110, MeterWindow::Cable::Brisk),
-                         [](const auto& info) {
-                             return info.param == MeterWindow::Cable::Brisk ? "Brisk" : "Cp2110";
-                         });
+                         ::testing::Values(Cable::Cp2110, Cable::Brisk), CableName);
 
 // "Delete All Data Of Device" would lose every stored reading with one
 // click: it asks first, No by default, and sends nothing on No.

@@ -176,9 +176,7 @@ TEST_P(Streaming, SaveAndPrintRestartTheStreamImportLeavesItPaused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cables, Streaming, ::testing::Values(Cable::Cp2110, Cable::Brisk),
-                         [](const auto& info) {
-                             return info.param == Cable::Brisk ? "Brisk" : "Cp2110";
-                         });
+                         app::testing::CableName);
 
 class Files : public RecordFilesWindow {};
 
@@ -801,6 +799,6 @@ TEST_P(Files, ZoomedOutToAllPointsOneSpikeAmong100000Shows) {
     EXPECT_LE(paper.columnsAtTop, 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(NoCable, Files, ::testing::Values(Cable::None));
+INSTANTIATE_TEST_SUITE_P(NoCable, Files, ::testing::Values(Cable::None), app::testing::CableName);
 
 }  // namespace

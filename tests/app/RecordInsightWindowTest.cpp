@@ -480,9 +480,7 @@ TEST_P(RecordInsightWindow, TimeAxisPlotsReadingsAtTheirTimes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cables, RecordInsightWindow,
-                         ::testing::Values(Cable::Cp2110, Cable::Brisk), [](const auto& info) {
-                             return info.param == Cable::Brisk ? "Brisk" : "Cp2110";
-                         });
+                         ::testing::Values(Cable::Cp2110, Cable::Brisk), app::testing::CableName);
 
 }  // namespace
 namespace {
