@@ -14,7 +14,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -42,6 +41,7 @@
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/CableWindowFixture.h"
+#include "tests/app/PdfTools.h"
 #include "tests/support/ScreenCheck.h"
 
 namespace {
@@ -52,27 +52,14 @@ using platform::dialogs::ScriptedDialogs;
 using records::RecordField;
 using records::WallClock;
 
+using ohmwise::app::testing::PdfPage;
+using ohmwise::app::testing::PdfText;
 using ohmwise::app::testing::ProcessFor;
 using ohmwise::app::testing::WaitUntil;
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QString PdfText(const QString& path) {
-    QProcess pdftotext;
-    pdftotext.start("pdftotext", {"-layout", path, "-"});
-    if (!pdftotext.waitForFinished(30000)) return {};
-    return QString::fromUtf8(pdftotext.readAllStandardOutput());
-}
-
-// The first page of a PDF as pixels (pdftoppm, from the same package).
-QImage PdfPage(const QString& path, const QString& prefix) {
-    QProcess pdftoppm;
-    pdftoppm.start("pdftoppm", {"-r", "72", "-png", "-singlefile", path, prefix});
-    if (!pdftoppm.waitForFinished(30000)) return {};
-    return QImage(prefix + ".png");
 }
 
 WallClock::time_point Stamp(int day, int h, int m, int s) {

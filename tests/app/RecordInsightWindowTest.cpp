@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -47,11 +46,15 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/CableWindowFixture.h"
 #include "tests/app/MeterControlFixture.h"
+#include "tests/app/PdfTools.h"
 
 namespace {
 
 using namespace ohmwise;
 using ohmwise::app::testing::ConsoleWindow;
+using ohmwise::app::testing::PdfImageList;
+using ohmwise::app::testing::PdfText;
+using ohmwise::app::testing::PdfTextLayout;
 using ohmwise::app::testing::ProcessFor;
 using ohmwise::app::testing::WaitUntil;
 using records::RecordField;
@@ -348,11 +351,13 @@ TEST_P(RecordInsightWindow, ChartPicturesAsPngSvgAndPdf) {
     const QImage png(dir_.filePath("chart.png"), "PNG");
     ASSERT_FALSE(png.isNull());
     EXPECT_EQ(png.size(), QSize(640, 360));
+    const QColor& kSeries = records::ui::TrendChartView::kSeriesColour;
     int trace = 0;
     for (int y = 0; y < png.height(); ++y) {
         for (int x = 0; x < png.width(); ++x) {
             const QColor c = png.pixelColor(x, y);  // the series colour, smoothed
-            trace += c.red() < 100 && c.green() > 90 && c.green() < 180 && c.blue() > 200;
+            trace += c.red() < kSeries.red() + 100 && c.green() > kSeries.green() - 38 &&
+                     c.green() < kSeries.green() + 52 && c.blue() > kSeries.blue() - 55;
         }
     }
     EXPECT_GT(trace, 50) << "the trace in the series colour";
@@ -382,7 +387,7 @@ TEST_P(RecordInsightWindow, ChartPicturesAsPngSvgAndPdf) {
                             attributes.value("viewBox").toString().split(' ').value(3).toInt());
         } else if (svg.name() == u"text") {
             texts << svg.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-        } else if (svg.name() == u"polyline" && stroke == "#0080ff") {
+        } else if (svg.name() == u"polyline" && stroke == kSeries.name()) {
             lines += attributes.value("points").toString().count(',') >= 2;
         }
     }
@@ -397,17 +402,11 @@ TEST_P(RecordInsightWindow, ChartPicturesAsPngSvgAndPdf) {
     dialogs.fileNames.push_back(dir_.filePath("chart.pdf"));
     Click("spBtnSavePicture");  // no size asked: the page is the chart's
     const QString pdf = dir_.filePath("chart.pdf");
-    QProcess pdftotext;
-    pdftotext.start("pdftotext", {pdf, "-"});
-    ASSERT_TRUE(pdftotext.waitForFinished(30000));
-    const QString pdfText = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    const QString pdfText = PdfText(pdf, PdfTextLayout::Flowing);
+    ASSERT_FALSE(pdfText.isEmpty()) << "pdftotext";
     EXPECT_TRUE(pdfText.contains(chart.Title())) << pdfText.toStdString();
     EXPECT_TRUE(pdfText.contains(firstLabel)) << pdfText.toStdString();
-    QProcess pdfimages;
-    pdfimages.start("pdfimages", {"-list", pdf});
-    ASSERT_TRUE(pdfimages.waitForFinished(30000));
-    const QStringList listed =
-        QString::fromUtf8(pdfimages.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList listed = PdfImageList(pdf);
     EXPECT_EQ(listed.size(), 2) << "a header, no picture: " << listed.join("\n").toStdString();
 }
 
