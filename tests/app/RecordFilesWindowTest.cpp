@@ -111,6 +111,14 @@ protected:
     QString Field(qsizetype row, RecordField field) {
         return Table().Text(row, records::ColumnOf(field));
     }
+    // A row's eight fields before the remark as the grid holds them, "<null>" for none.
+    QStringList RowTexts(qsizetype row) {
+        QStringList fields;
+        for (int column = 0; column < 8; ++column) {
+            fields << (Table().IsNull(row, column) ? "<null>" : Table().Text(row, column));
+        }
+        return fields;
+    }
     QString LastMessage() const {
         return dialogs.informations.empty() ? QString() : dialogs.informations.back();
     }
@@ -335,11 +343,7 @@ TEST_P(Files, ImportReadsTheXmlDataPacketThatSaveWrites) {
     const qsizetype rows = Table().RowCount();
     std::vector<QStringList> before;
     for (qsizetype row = 0; row < rows; ++row) {
-        QStringList fields;
-        for (int column = 0; column < 8; ++column) {
-            fields << (Table().IsNull(row, column) ? "<null>" : Table().Text(row, column));
-        }
-        before.push_back(fields);
+        before.push_back(RowTexts(row));
     }
     const auto stampOf = [&](qsizetype row) { return Table().DateTime(row)->time_since_epoch(); };
     const auto lastStamp = stampOf(rows - 1);
@@ -353,11 +357,7 @@ TEST_P(Files, ImportReadsTheXmlDataPacketThatSaveWrites) {
     EXPECT_EQ(LastMessage(), window().Translate("Message3"));  // nothing after the save's
     ASSERT_EQ(Table().RowCount(), rows);
     for (qsizetype row = 0; row < rows; ++row) {
-        QStringList fields;
-        for (int column = 0; column < 8; ++column) {
-            fields << (Table().IsNull(row, column) ? "<null>" : Table().Text(row, column));
-        }
-        ASSERT_EQ(fields, before[static_cast<size_t>(row)]) << row;
+        ASSERT_EQ(RowTexts(row), before[static_cast<size_t>(row)]) << row;
         EXPECT_EQ(Field(row, RecordField::remark), "Load");
     }
     EXPECT_EQ(stampOf(rows - 1), lastStamp);  // 08:12:19.166
@@ -446,11 +446,7 @@ TEST_P(Files, RoundTripInTheUsersLocales) {
 
         std::vector<QStringList> before;
         for (qsizetype row = 0; row < Table().RowCount(); ++row) {
-            QStringList fields;
-            for (int column = 0; column < 8; ++column) {
-                fields << (Table().IsNull(row, column) ? "<null>" : Table().Text(row, column));
-            }
-            before.push_back(fields);
+            before.push_back(RowTexts(row));
         }
         dialogs.fileNames.push_back(Path("round.xls"));
         if (QFile::exists(Path("round.xls"))) dialogs.answers.push_back(true);  // replace it
@@ -460,11 +456,7 @@ TEST_P(Files, RoundTripInTheUsersLocales) {
         Click("spBtnImport");
         ASSERT_EQ(Table().RowCount(), 5) << LastMessage().toStdString();
         for (qsizetype row = 0; row < Table().RowCount(); ++row) {
-            QStringList fields;
-            for (int column = 0; column < 8; ++column) {
-                fields << (Table().IsNull(row, column) ? "<null>" : Table().Text(row, column));
-            }
-            EXPECT_EQ(fields, before[static_cast<size_t>(row)]) << row;
+            EXPECT_EQ(RowTexts(row), before[static_cast<size_t>(row)]) << row;
             EXPECT_EQ(Field(row, RecordField::remark), "Load");
         }
         EXPECT_EQ(window().Series2().Count(), 4);  // "OL" has no point
