@@ -35,6 +35,7 @@
 #include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/WholeFile.h"
 
 namespace ohmwise::app::testing {
 
@@ -87,13 +88,10 @@ public:
     }
     ~SettingsFileScope() { std::filesystem::remove_all(folder_); }
     const std::string& Folder() const { return folder_; }
-    std::string Read() const {
-        std::ifstream in(path_, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    std::string Read() const { return support::ReadFile(path_); }
     void Write(const std::string& text) const {
         std::filesystem::create_directories(path_.parent_path());
-        std::ofstream(path_, std::ios::binary) << text;
+        EXPECT_TRUE(support::WriteFile(path_, text)) << path_;
     }
 
 private:

@@ -33,6 +33,7 @@
 #include "records/ui/TrendChartView.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/platform/hid/FakeSysfs.h"
+#include "tests/support/WholeFile.h"
 
 namespace {
 
@@ -357,14 +358,11 @@ protected:
         return shown;
     }
     QString SavedSettings() {
-        QFile saved(SysIni());
-        return saved.open(QIODevice::ReadOnly) ? QString::fromUtf8(saved.readAll()) : QString();
+        return QString::fromStdString(support::ReadFile(SysIni().toStdString()));
     }
     void WriteSettings(const char* text) {
         QDir(dir.path()).mkpath("settings/SystemIni");
-        QFile ini(SysIni());
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(text);
+        ASSERT_TRUE(support::WriteFile(SysIni().toStdString(), text));
     }
     // A translation nobody wrote code for: a copy of the English file with
     // its own caption for "Hold".

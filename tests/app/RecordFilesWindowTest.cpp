@@ -43,6 +43,7 @@
 #include "tests/app/CableWindowFixture.h"
 #include "tests/app/PdfTools.h"
 #include "tests/support/ScreenCheck.h"
+#include "tests/support/WholeFile.h"
 
 namespace {
 
@@ -223,13 +224,8 @@ TEST_P(Files, SaveWritesTheXmlLayoutForAnyLetterCase) {
 // about replacing a file names the file the save really writes.
 TEST_P(Files, SaveAsksAboutReplacingTheFileItReallyWrites) {
     Table().AppendRecord(Stamp(16, 13, 45, 30), 0, 6, "1.234", "VDC", false, "", "", "");
-    const auto writeOld = [&](const QString& name) {
-        QFile file(Path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("old");
-    };
-    writeOld("data.dat.xls");
-    writeOld("plain.dat");
+    ASSERT_TRUE(support::WriteFile(Path("data.dat.xls").toStdString(), "old"));
+    ASSERT_TRUE(support::WriteFile(Path("plain.dat").toStdString(), "old"));
 
     dialogs.fileNames.push_back(Path("data.dat"));
     dialogs.answers.push_back(false);  // then the dialog again, cancelled
@@ -256,7 +252,7 @@ TEST_P(Files, SaveAsksAboutReplacingTheFileItReallyWrites) {
     EXPECT_TRUE(ReadAll(Path("plain.dat.xls")).startsWith("No\t"));
 
     // "Save BMP" appends ".bmp" the same way.
-    writeOld("chart.bmp");
+    ASSERT_TRUE(support::WriteFile(Path("chart.bmp").toStdString(), "old"));
     dialogs.fileNames.push_back(Path("chart"));
     Click("spBtnSaveBmp");
     ASSERT_EQ(dialogs.questions.size(), 3u);
@@ -392,15 +388,11 @@ TEST_P(Files, ImportReadsTheXmlDataPacketThatSaveWrites) {
 TEST_P(Files, ImportTakesTheSeparatorsOfTheFileFromItsHeader) {
     Table().SetLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
     window().Series2().SetLocale(Table().Locale());
-    const auto write = [&](const QString& name, const QByteArray& bytes) {
-        QFile file(Path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    };
-    write("comma.txt",
-          "No, DateTime, RangMin, RangMax, mainValue, mainUnit, auxValue, auxUnit\r\n"
-          "1, 16/12/2026, 13:45:30, 0, 6, 1.5, \"V\tDC\"\r\n"
-          "2,\t16/12/2026,\t13:45:31, 0, 6, 2.5, VDC\r\n");
+    ASSERT_TRUE(support::WriteFile(
+        Path("comma.txt").toStdString(),
+        "No, DateTime, RangMin, RangMax, mainValue, mainUnit, auxValue, auxUnit\r\n"
+        "1, 16/12/2026, 13:45:30, 0, 6, 1.5, \"V\tDC\"\r\n"
+        "2,\t16/12/2026,\t13:45:31, 0, 6, 2.5, VDC\r\n"));
     dialogs.fileNames.push_back(Path("comma.txt"));
     Click("spBtnImport");
     EXPECT_TRUE(dialogs.informations.empty()) << LastMessage().toStdString();
@@ -409,10 +401,11 @@ TEST_P(Files, ImportTakesTheSeparatorsOfTheFileFromItsHeader) {
     EXPECT_EQ(Field(1, RecordField::DateTime), "16/12/2026 13:45:31");
     EXPECT_EQ(Field(1, RecordField::mainValue), "2.5");
 
-    write("tabs.txt", QByteArray(kHeader) +
-                          "3\t16/12/2026 13:45:32\t0\t6\t3.5\tVDC\t\t\t\r\n"
-                          "4, 16/12/2026, 13:45:33, 0, 6, 4.5, VDC\r\n"
-                          "5\t16/12/2026 13:45:34\t0\t6\t5.5\tVDC\t\t\t\r\n");
+    ASSERT_TRUE(support::WriteFile(Path("tabs.txt").toStdString(),
+                                   std::string(kHeader) +
+                                       "3\t16/12/2026 13:45:32\t0\t6\t3.5\tVDC\t\t\t\r\n"
+                                       "4, 16/12/2026, 13:45:33, 0, 6, 4.5, VDC\r\n"
+                                       "5\t16/12/2026 13:45:34\t0\t6\t5.5\tVDC\t\t\t\r\n"));
     dialogs.fileNames.push_back(Path("tabs.txt"));
     Click("spBtnImport");
     EXPECT_EQ(Table().RowCount(), 3);
