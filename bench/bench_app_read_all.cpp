@@ -30,20 +30,10 @@ namespace {
 using namespace ohmwise;
 using bench::Clock;
 using ohmwise::app::testing::ConsoleWindow;
+using ohmwise::app::testing::WaitUntil;
 
 constexpr int kRecords = 500;
 constexpr double kTickMs = control::ui::TSetProgressFrm::kTimerMs;
-
-template <typename Done>
-bool ProcessUntil(Done done, std::chrono::seconds limit) {
-    const auto end = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
 
 size_t ReadRequests(const sim::FrameRecorder& recorder) {
     const auto frames = recorder.Frames();
@@ -75,11 +65,11 @@ void BM_ReadAll500Records(benchmark::State& state) {
         auto& ribbon = *window.findChild<control::ui::RibbonBar*>("dxRibbon1");
         auto& rows = window.DM().cdsRecords;
         window.actConnExecute();
-        ProcessUntil([&] { return rows.RowCount() > 0; }, std::chrono::seconds(10));
+        WaitUntil([&] { return rows.RowCount() > 0; }, std::chrono::seconds(10));
         window.findChild<QAbstractButton*>("btnCurentData")->click();
         ribbon.Button("btnQueryDataCount")->click();
-        ProcessUntil([&] { return ribbon.Editor("barEditDataCount")->text() == "500"; },
-                     std::chrono::seconds(10));
+        WaitUntil([&] { return ribbon.Editor("barEditDataCount")->text() == "500"; },
+                  std::chrono::seconds(10));
         QApplication::processEvents();
 
         // The link: one read request to its row, ten times.
@@ -89,7 +79,7 @@ void BM_ReadAll500Records(benchmark::State& state) {
             const auto before = rows.RowCount();
             const auto start = Clock::now();
             ribbon.Button("btnReadIndex")->click();
-            ProcessUntil([&] { return rows.RowCount() > before; }, std::chrono::seconds(5));
+            WaitUntil([&] { return rows.RowCount() > before; }, std::chrono::seconds(5));
             linkMs.push_back(
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         }
@@ -102,7 +92,7 @@ void BM_ReadAll500Records(benchmark::State& state) {
             double totalMs = 0;
             Clock::time_point start;
             dialogs.modalScripts.push_back([&](QDialog&) {
-                ProcessUntil(
+                WaitUntil(
                     [&] {
                         const auto answered = size_t(rows.RowCount() - before);
                         if (ReadRequests(*recorder) > answered + 1) ++overlapped;

@@ -1,7 +1,6 @@
 // A million recorded rows to a file and back: the text layout, the XML layout
 // and the import into the table and the chart.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ProcessStatus.h"
 #include "records/RecordCsv.h"
 #include "records/RecordExport.h"
 #include "records/RecordImport.h"
@@ -23,6 +23,7 @@ namespace {
 
 using namespace ohmwise::records;
 using WallClock = ohmwise::decode::WallClock;
+using ohmwise::bench::StatusKib;
 
 constexpr int kRows = 1'000'000;
 
@@ -84,12 +85,6 @@ void BM_ExportCsv(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-long PeakResidentKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 // One import of `path` into a fresh table and into `series` as `prepare`
 // leaves it (outside the timing); the table and series bytes and the
 // process's peak resident size afterwards are reported (run a benchmark
@@ -117,7 +112,7 @@ void Import(benchmark::State& state, const QString& path, Prepare prepare) {
     }
     state.SetItemsProcessed(state.iterations() * kRows);
     state.counters["model_MB"] = static_cast<double>(modelBytes) / 1e6;
-    state.counters["peak_RSS_MB"] = static_cast<double>(PeakResidentKb()) / 1e3;
+    state.counters["peak_RSS_MB"] = static_cast<double>(StatusKib("VmHWM:")) / 1e3;
 }
 
 const QString& SessionFile() {

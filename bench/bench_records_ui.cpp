@@ -3,10 +3,8 @@
 // offscreen, against the same with ten. The widgets must not do work that
 // grows with the table or the series.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
@@ -22,6 +20,7 @@
 #include <string>
 
 #include "bench/BenchSupport.h"
+#include "bench/ProcessStatus.h"
 #include "records/RecordTable.h"
 #include "records/TrendSeries.h"
 #include "records/ui/ChartCursorTool.h"
@@ -35,6 +34,7 @@
 
 namespace {
 
+using ohmwise::bench::StatusKib;
 using ohmwise::records::RecordTable;
 using ohmwise::records::TrendSeries;
 using ohmwise::records::ui::GridPrinter;
@@ -130,13 +130,6 @@ void BM_RecordsUiPageFlip(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordsUiPageFlip)->Unit(benchmark::kMillisecond)->Iterations(200);
 
-long ResidentKb() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
-}
-
 // A table of `rows` readings and the grids that show it, for printing.
 struct PrintSession {
     explicit PrintSession(int64_t rows) {
@@ -172,7 +165,7 @@ void BM_GridPrintPreviewOpen(benchmark::State& state) {
     int painted = 0;
     int viewWidth = 0;
     for (auto _ : state) {
-        const long before = ResidentKb();
+        const long before = StatusKib("VmRSS:");
         {
             const GridPrinter grid = session.Printer();
             GridPrintPreview preview(grid, printer, {"Print...", "Page Setup...", "Close"});
@@ -182,14 +175,14 @@ void BM_GridPrintPreviewOpen(benchmark::State& state) {
             painted = preview.Pages().PaintedPages();
             viewWidth = preview.Pages().viewport()->width();
             if (painted == 0) state.SkipWithError("nothing painted");
-            extraMb = std::max(extraMb, static_cast<double>(ResidentKb() - before) / 1024.0);
+            extraMb = std::max(extraMb, static_cast<double>(StatusKib("VmRSS:") - before) / 1024.0);
             state.PauseTiming();
             // Paging through the whole table keeps it bounded.
             for (int page = 1; page <= pages; page += pages / 50) {
                 preview.Pages().ShowPage(page);
                 QApplication::processEvents();
             }
-            pagedMb = std::max(pagedMb, static_cast<double>(ResidentKb() - before) / 1024.0);
+            pagedMb = std::max(pagedMb, static_cast<double>(StatusKib("VmRSS:") - before) / 1024.0);
         }
         state.ResumeTiming();
     }
@@ -217,9 +210,9 @@ void BM_GridPrintToPdf(benchmark::State& state) {
         GridPrinter::SetUpPrinter(printer);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(dir.filePath(QStringLiteral("records.pdf")));
-        const long before = ResidentKb();
+        const long before = StatusKib("VmRSS:");
         pages = session.Printer().Print(printer);
-        extraMb = std::max(extraMb, static_cast<double>(ResidentKb() - before) / 1024.0);
+        extraMb = std::max(extraMb, static_cast<double>(StatusKib("VmRSS:") - before) / 1024.0);
     }
     state.counters["pages"] = pages;
     state.counters["extra_RSS_MB"] = extraMb;

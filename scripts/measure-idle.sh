@@ -19,13 +19,12 @@ set -euo pipefail
 binary="$1" seconds="$2" warmup="$3"
 "$binary" --demo --connect >/dev/null 2>&1 &
 pid=$!
-# CPU time of all its threads in nanoseconds (clock ticks are too coarse).
-ticks() { cat "/proc/$pid"/task/*/schedstat | awk '{ s += $1 } END { printf "%d\n", s }'; }
+. "$OHMWISE_MEASURE_FUNCTIONS"
 sleep "$warmup"
-start=$(ticks)
+start=$(cpu_ns "$pid")
 began=$(date +%s.%N)
 sleep "$seconds"
-end=$(ticks)
+end=$(cpu_ns "$pid")
 ended=$(date +%s.%N)
 peak=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
 kill "$pid"

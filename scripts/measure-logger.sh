@@ -18,11 +18,8 @@ warmup="${3:-3}"
 binary="${OHMWISE_LOG:-$PWD/build/release/logger/ohmwise-log}"
 meter="$(dirname "$binary")/../sim/device/ohmwise-virtual-meter"
 wake_cost="$PWD/build/release/bench/wakecost/ohmwise_wake_cost"
-if [ -z "${OHMWISE_NO_BUILD:-}" ] && [ -z "${OHMWISE_LOG:-}" ]; then
-    scripts/setup-debian.sh
-    cmake --preset release >/dev/null
-    cmake --build build/release --target ohmwise-log ohmwise-virtual-meter ohmwise_wake_cost >/dev/null
-fi
+. scripts/lib/measure-functions.sh
+[ -n "${OHMWISE_LOG:-}" ] || measure_build ohmwise-log ohmwise-virtual-meter ohmwise_wake_cost
 
 work=$(mktemp -d)
 broker_pid=""
@@ -38,8 +35,6 @@ printf 'listener %s 127.0.0.1\nallow_anonymous true\nuser %s\n' "$port" "$(id -u
 mosquitto -c "$work/mosquitto.conf" >"$work/broker.log" 2>&1 &
 broker_pid=$!
 sleep 0.5
-
-median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 # One run; prints "cpu_percent us_per_reading peak_rss_kib". "socket" as
 # the first argument puts the meter in a process of its own.
@@ -61,17 +56,14 @@ run() {
         meter_pid=$!
         exec 3>"$work/meter-input"
     fi
-    # CPU time of all its threads in nanoseconds (clock ticks are too coarse
-    # for a process that uses a few milliseconds a second).
-    ticks() { cat "/proc/$pid"/task/*/schedstat | awk '{ s += $1 } END { printf "%d\n", s }'; }
     lines() { wc -l <"$output" 2>/dev/null || echo 0; }
     sleep "$warmup"
     local start first began end last ended peak
-    start=$(ticks)
+    start=$(cpu_ns "$pid")
     first=$(lines)
     began=$(date +%s.%N)
     sleep "$seconds"
-    end=$(ticks)
+    end=$(cpu_ns "$pid")
     last=$(lines)
     ended=$(date +%s.%N)
     peak=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")

@@ -13,10 +13,7 @@ runs=5
 if [ $# -gt 0 ] && [ "$1" != "--" ]; then runs="$1"; shift; fi
 [ "${1:-}" = "--" ] && shift
 . scripts/lib/measure-common.sh
-if [ -z "${OHMWISE_NO_BUILD:-}" ]; then
-    cmake --preset release >/dev/null
-    cmake --build build/release --target ohmwise_first_map >/dev/null
-fi
+measure_build ohmwise_first_map
 OHMWISE_FIRST_MAP="$PWD/build/release/bench/firstmap/ohmwise_first_map"
 export OHMWISE_FIRST_MAP
 cat >"$runner" <<'SCRIPT'

@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "app/Console.h"
-#include "bench/soak/ProcessStatus.h"
+#include "bench/ProcessStatus.h"
+#include "bench/soak/MeterFrames.h"
 #include "records/RecordJournal.h"
 #include "records/RecordTable.h"
 #include "sim/StandInMeter.h"
@@ -30,9 +31,7 @@ using Clock = std::chrono::steady_clock;
 using Frame = std::vector<uint8_t>;
 
 // Live-reading frames (code 02) of the stand-in meter, cut out of what it
-// transmits as its clock runs:
-//   AB CD, length (2 bytes LE, payload + checksum), payload (code first),
-//   checksum (2 bytes LE).
+// transmits as its clock runs.
 std::vector<Frame> LiveFrames(size_t count) {
     sim::StandInMeterOptions options;
     options.streamPeriod = std::chrono::milliseconds(1);
@@ -46,16 +45,9 @@ std::vector<Frame> LiveFrames(size_t count) {
     while (frames.size() < count) {
         now += std::chrono::milliseconds(1);
         const std::vector<uint8_t> bytes = meter.Transmit(now);
-        size_t at = 0;
-        while (at + 5 <= bytes.size() && bytes[at] == 0xAB && bytes[at + 1] == 0xCD) {
-            const size_t size = 4 + (bytes[at + 2] | (bytes[at + 3] << 8));
-            if (at + size > bytes.size()) break;
-            if (bytes[at + 4] == 0x02) {
-                frames.emplace_back(bytes.begin() + static_cast<long>(at),
-                                    bytes.begin() + static_cast<long>(at + size));
-            }
-            at += size;
-        }
+        bench::ForEachFrame(bytes, [&](std::span<const uint8_t> frame) {
+            if (frame[4] == 0x02) frames.emplace_back(frame.begin(), frame.end());
+        });
     }
     return frames;
 }

@@ -23,7 +23,8 @@
 #include <string>
 
 #include "app/uMain.h"
-#include "bench/soak/ProcessStatus.h"
+#include "bench/ProcessStatus.h"
+#include "bench/soak/MeterFrames.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
@@ -40,9 +41,7 @@ using ohmwise::app::testing::ConsoleWindow;
 using Clock = std::chrono::steady_clock;
 
 // The stand-in meter, letting through exactly `limit` live readings (code
-// 02) and everything else it sends. Transmit hands out whole frames:
-//   AB CD, length (2 bytes LE, payload + checksum), payload (code first),
-//   checksum (2 bytes LE).
+// 02) and everything else it sends. Transmit hands out whole frames.
 class CountedMeter : public sim::MeterLink {
 public:
     CountedMeter(std::shared_ptr<sim::StandInMeter> meter, int64_t limit)
@@ -54,19 +53,14 @@ public:
     std::vector<uint8_t> Transmit(sim::SimClock::time_point now) override {
         const std::vector<uint8_t> bytes = meter_->Transmit(now);
         std::vector<uint8_t> out;
-        size_t at = 0;
-        while (at + 5 <= bytes.size() && bytes[at] == 0xAB && bytes[at + 1] == 0xCD) {
-            const size_t size = 4 + (bytes[at + 2] | (bytes[at + 3] << 8));
-            if (at + size > bytes.size()) break;
-            const bool live = bytes[at + 4] == 0x02;
+        const size_t at = bench::ForEachFrame(bytes, [&](std::span<const uint8_t> frame) {
+            const bool live = frame[4] == 0x02;
             std::lock_guard lock(mutex_);
             if (!live || sent_ < limit_) {
-                out.insert(out.end(), bytes.begin() + static_cast<long>(at),
-                           bytes.begin() + static_cast<long>(at + size));
+                out.insert(out.end(), frame.begin(), frame.end());
                 if (live) ++sent_;
             }
-            at += size;
-        }
+        });
         // Anything that is no whole frame passes unchanged.
         out.insert(out.end(), bytes.begin() + static_cast<long>(at), bytes.end());
         return out;

@@ -3,23 +3,21 @@
 # another or OHMWISE_NO_BUILD is set), two temporary files $runner and
 # $results removed on exit, a temporary XDG_STATE_HOME (so that a journal
 # left unclean by another console does not stop the measured one at its
-# restore question), `median`, which prints the median of the numbers on
-# its input, and `measure_runs`, which runs $runner $runs times and prints
-# each run and the medians.
+# restore question), the functions of measure-functions.sh (also for
+# $runner, through $OHMWISE_MEASURE_FUNCTIONS), and `measure_runs`, which
+# runs $runner $runs times and prints each run and the medians.
+. scripts/lib/measure-functions.sh
 binary="${OHMWISE_BIN:-$PWD/build/release/app/ohmwise}"
-if [ -z "${OHMWISE_NO_BUILD:-}" ] && [ -z "${OHMWISE_BIN:-}" ]; then
-    scripts/setup-debian.sh
-    cmake --preset release >/dev/null
-    cmake --build build/release --target ohmwise >/dev/null
-fi
+[ -n "${OHMWISE_BIN:-}" ] || measure_build ohmwise
+# For the runners, which run in a shell of their own.
+OHMWISE_MEASURE_FUNCTIONS="$PWD/scripts/lib/measure-functions.sh"
+export OHMWISE_MEASURE_FUNCTIONS
 
 runner=$(mktemp)
 results=$(mktemp)
 XDG_STATE_HOME=$(mktemp -d)
 export XDG_STATE_HOME
 trap 'rm -f "$runner" "$results"; rm -rf "$XDG_STATE_HOME"' EXIT
-
-median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 # measure_runs EACH SUMMARY [RUNNER ARGS...]: runs "$runner" with the
 # arguments $runs times under Xvfb; each run prints two numbers "A B". Every

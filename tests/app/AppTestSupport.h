@@ -16,6 +16,7 @@
 #include "app/uMain.h"
 #include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
+#include "tests/support/EventLoop.h"
 
 namespace ohmwise::app::testing {
 
@@ -33,16 +34,8 @@ public:
     }
 };
 
-inline bool ProcessUntil(const std::function<bool()>& done,
-                         std::chrono::milliseconds limit = std::chrono::seconds(15)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using support::ProcessFor;
+using support::WaitUntil;
 
 // The session's locale variables as given while it lives; the others of
 // LC_ALL, LC_MESSAGES, LANG and LANGUAGE unset. Each test runs in a process

@@ -23,8 +23,6 @@
 
 namespace ohmwise::app::testing {
 
-enum class Cable { None, Cp2110, Brisk };
-
 class CableWindow : public ::testing::TestWithParam<Cable> {
 protected:
     CableWindow() {
@@ -81,10 +79,5 @@ private:
     std::unique_ptr<sim::chips::VirtualBrisk> brisk_;
     std::unique_ptr<ConsoleWindow> window_;
 };
-
-// "Cp2110", "Brisk" or "None" as the test's name.
-inline std::string CableName(const ::testing::TestParamInfo<Cable>& info) {
-    return info.param == Cable::Brisk ? "Brisk" : info.param == Cable::Cp2110 ? "Cp2110" : "None";
-}
 
 }  // namespace ohmwise::app::testing

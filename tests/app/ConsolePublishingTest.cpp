@@ -23,7 +23,8 @@ namespace {
 
 using namespace ohmwise;
 using app::testing::ConsoleWindow;
-using app::testing::ProcessUntil;
+using app::testing::ProcessFor;
+using app::testing::WaitUntil;
 
 constexpr const char* kTopic = "lab/console";
 
@@ -60,7 +61,7 @@ protected:
         ASSERT_NE(conn, nullptr);
         conn->click();
         ASSERT_EQ(window.StatusText(0), "Connected");
-        ASSERT_TRUE(ProcessUntil([&] { return window.DM().cdsRecords.RowCount() >= rows; }));
+        ASSERT_TRUE(WaitUntil([&] { return window.DM().cdsRecords.RowCount() >= rows; }));
         for (qsizetype row = 0; row < window.DM().cdsRecords.RowCount(); ++row) {
             rowValues_ << window.DM().cdsRecords.Text(
                 row, records::ColumnOf(records::RecordField::mainValue));
@@ -112,7 +113,7 @@ TEST_F(ConsolePublishing, WithoutTheSettingNothingIsPublished) {
     ASSERT_TRUE(subscriber.Ready());
     const auto plugged = kCables[0].plug(*bus_);
     StreamInTheWindow(5);
-    ProcessUntil([] { return false; }, std::chrono::milliseconds(300));
+    ProcessFor(std::chrono::milliseconds(300));
     EXPECT_EQ(subscriber.Lines().filter("ohmwise-test/probe").size(), subscriber.Lines().size())
         << subscriber.Lines().join('\n').toStdString();
 }

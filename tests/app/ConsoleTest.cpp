@@ -19,7 +19,7 @@
 namespace {
 
 using namespace ohmwise;
-using app::testing::ProcessUntil;
+using app::testing::WaitUntil;
 
 struct Cable {
     const char* name;
@@ -59,7 +59,7 @@ TEST(ConsoleWithoutAWindow, StreamsIntoItsModelsAndTearsDownWhileStreaming) {
             app::Console console(options);
             ASSERT_TRUE(console.Connect());
             EXPECT_EQ(console.StatusText(0), "Connected");
-            ASSERT_TRUE(ProcessUntil([&] { return console.DM().cdsRecords.RowCount() >= 3; }));
+            ASSERT_TRUE(WaitUntil([&] { return console.DM().cdsRecords.RowCount() >= 3; }));
             EXPECT_EQ(console.Series2().Count(), console.DM().cdsRecords.RowCount());
             EXPECT_FALSE(console.Lcd().lblMainValue.Caption().empty());
         }

@@ -29,6 +29,7 @@ namespace {
 
 using namespace ohmwise;
 using ohmwise::app::testing::ConsoleWindow;
+using ohmwise::app::testing::WaitUntil;
 
 // --- an independent reading of the journal file -----------------------------------
 
@@ -134,16 +135,6 @@ JournalContent WindowContent(ConsoleWindow& window) {
     return content;
 }
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 class ConsoleJournal : public ::testing::Test {
 protected:
     ConsoleJournal() {
@@ -178,8 +169,8 @@ TEST_F(ConsoleJournal, AConsoleKilledMidStreamComesBackWithEveryFlushedRow) {
     console.start(OHMWISE_CONSOLE, {"--demo", "--connect"});
     ASSERT_TRUE(console.waitForStarted(30000));
     // Killed while rows keep coming, after the journal has some on disk.
-    const bool streamed = WaitFor([&] { return ReadJournal(JournalPath()).rows.size() >= 12; },
-                                  std::chrono::seconds(60));
+    const bool streamed = WaitUntil([&] { return ReadJournal(JournalPath()).rows.size() >= 12; },
+                                    std::chrono::seconds(60));
     ::kill(static_cast<pid_t>(console.processId()), SIGKILL);
     ASSERT_TRUE(console.waitForFinished(30000));
     ASSERT_TRUE(streamed) << console.readAllStandardError().toStdString();
@@ -220,15 +211,15 @@ TEST_F(ConsoleJournal, ClearAllRecordEmptiesTheJournal) {
     window.show();
     auto& table = window.DM().cdsRecords;
     table.AppendRecord(std::chrono::system_clock::now(), 0, 6, "1.000", "VDC", false, "", "", "");
-    ASSERT_TRUE(WaitFor([&] { return ReadJournal(JournalPath()).rows.size() == 1; },
-                        std::chrono::seconds(10)));
+    ASSERT_TRUE(WaitUntil([&] { return ReadJournal(JournalPath()).rows.size() == 1; },
+                          std::chrono::seconds(10)));
     auto* clear = window.findChild<QAbstractButton*>("spBtnClearGrid");
     ASSERT_NE(clear, nullptr);
     clear->click();
     EXPECT_TRUE(ReadJournal(JournalPath()).rows.empty());
     table.AppendRecord(std::chrono::system_clock::now(), 0, 6, "2.000", "VDC", false, "", "", "");
-    ASSERT_TRUE(WaitFor([&] { return ReadJournal(JournalPath()).rows.size() == 1; },
-                        std::chrono::seconds(10)));
+    ASSERT_TRUE(WaitUntil([&] { return ReadJournal(JournalPath()).rows.size() == 1; },
+                          std::chrono::seconds(10)));
     const JournalContent content = ReadJournal(JournalPath());
     EXPECT_EQ(content.rows[0][0], "1");
     EXPECT_EQ(content.rows[0][4], "2.000");

@@ -8,12 +8,13 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/hid/VirtualHidBus.h"
 #include "platform/hid/VirtualSocketServer.h"
+#include "tests/support/WholeFile.h"
 
 namespace {
 
@@ -50,10 +51,7 @@ TEST(LaunchFailure, ABusySocketOrAFileAtItsPathEndsTheConsoleWithTheReason) {
     }
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using support::ReadFile;
 
 // "Conn" without a cable leaves the "no cable" box open, waiting for a
 // click; SIGTERM must still end the console, its settings written and its

@@ -47,7 +47,8 @@
 namespace {
 
 using namespace ohmwise;
-using app::testing::ProcessUntil;
+using app::testing::ProcessFor;
+using app::testing::WaitUntil;
 using ohmwise::app::testing::ConsoleWindow;
 using platform::dialogs::ScriptedDialogs;
 
@@ -213,11 +214,11 @@ TEST_F(MainWindow, AHotPlugMonitorThatCannotStartShowsInTheDebugOutput) {
         const std::string line =
             "no hot-plug notices for hidraw devices: netlink: Operation not permitted";
         auto count = [&] { return std::count(debug.mmo2.begin(), debug.mmo2.end(), line); };
-        ASSERT_TRUE(ProcessUntil([&] { return count() > 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return count() > 0; }));
         // A second cable session subscribes again; the problem is told once.
         window.actDisConnExecute();
         window.actConnExecute();
-        ProcessUntil([] { return false; }, std::chrono::milliseconds(100));
+        ProcessFor(std::chrono::milliseconds(100));
         EXPECT_EQ(count(), 1);
         window.Debug().view = nullptr;
     }
@@ -231,13 +232,12 @@ void ExpectTheRowScrollBarPaintsAlone(ConsoleWindow& window) {
     ASSERT_NE(grid, nullptr);
     QScrollBar* bar = grid->RowScrollBar();
     // More rows than the grid shows, so that the bar has a handle to move.
-    ASSERT_TRUE(ProcessUntil([&] {
-        return window.DM().cdsRecords.RowCount() > grid->Window()->VisibleRows() + 1;
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return window.DM().cdsRecords.RowCount() > grid->Window()->VisibleRows() + 1; }));
     const auto rows = window.DM().cdsRecords.RowCount();
     support::PaintedArea behind(&window);
     support::PaintedArea painted(bar);
-    ASSERT_TRUE(ProcessUntil([&] { return window.DM().cdsRecords.RowCount() >= rows + 8; }));
+    ASSERT_TRUE(WaitUntil([&] { return window.DM().cdsRecords.RowCount() >= rows + 8; }));
     // On a short table the handle shrinks with every row.
     EXPECT_FALSE(painted.region.isEmpty());
     const QRect barInWindow(bar->mapTo(&window, QPoint()), bar->size());
@@ -272,8 +272,8 @@ void ExpectTheChartTitleStaysWhileStreaming(ConsoleWindow& window) {
     ASSERT_FALSE(window.Translate("cht2.Title.Text").isEmpty());
     for (int i = 0; i < 3; ++i) {
         const auto rows = window.DM().cdsRecords.RowCount();
-        ASSERT_TRUE(ProcessUntil([&] { return window.DM().cdsRecords.RowCount() > rows; }));
-        ProcessUntil([] { return false; }, std::chrono::milliseconds(30));
+        ASSERT_TRUE(WaitUntil([&] { return window.DM().cdsRecords.RowCount() > rows; }));
+        ProcessFor(std::chrono::milliseconds(30));
         EXPECT_GT(ChartTitleInk(window), 50) << "after row " << rows + 1;
     }
 }
@@ -289,9 +289,9 @@ void ExpectTheScreenMatchesAFreshPaintWhileStreaming(ConsoleWindow& window) {
     int compared = 0;
     for (int attempt = 0; attempt < 30 && compared < 3; ++attempt) {
         const auto before = rowCount();
-        ASSERT_TRUE(ProcessUntil([&] { return rowCount() > before; }));
+        ASSERT_TRUE(WaitUntil([&] { return rowCount() > before; }));
         const auto arrived = rowCount();
-        ProcessUntil([] { return false; }, std::chrono::milliseconds(60));
+        ProcessFor(std::chrono::milliseconds(60));
         for (int pass = 0; pass < 3; ++pass) QCoreApplication::sendPostedEvents();
         if (rowCount() != arrived) continue;
         EXPECT_LE(support::LargestChannelDifference(support::ShownOnScreen(window),
@@ -314,11 +314,11 @@ void ExpectOnePaintPassPerReading(ConsoleWindow& window) {
     ASSERT_NE(grid, nullptr);
     const auto first = rowCount();
     ASSERT_LT(first, grid->Window()->VisibleRows());
-    ASSERT_TRUE(ProcessUntil([&] { return rowCount() > first; }));
+    ASSERT_TRUE(WaitUntil([&] { return rowCount() > first; }));
     support::PaintPasses passes(&window);
     const auto from = rowCount();
     const auto until = grid->Window()->VisibleRows() + 5;
-    ASSERT_TRUE(ProcessUntil([&] { return rowCount() >= until; }));
+    ASSERT_TRUE(WaitUntil([&] { return rowCount() >= until; }));
     // The pass of the reading that ended the wait may still be on its way.
     const auto readings = static_cast<int>(rowCount() - from);
     QString widgets;
@@ -343,10 +343,10 @@ void ExpectNothingPaintsWhileAway(ConsoleWindow& window) {
             window.hide();
         }
         const auto before = rowCount();
-        ASSERT_TRUE(ProcessUntil([&] { return rowCount() >= before + 5; }));
+        ASSERT_TRUE(WaitUntil([&] { return rowCount() >= before + 5; }));
         EXPECT_EQ(passes.Paints(), 0) << "rows " << before << " to " << rowCount();
         window.showNormal();
-        ASSERT_TRUE(ProcessUntil([&] { return passes.Paints() > 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return passes.Paints() > 0; }));
         ExpectTheScreenMatchesAFreshPaintWhileStreaming(window);
     }
 }
@@ -370,7 +370,7 @@ protected:
 
     bool ConnectAndStream(int rows) {
         window().actConnExecute();
-        return ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= rows; });
+        return WaitUntil([&] { return window().DM().cdsRecords.RowCount() >= rows; });
     }
 
     std::unique_ptr<app::VirtualDevices> devices_;
@@ -429,7 +429,7 @@ TEST_F(DemoWindow, AFunctionButtonSendsItsFrameAndTheMeterSwitches) {
     ASSERT_NE(acdc, nullptr);
     ASSERT_TRUE(acdc->isEnabled());
     acdc->click();
-    ASSERT_TRUE(ProcessUntil([&] { return window().State().FMeasure_Code == 0x04; }));
+    ASSERT_TRUE(WaitUntil([&] { return window().State().FMeasure_Code == 0x04; }));
 }
 
 TEST_F(DemoWindow, TheDialPositionEnablesOnlyItsGroupInBoldRed) {
@@ -452,12 +452,12 @@ TEST_F(DemoWindow, TheDialPositionEnablesOnlyItsGroupInBoldRed) {
 
 TEST_F(DemoWindow, PullingTheCableKeepsTheReadingAndConnectWorksAfterReplugging) {
     ASSERT_TRUE(ConnectAndStream(2));
-    ProcessUntil([] { return false; }, std::chrono::milliseconds(200));
+    ProcessFor(std::chrono::milliseconds(200));
     Cable().Unplug();
-    ASSERT_TRUE(ProcessUntil([&] { return window().StatusText(0) == "DisConnected"; }));
+    ASSERT_TRUE(WaitUntil([&] { return window().StatusText(0) == "DisConnected"; }));
     const QString kept = LcdText(window(), "lblMainValue");
     EXPECT_NE(kept, "-.----");
-    ProcessUntil([] { return false; }, std::chrono::milliseconds(200));
+    ProcessFor(std::chrono::milliseconds(200));
     EXPECT_EQ(LcdText(window(), "lblMainValue"), kept);
     EXPECT_TRUE(dialogs.informations.empty());
 
@@ -465,7 +465,7 @@ TEST_F(DemoWindow, PullingTheCableKeepsTheReadingAndConnectWorksAfterReplugging)
     const auto rows = window().DM().cdsRecords.RowCount();
     window().actConnExecute();
     EXPECT_EQ(window().StatusText(0), "Connected");
-    ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() > rows; }));
+    ASSERT_TRUE(WaitUntil([&] { return window().DM().cdsRecords.RowCount() > rows; }));
 }
 
 }  // namespace
@@ -494,7 +494,7 @@ protected:
     bool StartStreaming(int rows) {
         Start();
         window().actConnExecute();
-        return ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= rows; });
+        return WaitUntil([&] { return window().DM().cdsRecords.RowCount() >= rows; });
     }
 
     std::unique_ptr<app::VirtualDevices> devices_;
@@ -505,7 +505,7 @@ TEST_F(BriskWindow, ConnectReadingPullAndReplug) {
     Start();
     sim::chips::VirtualBrisk& cable = *devices_->DemoBrisk();
     window().actConnExecute();
-    ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return window().DM().cdsRecords.RowCount() >= 2; }));
     EXPECT_TRUE(dialogs.informations.empty());
     EXPECT_EQ(window().StatusText(0), "Connected");
     EXPECT_EQ(window().DeviceSelector1().ActiveDevice().Model, transport::TDeviceModel::DMBrisk);
@@ -514,20 +514,20 @@ TEST_F(BriskWindow, ConnectReadingPullAndReplug) {
     EXPECT_FALSE(reading.isEmpty());
 
     cable.Unplug();
-    ASSERT_TRUE(ProcessUntil([&] { return window().StatusText(0) == "DisConnected"; }));
+    ASSERT_TRUE(WaitUntil([&] { return window().StatusText(0) == "DisConnected"; }));
     EXPECT_NE(LcdText(window(), "lblMainValue"), "-.----");  // the last reading stays
 
     ASSERT_TRUE(cable.Plug(devices_->Bus()));
     const auto rows = window().DM().cdsRecords.RowCount();
     window().actConnExecute();
     EXPECT_EQ(window().StatusText(0), "Connected");
-    ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() > rows; }));
+    ASSERT_TRUE(WaitUntil([&] { return window().DM().cdsRecords.RowCount() > rows; }));
 }
 
 TEST_F(BriskWindow, StreamingRepaintsTheRowScrollBarAlone) {
     Start();
     window().actConnExecute();
-    ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return window().DM().cdsRecords.RowCount() >= 3; }));
     ExpectTheRowScrollBarPaintsAlone(window());
 }
 
@@ -577,13 +577,13 @@ TEST_F(BriskWindow, BothDemoCablesAskWhichOneAndBriskIsOffered) {
     EXPECT_EQ(offered, "VHID:DEMO-BRISK");
     EXPECT_TRUE(dialogs.informations.empty());
     EXPECT_EQ(window().DeviceSelector1().ActiveDevice().Model, transport::TDeviceModel::DMBrisk);
-    ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return window().DM().cdsRecords.RowCount() >= 1; }));
 }
 
 TEST_F(BriskWindow, DisConnResetsTheLcdAndConnWhileConnectedResetsOnlyTheCounters) {
     Start();
     window().actConnExecute();
-    ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return window().DM().cdsRecords.RowCount() >= 2; }));
     auto* conn = Child<QAbstractButton>(window(), "btnConn");
     auto* disConn = Child<QAbstractButton>(window(), "btnDisConn");
     ASSERT_NE(conn, nullptr);
@@ -646,7 +646,7 @@ protected:
         const bool plugged = peer_->Connect(dir_ + "/bus.sock", &error).has_value();
         EXPECT_TRUE(plugged) << error;
         // The server plugs the device in on its own thread.
-        return plugged && ProcessUntil([&] { return devices_->Bus().Enumerate().size() == 1; });
+        return plugged && WaitUntil([&] { return devices_->Bus().Enumerate().size() == 1; });
     }
 
     ConsoleWindow& window() { return *window_; }
@@ -665,7 +665,7 @@ TEST_P(SocketCableWindow, ConnectReadingPullAndReplug) {
     auto* conn = Child<QAbstractButton>(window(), "btnConn");
     ASSERT_NE(conn, nullptr);
     conn->click();
-    ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return window().DM().cdsRecords.RowCount() >= 2; }));
     EXPECT_TRUE(dialogs.informations.empty());
     EXPECT_EQ(window().StatusText(0), "Connected");
     EXPECT_EQ(window().DeviceSelector1().ActiveDevice().Model, GetParam().model);
@@ -674,7 +674,7 @@ TEST_P(SocketCableWindow, ConnectReadingPullAndReplug) {
     EXPECT_FALSE(reading.isEmpty());
 
     peer_->Disconnect();
-    ASSERT_TRUE(ProcessUntil([&] { return window().StatusText(0) == "DisConnected"; }));
+    ASSERT_TRUE(WaitUntil([&] { return window().StatusText(0) == "DisConnected"; }));
     EXPECT_FALSE(window().DeviceSelector1().Actived());
     EXPECT_NE(LcdText(window(), "lblMainValue"), "-.----");  // the last reading stays
     EXPECT_TRUE(dialogs.informations.empty());
@@ -684,7 +684,7 @@ TEST_P(SocketCableWindow, ConnectReadingPullAndReplug) {
     conn->click();
     EXPECT_EQ(window().StatusText(0), "Connected");
     EXPECT_EQ(window().DeviceSelector1().ActiveDevice().Model, GetParam().model);
-    ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() > rows; }));
+    ASSERT_TRUE(WaitUntil([&] { return window().DM().cdsRecords.RowCount() > rows; }));
     EXPECT_TRUE(dialogs.informations.empty());
 }
 

@@ -35,6 +35,7 @@
 #include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/WholeFile.h"
 
 namespace ohmwise::app::testing {
 
@@ -46,10 +47,6 @@ inline Bytes Hex(std::string_view text) {
     unsigned value = 0;
     while (in >> std::hex >> value) bytes.push_back(static_cast<uint8_t>(value));
     return bytes;
-}
-
-inline void ProcessFor(std::chrono::milliseconds time) {
-    ProcessUntil([] { return false; }, time);
 }
 
 // A meter whose answers can be cut off while it still hears everything.
@@ -91,13 +88,10 @@ public:
     }
     ~SettingsFileScope() { std::filesystem::remove_all(folder_); }
     const std::string& Folder() const { return folder_; }
-    std::string Read() const {
-        std::ifstream in(path_, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    std::string Read() const { return support::ReadFile(path_); }
     void Write(const std::string& text) const {
         std::filesystem::create_directories(path_.parent_path());
-        std::ofstream(path_, std::ios::binary) << text;
+        EXPECT_TRUE(support::WriteFile(path_, text)) << path_;
     }
 
 private:
@@ -116,10 +110,15 @@ inline constexpr RibbonEdit kRibbonEdits[] = {
     {"dxtabReadDelete", "cxEdtDelIndex"},
 };
 
-class MeterWindow : public ::testing::Test {
-public:
-    enum class Cable { Cp2110, Brisk };
+// The cable a window test plugs: none, or one of the two bridge chips.
+enum class Cable { None, Cp2110, Brisk };
 
+// "Cp2110", "Brisk" or "None" as the test's name.
+inline std::string CableName(const ::testing::TestParamInfo<Cable>& info) {
+    return info.param == Cable::Brisk ? "Brisk" : info.param == Cable::Cp2110 ? "Cp2110" : "None";
+}
+
+class MeterWindow : public ::testing::Test {
 protected:
     MeterWindow() {
         QApplication::setApplicationName("Orvel DM");
@@ -172,7 +171,7 @@ protected:
     void Connect() {
         window().actConnExecute();
         ASSERT_EQ(window().StatusText(0), "Connected");
-        ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() > 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return window().DM().cdsRecords.RowCount() > 0; }));
     }
 
     ConsoleWindow& window() { return *window_; }
@@ -228,12 +227,12 @@ protected:
     // "Query Data Count" and its answer in the "Count:" field.
     void QueryCount(const QString& expected) {
         Click("dxtabReadDelete", "btnQueryDataCount");
-        ASSERT_TRUE(ProcessUntil([&] { return Count() == expected; })) << Count().toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return Count() == expected; })) << Count().toStdString();
     }
 
     SettingsFileScope settingsFile;
     bool debugWindow = false;  // Start() opens the debug information window too
-    Cable cable = Cable::Cp2110;
+    Cable cable = Cable::Cp2110;  // Start() plugs Cp2110 or Brisk, never none
     platform::dialogs::ScriptedDialogs dialogs;
     std::shared_ptr<platform::hid::VirtualHidBus> bus_ =
         std::make_shared<platform::hid::VirtualHidBus>();

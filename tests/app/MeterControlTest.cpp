@@ -109,13 +109,13 @@ TEST_F(MeterWindow, WorkedFramesOfTheValueCommandsReachTheMeter) {
     };
     for (const Case& c : cases) {
         ClickToolbar("btnCurentData");
-        ASSERT_TRUE(ProcessUntil([&] { return window().StatusText(1) == kOkShown; })) << c.what;
+        ASSERT_TRUE(WaitUntil([&] { return window().StatusText(1) == kOkShown; })) << c.what;
         window().Status().SetText(1, "");
         TakeFrames();
         c.act();
         EXPECT_EQ(TakeFrames(), std::vector<Bytes>{Hex(c.frame)}) << c.what;
         // The meter took it: its "OK" shows in the status bar.
-        EXPECT_TRUE(ProcessUntil([&] { return window().StatusText(1) == kOkShown; })) << c.what;
+        EXPECT_TRUE(WaitUntil([&] { return window().StatusText(1) == kOkShown; })) << c.what;
     }
     EXPECT_TRUE(dialogs.informations.empty());
     EXPECT_TRUE(LcdVisible("lblSto"));
@@ -363,14 +363,14 @@ TEST_F(MeterWindow, ARelativeValueOfAMillionKeepsTheChartAndTheRecordsGoing) {
     Start();
     Connect();
     const auto rows = [this] { return window().DM().cdsRecords.RowCount(); };
-    ASSERT_TRUE(ProcessUntil([&] { return rows() >= 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return rows() >= 3; }));
     auto* chart = window().findChild<ohmwise::records::ui::TrendChartView*>("cht2");
     ASSERT_NE(chart, nullptr);
     Type("tabRelative_ValueSet", "cxedtRelValue", "1000000");
     Click("tabRelative_ValueSet", "btnSetRelativeValue");
-    ASSERT_TRUE(ProcessUntil([&] { return chart->LeftAxis()->min() <= -1e5; }));
+    ASSERT_TRUE(WaitUntil([&] { return chart->LeftAxis()->min() <= -1e5; }));
     const auto before = rows();
-    EXPECT_TRUE(ProcessUntil([&] { return rows() >= before + 3; }));
+    EXPECT_TRUE(WaitUntil([&] { return rows() >= before + 3; }));
 }
 
 TEST_F(MeterWindow, TheClockIsSetOnlyForTheYearsItHolds) {
@@ -428,8 +428,8 @@ TEST_F(MeterWindow, ManualRangeFourFromVdcRangeTwo) {
         return dialog.result();
     });
     Click("tabRangeSetting", "btnRange_ManulModel");
-    ASSERT_TRUE(ProcessUntil([&] { return window().State().FRange_Code == 2; }));
-    ASSERT_TRUE(ProcessUntil([&] { return window().State().FMeasure_Code == 0x02; }));
+    ASSERT_TRUE(WaitUntil([&] { return window().State().FRange_Code == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return window().State().FMeasure_Code == 0x02; }));
 
     int offered = 0, preselected = -1;
     QString title, groupTitle;
@@ -454,7 +454,7 @@ TEST_F(MeterWindow, ManualRangeFourFromVdcRangeTwo) {
     EXPECT_EQ(title, "Range Selecting...");
     EXPECT_EQ(groupTitle, "Выбор диапазона");
     EXPECT_EQ(size, QSize(401, 253));
-    EXPECT_TRUE(ProcessUntil([&] { return window().State().FRange_Code == 4; }));
+    EXPECT_TRUE(WaitUntil([&] { return window().State().FRange_Code == 4; }));
 }
 
 TEST_F(MeterWindow, ManualRangeSendsNothingWithoutAChoiceOrACable) {
@@ -508,7 +508,7 @@ TEST_F(MeterWindow, ReadingAndDeletingSingleRecords) {
     const auto rows = window().DM().cdsRecords.RowCount();
     Click("dxtabReadDelete", "btnReadIndex");
     EXPECT_EQ(TakeFrames(), std::vector<Bytes>{Hex("AB CD 05 00 0E 0C 00 1F 00")});
-    ASSERT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() == rows + 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return window().DM().cdsRecords.RowCount() == rows + 1; }));
     auto& table = window().DM().cdsRecords;
     EXPECT_EQ(table.FieldByName(rows, "mainValue").toString(), "12");
     EXPECT_EQ(table.FieldByName(rows, "remark").toString(), "*");
@@ -521,20 +521,16 @@ TEST_F(MeterWindow, ReadingAndDeletingSingleRecords) {
     Type("dxtabReadDelete", "cxEdtDelIndex", "5");
     Click("dxtabReadDelete", "btnDeleteIndex");
     EXPECT_EQ(TakeFrames(), (std::vector<Bytes>{Hex("AB CD 05 00 0F 05 00 19 00"), kCountQuery}));
-    EXPECT_TRUE(ProcessUntil([&] { return Count() == "11"; }));
+    EXPECT_TRUE(WaitUntil([&] { return Count() == "11"; }));
     // Deleting one record asks nothing.
     EXPECT_TRUE(dialogs.informations.empty());
     EXPECT_TRUE(dialogs.questions.empty());
 }
 
 // The meter-memory commands on either cable.
-class MeterWindowOnEachCable : public MeterWindow,
-                               public ::testing::WithParamInterface<MeterWindow::Cable> {};
+class MeterWindowOnEachCable : public MeterWindow, public ::testing::WithParamInterface<Cable> {};
 INSTANTIATE_TEST_SUITE_P(Cables, MeterWindowOnEachCable,
-                         ::testing::Values(MeterWindow::Cable::Cp2110, MeterWindow::Cable::Brisk),
-                         [](const auto& info) {
-                             return info.param == MeterWindow::Cable::Brisk ? "Brisk" : "Cp2110";
-                         });
+                         ::testing::Values(Cable::Cp2110, Cable::Brisk), CableName);
 
 // "Delete All Data Of Device" would lose every stored reading with one
 // click: it asks first, No by default, and sends nothing on No.
@@ -560,7 +556,7 @@ TEST_P(MeterWindowOnEachCable, DeleteAllAsksFirstAndSendsNothingOnNo) {
     Click("dxtabReadDelete", "btnDelAllData");
     EXPECT_EQ(dialogs.questions, (std::vector<QString>{question, question}));
     EXPECT_EQ(TakeFrames(), (std::vector<Bytes>{Hex("AB CD 05 00 10 A5 5A 14 01"), kCountQuery}));
-    EXPECT_TRUE(ProcessUntil([&] { return Count() == "0"; }));
+    EXPECT_TRUE(WaitUntil([&] { return Count() == "0"; }));
     EXPECT_TRUE(dialogs.informations.empty());
 }
 
@@ -589,7 +585,7 @@ TEST_F(MeterWindow, AssistiveToolsReadTheDebugWindowAndTheValuesTheLabelsShow) {
         {"lblModel", "Model", "Model: VT-6000"},
         {"lblID", "Identity", "ID: 1001"},
     };
-    ASSERT_TRUE(ProcessUntil([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         return !ribbon().StaticText("dxlblState")->text().isEmpty() &&
                !ribbon().StaticText("lblID")->text().isEmpty();
     }));
@@ -618,7 +614,7 @@ TEST_F(MeterWindow, AssistiveToolsReadTheDebugWindowAndTheValuesTheLabelsShow) {
     auto* page = window().findChild<QLabel*>("ChartTool2Text");
     ASSERT_NE(readout, nullptr);
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(ProcessUntil([&] { return readout->text().startsWith("index:1 "); }))
+    ASSERT_TRUE(WaitUntil([&] { return readout->text().startsWith("index:1 "); }))
         << readout->text().toStdString();
     for (QLabel* label : {readout, page}) {
         QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(label);
@@ -668,7 +664,7 @@ protected:
             EXPECT_TRUE(frm.windowFlags() & Qt::FramelessWindowHint);
             EXPECT_EQ(frm.cxProgressBar1->minimum(), 1);
             EXPECT_EQ(frm.cxProgressBar1->maximum(), count);
-            const bool done = ProcessUntil(
+            const bool done = WaitUntil(
                 [&] {
                     const auto answered = window().DM().cdsRecords.RowCount() - before;
                     const auto asked = qsizetype(FramesWithCode(kReadRecord).size());
@@ -722,7 +718,7 @@ TEST_F(ReadAll, ThreeRecordsStepThroughTheStatusPanel) {
     std::vector<QString> panels;
     dialogs.modalScripts.push_back([&](QDialog& dialog) {
         auto& frm = dynamic_cast<TSetProgressFrm&>(dialog);
-        ProcessUntil([&] {
+        WaitUntil([&] {
             const QString panel = window().StatusText(2);
             if (panels.empty() || panels.back() != panel) panels.push_back(panel);
             return !frm.tmr1.isActive();
@@ -745,7 +741,7 @@ TEST_P(MeterWindowOnEachCable, AReadAllThatRunsIgnoresFurtherClicks) {
     // Each read-all that starts runs to its end.
     const auto readToTheEnd = [&](QDialog& dialog) {
         auto& frm = dynamic_cast<TSetProgressFrm&>(dialog);
-        EXPECT_TRUE(ProcessUntil([&] { return !frm.tmr1.isActive(); }));
+        EXPECT_TRUE(WaitUntil([&] { return !frm.tmr1.isActive(); }));
         return int(QDialog::Accepted);
     };
     dialogs.modalScripts = {readToTheEnd, readToTheEnd};
@@ -782,7 +778,7 @@ TEST_F(MeterWindow, ReadAllIsRefusedWhileStoringOrWithoutACount) {
     // With the meter storing, its readings carry flag 1 and "STO" shows.
     ClickToolbar("btnContinData");
     Click("dxtabSave", "btnSartAutoSave");
-    ASSERT_TRUE(ProcessUntil([&] { return window().State().StatusFlags[1] == '1'; }));
+    ASSERT_TRUE(WaitUntil([&] { return window().State().StatusFlags[1] == '1'; }));
     dialogs.informations.clear();
     Click("dxtabReadDelete", "btnReadAllData");
     EXPECT_EQ(dialogs.informations, std::vector<QString>{"First Exit Auto Store Mode,Please!"});
@@ -819,7 +815,7 @@ TEST_F(MeterWindow, AMeterThatStopsAnsweringLeavesTheDialogWhereItStands) {
     size_t askedWhenMuted = 0, askedLater = 0;
     dialogs.modalScripts.push_back([&](QDialog& dialog) {
         auto& frm = dynamic_cast<TSetProgressFrm&>(dialog);
-        EXPECT_TRUE(ProcessUntil([&] { return frm.cxProgressBar1->value() >= 5; }));
+        EXPECT_TRUE(WaitUntil([&] { return frm.cxProgressBar1->value() >= 5; }));
         link_->mute = true;
         ProcessFor(300ms);  // what was on its way has arrived
         standing = frm.cxProgressBar1->value();
@@ -849,10 +845,10 @@ TEST_F(MeterWindow, PullingTheCableDuringReadAllThenConnectingAgain) {
     bool stopped = false;
     dialogs.modalScripts.push_back([&](QDialog& dialog) {
         auto& frm = dynamic_cast<TSetProgressFrm&>(dialog);
-        EXPECT_TRUE(ProcessUntil([&] { return frm.cxProgressBar1->value() >= 3; }));
+        EXPECT_TRUE(WaitUntil([&] { return frm.cxProgressBar1->value() >= 3; }));
         cable_->Unplug();
-        EXPECT_TRUE(ProcessUntil([&] { return window().StatusText(0) == "DisConnected"; }));
-        EXPECT_TRUE(ProcessUntil([&] { return !frm.tmr1.isActive(); }, 1s));
+        EXPECT_TRUE(WaitUntil([&] { return window().StatusText(0) == "DisConnected"; }));
+        EXPECT_TRUE(WaitUntil([&] { return !frm.tmr1.isActive(); }, 1s));
         stopped = !frm.tmr1.isActive();
         frm.btn1->click();
         return dialog.result();
@@ -865,7 +861,7 @@ TEST_F(MeterWindow, PullingTheCableDuringReadAllThenConnectingAgain) {
     const auto rows = window().DM().cdsRecords.RowCount();
     window().actConnExecute();
     EXPECT_EQ(window().StatusText(0), "Connected");
-    EXPECT_TRUE(ProcessUntil([&] { return window().DM().cdsRecords.RowCount() > rows; }));
+    EXPECT_TRUE(WaitUntil([&] { return window().DM().cdsRecords.RowCount() > rows; }));
 }
 
 TEST_F(MeterWindow, ParameterDialogRoundTripAndTheFileWrittenAtOk) {
@@ -1012,7 +1008,7 @@ TEST_F(MeterWindow, DialogScreenshots) {
     window().resize(1280, 860);
     const auto shoot = [&](QDialog& dialog, const QString& name, auto&& ready) {
         dialog.show();
-        ProcessUntil([&] { return dialog.isVisible() && ready(); });
+        WaitUntil([&] { return dialog.isVisible() && ready(); });
         ProcessFor(300ms);
         QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + name + ".png");
         dialog.hide();

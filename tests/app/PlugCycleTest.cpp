@@ -47,7 +47,7 @@ int CountThreads(qint64 pid = 0) {
     return support::Threads() - support::QtPoolThreads();
 }
 
-using app::testing::ProcessUntil;
+using app::testing::WaitUntil;
 
 class WindowPlugCycles : public ::testing::Test {
 protected:
@@ -72,11 +72,11 @@ protected:
         const auto rows = window_->DM().cdsRecords.RowCount();
         conn->click();
         return window_->StatusText(0) == "Connected" &&
-               ProcessUntil([&] { return window_->DM().cdsRecords.RowCount() > rows; });
+               WaitUntil([&] { return window_->DM().cdsRecords.RowCount() > rows; });
     }
 
     bool Disconnected() {
-        return ProcessUntil([&] { return window_->StatusText(0) == "DisConnected"; });
+        return WaitUntil([&] { return window_->StatusText(0) == "DisConnected"; });
     }
 
     // Rows kept coming in order across every cycle.
@@ -106,7 +106,7 @@ protected:
                 // more rows let them go before the count.
                 const auto rows = window_->DM().cdsRecords.RowCount();
                 ASSERT_TRUE(
-                    ProcessUntil([&] { return window_->DM().cdsRecords.RowCount() >= rows + 3; }));
+                    WaitUntil([&] { return window_->DM().cdsRecords.RowCount() >= rows + 3; }));
                 fds = CountDescriptors();
                 threads = CountThreads();
                 if (settled) settled();
@@ -119,8 +119,8 @@ protected:
         EXPECT_TRUE(dialogs_.informations.empty());
         ExpectRowsInOrder();
         EXPECT_TRUE(
-            ProcessUntil([&] { return CountDescriptors() == fds && CountThreads() == threads; },
-                         std::chrono::seconds(5)))
+            WaitUntil([&] { return CountDescriptors() == fds && CountThreads() == threads; },
+                      std::chrono::seconds(5)))
             << "descriptors " << fds << " -> " << CountDescriptors() << ", threads " << threads
             << " -> " << CountThreads();
     }
@@ -175,8 +175,7 @@ protected:
         return NextLine().startsWith(expected);
     }
     QString NextLine() {
-        ProcessUntil(
-            [&] { return meter_.canReadLine() || meter_.state() == QProcess::NotRunning; });
+        WaitUntil([&] { return meter_.canReadLine() || meter_.state() == QProcess::NotRunning; });
         return QString::fromUtf8(meter_.readLine()).trimmed();
     }
 

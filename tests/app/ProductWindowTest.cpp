@@ -33,12 +33,13 @@
 #include "records/ui/TrendChartView.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/platform/hid/FakeSysfs.h"
+#include "tests/support/WholeFile.h"
 
 namespace {
 
 using namespace ohmwise;
 using app::testing::OwnBus;
-using app::testing::ProcessUntil;
+using app::testing::WaitUntil;
 using ohmwise::app::testing::ConsoleWindow;
 using platform::dialogs::ScriptedDialogs;
 
@@ -211,7 +212,7 @@ TEST_F(ProductWindow, TheDemoMeterStreamsIntoTheDebugWindow) {
     auto window = MakeWindow();
     window->findChild<QToolButton*>("btnConn")->click();
     auto& debug = *window->DebugInfoFrm();
-    ASSERT_TRUE(ProcessUntil([&] { return Lines(debug, "mmo4").value(0) == "M_Code:2"; }));
+    ASSERT_TRUE(WaitUntil([&] { return Lines(debug, "mmo4").value(0) == "M_Code:2"; }));
     EXPECT_TRUE(Lines(debug, "mmo2").contains(kGoodLine));
     EXPECT_GT(Lines(debug, "mmo5").size(), 1);
     window.reset();
@@ -276,7 +277,7 @@ TEST_F(ProductWindow, AboutIsHiddenInEveryState) {
     ASSERT_NE(about, nullptr);
     EXPECT_FALSE(about->isVisible());
     window->actConnExecute();
-    ASSERT_TRUE(ProcessUntil([&] { return window->DM().cdsRecords.RowCount() > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return window->DM().cdsRecords.RowCount() > 0; }));
     EXPECT_FALSE(about->isVisible());
     window->actDisConnExecute();
     EXPECT_FALSE(about->isVisible());
@@ -357,14 +358,11 @@ protected:
         return shown;
     }
     QString SavedSettings() {
-        QFile saved(SysIni());
-        return saved.open(QIODevice::ReadOnly) ? QString::fromUtf8(saved.readAll()) : QString();
+        return QString::fromStdString(support::ReadFile(SysIni().toStdString()));
     }
     void WriteSettings(const char* text) {
         QDir(dir.path()).mkpath("settings/SystemIni");
-        QFile ini(SysIni());
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(text);
+        ASSERT_TRUE(support::WriteFile(SysIni().toStdString(), text));
     }
     // A translation nobody wrote code for: a copy of the English file with
     // its own caption for "Hold".

@@ -14,7 +14,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -42,7 +41,9 @@
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/CableWindowFixture.h"
+#include "tests/app/PdfTools.h"
 #include "tests/support/ScreenCheck.h"
+#include "tests/support/WholeFile.h"
 
 namespace {
 
@@ -52,30 +53,14 @@ using platform::dialogs::ScriptedDialogs;
 using records::RecordField;
 using records::WallClock;
 
-using ohmwise::app::testing::ProcessUntil;
-
-void Wait(std::chrono::milliseconds time) {
-    ProcessUntil([] { return false; }, time);
-}
+using ohmwise::app::testing::PdfPage;
+using ohmwise::app::testing::PdfText;
+using ohmwise::app::testing::ProcessFor;
+using ohmwise::app::testing::WaitUntil;
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QString PdfText(const QString& path) {
-    QProcess pdftotext;
-    pdftotext.start("pdftotext", {"-layout", path, "-"});
-    if (!pdftotext.waitForFinished(30000)) return {};
-    return QString::fromUtf8(pdftotext.readAllStandardOutput());
-}
-
-// The first page of a PDF as pixels (pdftoppm, from the same package).
-QImage PdfPage(const QString& path, const QString& prefix) {
-    QProcess pdftoppm;
-    pdftoppm.start("pdftoppm", {"-r", "72", "-png", "-singlefile", path, prefix});
-    if (!pdftoppm.waitForFinished(30000)) return {};
-    return QImage(prefix + ".png");
 }
 
 WallClock::time_point Stamp(int day, int h, int m, int s) {
@@ -127,6 +112,14 @@ protected:
     QString Field(qsizetype row, RecordField field) {
         return Table().Text(row, records::ColumnOf(field));
     }
+    // A row's eight fields before the remark as the grid holds them, "<null>" for none.
+    QStringList RowTexts(qsizetype row) {
+        QStringList fields;
+        for (int column = 0; column < 8; ++column) {
+            fields << (Table().IsNull(row, column) ? "<null>" : Table().Text(row, column));
+        }
+        return fields;
+    }
     QString LastMessage() const {
         return dialogs.informations.empty() ? QString() : dialogs.informations.back();
     }
@@ -152,26 +145,26 @@ class Streaming : public RecordFilesWindow {};
 TEST_P(Streaming, SaveAndPrintRestartTheStreamImportLeavesItPaused) {
     window().actConnExecute();
     ASSERT_TRUE(dialogs.informations.empty());
-    ASSERT_TRUE(ProcessUntil([&] { return Table().RowCount() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return Table().RowCount() >= 2; }));
 
     dialogs.fileNames.push_back(Path("live.txt"));
     Click("sbBtnSave");
     EXPECT_EQ(LastMessage(), window().Translate("Message3"));
     EXPECT_FALSE(window().State().FIsPause);
     qsizetype rows = Table().RowCount();
-    ASSERT_TRUE(ProcessUntil([&] { return Table().RowCount() > rows + 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return Table().RowCount() > rows + 1; }));
 
     dialogs.fileNames.push_back(Path("live.txt"));
     Click("spBtnImport");
     EXPECT_TRUE(window().State().FIsPause);
-    Wait(std::chrono::milliseconds(400));  // readings already under way
+    ProcessFor(std::chrono::milliseconds(400));  // readings already under way
     rows = Table().RowCount();
-    Wait(std::chrono::milliseconds(800));
+    ProcessFor(std::chrono::milliseconds(800));
     EXPECT_EQ(Table().RowCount(), rows) << "the meter still streams";
 
     Click("spBtnPrint");  // the preview is closed without printing
     EXPECT_FALSE(window().State().FIsPause);
-    EXPECT_TRUE(ProcessUntil([&] { return Table().RowCount() > rows + 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return Table().RowCount() > rows + 1; }));
 
     Click("sbBtnSave");  // cancelled
     EXPECT_FALSE(window().State().FIsPause);
@@ -179,9 +172,7 @@ TEST_P(Streaming, SaveAndPrintRestartTheStreamImportLeavesItPaused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cables, Streaming, ::testing::Values(Cable::Cp2110, Cable::Brisk),
-                         [](const auto& info) {
-                             return info.param == Cable::Brisk ? "Brisk" : "Cp2110";
-                         });
+                         app::testing::CableName);
 
 class Files : public RecordFilesWindow {};
 
@@ -233,13 +224,8 @@ TEST_P(Files, SaveWritesTheXmlLayoutForAnyLetterCase) {
 // about replacing a file names the file the save really writes.
 TEST_P(Files, SaveAsksAboutReplacingTheFileItReallyWrites) {
     Table().AppendRecord(Stamp(16, 13, 45, 30), 0, 6, "1.234", "VDC", false, "", "", "");
-    const auto writeOld = [&](const QString& name) {
-        QFile file(Path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("old");
-    };
-    writeOld("data.dat.xls");
-    writeOld("plain.dat");
+    ASSERT_TRUE(support::WriteFile(Path("data.dat.xls").toStdString(), "old"));
+    ASSERT_TRUE(support::WriteFile(Path("plain.dat").toStdString(), "old"));
 
     dialogs.fileNames.push_back(Path("data.dat"));
     dialogs.answers.push_back(false);  // then the dialog again, cancelled
@@ -266,7 +252,7 @@ TEST_P(Files, SaveAsksAboutReplacingTheFileItReallyWrites) {
     EXPECT_TRUE(ReadAll(Path("plain.dat.xls")).startsWith("No\t"));
 
     // "Save BMP" appends ".bmp" the same way.
-    writeOld("chart.bmp");
+    ASSERT_TRUE(support::WriteFile(Path("chart.bmp").toStdString(), "old"));
     dialogs.fileNames.push_back(Path("chart"));
     Click("spBtnSaveBmp");
     ASSERT_EQ(dialogs.questions.size(), 3u);
@@ -353,11 +339,7 @@ TEST_P(Files, ImportReadsTheXmlDataPacketThatSaveWrites) {
     const qsizetype rows = Table().RowCount();
     std::vector<QStringList> before;
     for (qsizetype row = 0; row < rows; ++row) {
-        QStringList fields;
-        for (int column = 0; column < 8; ++column) {
-            fields << (Table().IsNull(row, column) ? "<null>" : Table().Text(row, column));
-        }
-        before.push_back(fields);
+        before.push_back(RowTexts(row));
     }
     const auto stampOf = [&](qsizetype row) { return Table().DateTime(row)->time_since_epoch(); };
     const auto lastStamp = stampOf(rows - 1);
@@ -371,11 +353,7 @@ TEST_P(Files, ImportReadsTheXmlDataPacketThatSaveWrites) {
     EXPECT_EQ(LastMessage(), window().Translate("Message3"));  // nothing after the save's
     ASSERT_EQ(Table().RowCount(), rows);
     for (qsizetype row = 0; row < rows; ++row) {
-        QStringList fields;
-        for (int column = 0; column < 8; ++column) {
-            fields << (Table().IsNull(row, column) ? "<null>" : Table().Text(row, column));
-        }
-        ASSERT_EQ(fields, before[static_cast<size_t>(row)]) << row;
+        ASSERT_EQ(RowTexts(row), before[static_cast<size_t>(row)]) << row;
         EXPECT_EQ(Field(row, RecordField::remark), "Load");
     }
     EXPECT_EQ(stampOf(rows - 1), lastStamp);  // 08:12:19.166
@@ -410,15 +388,11 @@ TEST_P(Files, ImportReadsTheXmlDataPacketThatSaveWrites) {
 TEST_P(Files, ImportTakesTheSeparatorsOfTheFileFromItsHeader) {
     Table().SetLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
     window().Series2().SetLocale(Table().Locale());
-    const auto write = [&](const QString& name, const QByteArray& bytes) {
-        QFile file(Path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    };
-    write("comma.txt",
-          "No, DateTime, RangMin, RangMax, mainValue, mainUnit, auxValue, auxUnit\r\n"
-          "1, 16/12/2026, 13:45:30, 0, 6, 1.5, \"V\tDC\"\r\n"
-          "2,\t16/12/2026,\t13:45:31, 0, 6, 2.5, VDC\r\n");
+    ASSERT_TRUE(support::WriteFile(
+        Path("comma.txt").toStdString(),
+        "No, DateTime, RangMin, RangMax, mainValue, mainUnit, auxValue, auxUnit\r\n"
+        "1, 16/12/2026, 13:45:30, 0, 6, 1.5, \"V\tDC\"\r\n"
+        "2,\t16/12/2026,\t13:45:31, 0, 6, 2.5, VDC\r\n"));
     dialogs.fileNames.push_back(Path("comma.txt"));
     Click("spBtnImport");
     EXPECT_TRUE(dialogs.informations.empty()) << LastMessage().toStdString();
@@ -427,10 +401,11 @@ TEST_P(Files, ImportTakesTheSeparatorsOfTheFileFromItsHeader) {
     EXPECT_EQ(Field(1, RecordField::DateTime), "16/12/2026 13:45:31");
     EXPECT_EQ(Field(1, RecordField::mainValue), "2.5");
 
-    write("tabs.txt", QByteArray(kHeader) +
-                          "3\t16/12/2026 13:45:32\t0\t6\t3.5\tVDC\t\t\t\r\n"
-                          "4, 16/12/2026, 13:45:33, 0, 6, 4.5, VDC\r\n"
-                          "5\t16/12/2026 13:45:34\t0\t6\t5.5\tVDC\t\t\t\r\n");
+    ASSERT_TRUE(support::WriteFile(Path("tabs.txt").toStdString(),
+                                   std::string(kHeader) +
+                                       "3\t16/12/2026 13:45:32\t0\t6\t3.5\tVDC\t\t\t\r\n"
+                                       "4, 16/12/2026, 13:45:33, 0, 6, 4.5, VDC\r\n"
+                                       "5\t16/12/2026 13:45:34\t0\t6\t5.5\tVDC\t\t\t\r\n"));
     dialogs.fileNames.push_back(Path("tabs.txt"));
     Click("spBtnImport");
     EXPECT_EQ(Table().RowCount(), 3);
@@ -464,11 +439,7 @@ TEST_P(Files, RoundTripInTheUsersLocales) {
 
         std::vector<QStringList> before;
         for (qsizetype row = 0; row < Table().RowCount(); ++row) {
-            QStringList fields;
-            for (int column = 0; column < 8; ++column) {
-                fields << (Table().IsNull(row, column) ? "<null>" : Table().Text(row, column));
-            }
-            before.push_back(fields);
+            before.push_back(RowTexts(row));
         }
         dialogs.fileNames.push_back(Path("round.xls"));
         if (QFile::exists(Path("round.xls"))) dialogs.answers.push_back(true);  // replace it
@@ -478,11 +449,7 @@ TEST_P(Files, RoundTripInTheUsersLocales) {
         Click("spBtnImport");
         ASSERT_EQ(Table().RowCount(), 5) << LastMessage().toStdString();
         for (qsizetype row = 0; row < Table().RowCount(); ++row) {
-            QStringList fields;
-            for (int column = 0; column < 8; ++column) {
-                fields << (Table().IsNull(row, column) ? "<null>" : Table().Text(row, column));
-            }
-            EXPECT_EQ(fields, before[static_cast<size_t>(row)]) << row;
+            EXPECT_EQ(RowTexts(row), before[static_cast<size_t>(row)]) << row;
             EXPECT_EQ(Field(row, RecordField::remark), "Load");
         }
         EXPECT_EQ(window().Series2().Count(), 4);  // "OL" has no point
@@ -804,6 +771,6 @@ TEST_P(Files, ZoomedOutToAllPointsOneSpikeAmong100000Shows) {
     EXPECT_LE(paper.columnsAtTop, 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(NoCable, Files, ::testing::Values(Cable::None));
+INSTANTIATE_TEST_SUITE_P(NoCable, Files, ::testing::Values(Cable::None), app::testing::CableName);
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -47,12 +46,17 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/CableWindowFixture.h"
 #include "tests/app/MeterControlFixture.h"
+#include "tests/app/PdfTools.h"
 
 namespace {
 
 using namespace ohmwise;
 using ohmwise::app::testing::ConsoleWindow;
-using ohmwise::app::testing::ProcessUntil;
+using ohmwise::app::testing::PdfImageList;
+using ohmwise::app::testing::PdfText;
+using ohmwise::app::testing::PdfTextLayout;
+using ohmwise::app::testing::ProcessFor;
+using ohmwise::app::testing::WaitUntil;
 using records::RecordField;
 using records::ui::StatisticsStrip;
 
@@ -96,9 +100,9 @@ protected:
     // already under way arrive.
     void StreamRows(qsizetype rows) {
         window().actConnExecute();
-        ASSERT_TRUE(ProcessUntil([&] { return Table().RowCount() >= rows; }));
+        ASSERT_TRUE(WaitUntil([&] { return Table().RowCount() >= rows; }));
         Click("btnCurentData");
-        ProcessUntil([] { return false; }, std::chrono::milliseconds(500));
+        ProcessFor(std::chrono::milliseconds(500));
     }
 
     Expected FromTable() {
@@ -159,7 +163,7 @@ TEST_P(RecordInsightWindow, StatisticsStripFollowsTheStreamPageZoomAndClear) {
     const Expected expected = FromTable();
     ASSERT_GE(expected.values.size(), 2u);
     const auto count = QString::number(expected.values.size());
-    ASSERT_TRUE(ProcessUntil([&] { return Shown().contains(CountText(count)); }))
+    ASSERT_TRUE(WaitUntil([&] { return Shown().contains(CountText(count)); }))
         << Shown().toStdString();
 
     const records::RunningStatistics figures = Strip().Figures();
@@ -196,12 +200,12 @@ TEST_P(RecordInsightWindow, StatisticsStripFollowsTheStreamPageZoomAndClear) {
     }
     ASSERT_FALSE(shown.empty());
     ASSERT_LT(shown.size(), series.CurrentPagePoints().size());
-    ASSERT_TRUE(ProcessUntil([&] { return Shown().contains(CountText(shown.size())); }));
+    ASSERT_TRUE(WaitUntil([&] { return Shown().contains(CountText(shown.size())); }));
     EXPECT_EQ(Strip().Figures().Count(), int64_t(shown.size()));
 
     Strip().cbStatisticsScope->setCurrentIndex(0);
     Click("spBtnClearGrid");
-    ASSERT_TRUE(ProcessUntil([&] { return Shown().contains(CountText(0)); }));
+    ASSERT_TRUE(WaitUntil([&] { return Shown().contains(CountText(0)); }));
     EXPECT_TRUE(std::isnan(Strip().Figures().Mean()));
 }
 
@@ -241,23 +245,23 @@ TEST_P(RecordInsightWindow, LimitsMarkRowsCountThemShowOnTheLcdAndSoundOnlyWhenA
     const int outside = check();
     EXPECT_GT(outside, 0);
     EXPECT_EQ(window().Statistics().Current().OutOfLimits(), outside);
-    ASSERT_TRUE(ProcessUntil([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         return Shown().contains(Part("OutOfLimits", QString::number(outside)));
     })) << Shown().toStdString();
     EXPECT_EQ(window().LimitMark()->isVisible(), window().State().FMainValue > high);
 
     // Streaming on: the LCD marks a reading above, without a sound.
     Click("btnContinData");
-    ASSERT_TRUE(ProcessUntil([&] { return window().LimitMark()->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return window().LimitMark()->isVisible(); }));
     EXPECT_EQ(window().LimitMark()->text(), window().Translate("LimitHighMark"));
-    ASSERT_TRUE(ProcessUntil([&] { return !window().LimitMark()->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !window().LimitMark()->isVisible(); }));
     EXPECT_EQ(window().LimitSounds(), 0) << "the sound is off unless chosen";
 
     SetLimits("", highText, true);
     EXPECT_EQ(Setting("LimitSound"), "1");
-    ASSERT_TRUE(ProcessUntil([&] { return window().LimitSounds() > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return window().LimitSounds() > 0; }));
     Click("btnCurentData");
-    ProcessUntil([] { return false; }, std::chrono::milliseconds(500));
+    ProcessFor(std::chrono::milliseconds(500));
     EXPECT_EQ(window().Statistics().Current().OutOfLimits(), check());
 
     // Cleared, nothing is marked and the file says so.
@@ -347,11 +351,13 @@ TEST_P(RecordInsightWindow, ChartPicturesAsPngSvgAndPdf) {
     const QImage png(dir_.filePath("chart.png"), "PNG");
     ASSERT_FALSE(png.isNull());
     EXPECT_EQ(png.size(), QSize(640, 360));
+    const QColor& kSeries = records::ui::TrendChartView::kSeriesColour;
     int trace = 0;
     for (int y = 0; y < png.height(); ++y) {
         for (int x = 0; x < png.width(); ++x) {
             const QColor c = png.pixelColor(x, y);  // the series colour, smoothed
-            trace += c.red() < 100 && c.green() > 90 && c.green() < 180 && c.blue() > 200;
+            trace += c.red() < kSeries.red() + 100 && c.green() > kSeries.green() - 38 &&
+                     c.green() < kSeries.green() + 52 && c.blue() > kSeries.blue() - 55;
         }
     }
     EXPECT_GT(trace, 50) << "the trace in the series colour";
@@ -381,7 +387,7 @@ TEST_P(RecordInsightWindow, ChartPicturesAsPngSvgAndPdf) {
                             attributes.value("viewBox").toString().split(' ').value(3).toInt());
         } else if (svg.name() == u"text") {
             texts << svg.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-        } else if (svg.name() == u"polyline" && stroke == "#0080ff") {
+        } else if (svg.name() == u"polyline" && stroke == kSeries.name()) {
             lines += attributes.value("points").toString().count(',') >= 2;
         }
     }
@@ -396,17 +402,11 @@ TEST_P(RecordInsightWindow, ChartPicturesAsPngSvgAndPdf) {
     dialogs.fileNames.push_back(dir_.filePath("chart.pdf"));
     Click("spBtnSavePicture");  // no size asked: the page is the chart's
     const QString pdf = dir_.filePath("chart.pdf");
-    QProcess pdftotext;
-    pdftotext.start("pdftotext", {pdf, "-"});
-    ASSERT_TRUE(pdftotext.waitForFinished(30000));
-    const QString pdfText = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    const QString pdfText = PdfText(pdf, PdfTextLayout::Flowing);
+    ASSERT_FALSE(pdfText.isEmpty()) << "pdftotext";
     EXPECT_TRUE(pdfText.contains(chart.Title())) << pdfText.toStdString();
     EXPECT_TRUE(pdfText.contains(firstLabel)) << pdfText.toStdString();
-    QProcess pdfimages;
-    pdfimages.start("pdfimages", {"-list", pdf});
-    ASSERT_TRUE(pdfimages.waitForFinished(30000));
-    const QStringList listed =
-        QString::fromUtf8(pdfimages.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList listed = PdfImageList(pdf);
     EXPECT_EQ(listed.size(), 2) << "a header, no picture: " << listed.join("\n").toStdString();
 }
 
@@ -479,9 +479,7 @@ TEST_P(RecordInsightWindow, TimeAxisPlotsReadingsAtTheirTimes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cables, RecordInsightWindow,
-                         ::testing::Values(Cable::Cp2110, Cable::Brisk), [](const auto& info) {
-                             return info.param == Cable::Brisk ? "Brisk" : "Cp2110";
-                         });
+                         ::testing::Values(Cable::Cp2110, Cable::Brisk), app::testing::CableName);
 
 }  // namespace
 namespace {

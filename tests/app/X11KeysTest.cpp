@@ -22,7 +22,7 @@ using control::ui::TSetSetParameterFrm;
 void PressKeys(QWidget& window, const QStringList& keys) {
     const QString id = QString::number(window.winId());
     ASSERT_EQ(QProcess::execute("xdotool", {"windowfocus", "--sync", id}), 0);
-    ASSERT_TRUE(ProcessUntil([&] { return window.isActiveWindow(); })) << "no X focus";
+    ASSERT_TRUE(WaitUntil([&] { return window.isActiveWindow(); })) << "no X focus";
     ASSERT_EQ(QProcess::execute("xdotool", QStringList{"key", "--delay", "20"} + keys), 0);
 }
 
@@ -30,7 +30,7 @@ void PressKeys(QWidget& window, const QStringList& keys) {
 void TypeKeys(QWidget& window, const QString& text) {
     const QString id = QString::number(window.winId());
     ASSERT_EQ(QProcess::execute("xdotool", {"windowfocus", "--sync", id}), 0);
-    ASSERT_TRUE(ProcessUntil([&] { return window.isActiveWindow(); })) << "no X focus";
+    ASSERT_TRUE(WaitUntil([&] { return window.isActiveWindow(); })) << "no X focus";
     ASSERT_EQ(QProcess::execute("xdotool", {"type", "--delay", "20", text}), 0);
 }
 
@@ -47,19 +47,19 @@ TEST_F(X11Keys, TheRibbonEditsTakeEditingKeysAndLetTabThrough) {
         editor->clear();
         editor->setFocus();
         TypeKeys(window(), "1234");
-        ASSERT_TRUE(ProcessUntil([&] { return editor->text() == "1234"; }))
+        ASSERT_TRUE(WaitUntil([&] { return editor->text() == "1234"; }))
             << editor->text().toStdString();
 
         PressKeys(window(), {"Home", "Delete", "End", "BackSpace"});
-        EXPECT_TRUE(ProcessUntil([&] { return editor->text() == "23"; }))
+        EXPECT_TRUE(WaitUntil([&] { return editor->text() == "23"; }))
             << "Delete and BackSpace: " << editor->text().toStdString();
         EXPECT_EQ(editItems().EditValue(e.item), editor->text());
 
         PressKeys(window(), {"Tab"});
-        EXPECT_TRUE(ProcessUntil([&] { return window().focusWidget() != editor; }))
+        EXPECT_TRUE(WaitUntil([&] { return window().focusWidget() != editor; }))
             << "Tab is trapped in the edit";
         PressKeys(window(), {"shift+Tab"});
-        EXPECT_TRUE(ProcessUntil([&] { return window().focusWidget() == editor; }))
+        EXPECT_TRUE(WaitUntil([&] { return window().focusWidget() == editor; }))
             << "shift+Tab does not come back";
     }
 }
@@ -77,23 +77,23 @@ TEST_F(X11Keys, TabWalksTheParameterDialogToOk) {
         interval->setFocus();
         interval->setText("240");
         PressKeys(dialog, {"Home", "Delete"});
-        EXPECT_TRUE(ProcessUntil([&] { return interval->text() == "40"; }))
+        EXPECT_TRUE(WaitUntil([&] { return interval->text() == "40"; }))
             << interval->text().toStdString();
         PressKeys(dialog, {"Tab"});
-        EXPECT_TRUE(ProcessUntil([&] { return dialog.focusWidget() == duration; }))
+        EXPECT_TRUE(WaitUntil([&] { return dialog.focusWidget() == duration; }))
             << "Tab from the interval";
         duration->setText("4000");
         PressKeys(dialog, {"End", "BackSpace"});
-        EXPECT_TRUE(ProcessUntil([&] { return duration->text() == "400"; }));
+        EXPECT_TRUE(WaitUntil([&] { return duration->text() == "400"; }));
         // On from the duration to OK, then Space presses it.
         for (int tabs = 0; tabs < 10 && dialog.focusWidget() != frm.btn3; ++tabs) {
             PressKeys(dialog, {"Tab"});
-            ProcessUntil([] { return false; }, std::chrono::milliseconds(50));
+            ProcessFor(std::chrono::milliseconds(50));
         }
         EXPECT_EQ(dialog.focusWidget(), frm.btn3) << "Tab never reached OK";
         if (dialog.focusWidget() == frm.btn3) {
             PressKeys(dialog, {"space"});
-            accepted = ProcessUntil([&] { return dialog.result() == QDialog::Accepted; });
+            accepted = WaitUntil([&] { return dialog.result() == QDialog::Accepted; });
         }
         return dialog.result();
     });

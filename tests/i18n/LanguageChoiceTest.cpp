@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "i18n/LanguageChoice.h"
+#include "tests/support/WholeFile.h"
 
 namespace ohmwise::i18n {
 namespace {
@@ -46,12 +47,6 @@ TEST(LanguageChoice, ANameGivesItsFileOrAOneLineWarning) {
     }
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
-
 // The list a person chooses from: language files only, each under its own
 // name, and the file name where the file gives none.
 TEST(LanguageChoice, TheLanguageFilesAreListedByTheirOwnNames) {
@@ -60,11 +55,14 @@ TEST(LanguageChoice, TheLanguageFilesAreListedByTheirOwnNames) {
     EXPECT_TRUE(FindLanguageFiles(data).empty()) << "no Language folder";
     const QString folder = data + "Language/";
     QDir().mkpath(folder + "folder.ini");
-    WriteFile(folder + "ru_RU.ini", "[language]\nname = \"Русский\"\n[Text]\nMessage1=x\n");
-    WriteFile(folder + "de_DE.ini", "[Language]\nName=\n");
-    WriteFile(folder + "en_US.ini", "\xEF\xBB\xBF[Language]\r\nName=English\r\n");
-    WriteFile(folder + "notes.txt", "[Language]\nName=Notes\n");
-    WriteFile(folder + "en_US.ini~", "");
+    ASSERT_TRUE(support::WriteFile((folder + "ru_RU.ini").toStdString(),
+                                   "[language]\nname = \"Русский\"\n[Text]\nMessage1=x\n"));
+    ASSERT_TRUE(support::WriteFile((folder + "de_DE.ini").toStdString(), "[Language]\nName=\n"));
+    ASSERT_TRUE(support::WriteFile((folder + "en_US.ini").toStdString(),
+                                   "\xEF\xBB\xBF[Language]\r\nName=English\r\n"));
+    ASSERT_TRUE(
+        support::WriteFile((folder + "notes.txt").toStdString(), "[Language]\nName=Notes\n"));
+    ASSERT_TRUE(support::WriteFile((folder + "en_US.ini~").toStdString(), ""));
 
     std::vector<std::pair<QString, QString>> listed;
     for (const LanguageFile& file : FindLanguageFiles(data))

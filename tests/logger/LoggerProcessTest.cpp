@@ -11,6 +11,7 @@
 #include <csignal>
 
 #include "tests/logger/LoggerProcess.h"
+#include "tests/support/WholeFile.h"
 
 namespace ohmwise::logger::testing {
 namespace {
@@ -19,16 +20,15 @@ QJsonObject Json(const QString& line) {
     return QJsonDocument::fromJson(line.toUtf8()).object();
 }
 
-QString ReadFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(file.readAll());
+// A file's text; empty where it cannot be read.
+QString ReadText(const QString& path) {
+    return QString::fromStdString(support::ReadFile(path.toStdString()));
 }
 
 TEST(LoggerProcess, RunsWithoutADisplayAndLoadsNoGuiLibrary) {
     LoggerProcess logger({"--demo", "--demo-period", "20", "--format", "jsonl"});
     ASSERT_TRUE(logger.WaitForLines(3)) << logger.Err().join('\n').toStdString();
-    const QString maps = ReadFile(QString("/proc/%1/maps").arg(logger.Pid()));
+    const QString maps = ReadText(QString("/proc/%1/maps").arg(logger.Pid()));
     EXPECT_TRUE(maps.contains("libQt6Core"));
     EXPECT_FALSE(maps.contains("libQt6Gui"));
     EXPECT_FALSE(maps.contains("libQt6Widgets"));
@@ -64,7 +64,7 @@ TEST(LoggerProcess, AProgressLineOnlyWhenStandardErrorIsATerminal) {
     EXPECT_EQ(terminal.exitCode(), 0);
     EXPECT_TRUE(terminal.readAll().contains(" readings, last "));
     // The file has the readings alone.
-    const QStringList lines = ReadFile(file).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = ReadText(file).split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), 31);
     EXPECT_TRUE(lines.filter("readings, last").isEmpty());
 }
@@ -89,7 +89,7 @@ TEST(LoggerProcess, AppendsCsvToAFileWithOneHeader) {
         ASSERT_EQ(logger.Finish(), 0) << logger.Err().join('\n').toStdString();
         EXPECT_EQ(logger.Out(), QStringList());
     }
-    const QStringList lines = ReadFile(file).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = ReadText(file).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 9);
     EXPECT_EQ(lines[0], "number,time,function,range,value,unit,aux_value,aux_unit,state");
     for (int i = 1; i < 9; ++i) {
@@ -273,13 +273,13 @@ TEST(LoggerProcess, NoWaitEndsWithStatusThreeWhenTheCableIsPulled) {
     ASSERT_TRUE(logger.WaitForErr("waiting for a cable"));
     VirtualMeter meter(socket);
     ASSERT_TRUE(meter.NextLine().startsWith("plugged"));
-    ASSERT_TRUE(WaitUntil([&] { return ReadFile(output).count('\n') >= 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return ReadText(output).count('\n') >= 3; }));
     ASSERT_TRUE(meter.Tell("unplug", "unplugged"));
     EXPECT_EQ(logger.Finish(), 3);
     EXPECT_TRUE(logger.Err().join('\n').contains("is gone"))
         << logger.Err().join('\n').toStdString();
     // What it logged before is in the file, whole lines.
-    const QStringList lines = ReadFile(output).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = ReadText(output).split('\n', Qt::SkipEmptyParts);
     EXPECT_GE(lines.size(), 3);
     EXPECT_EQ(NumbersOf(lines), OneTo(lines.size()));
 }

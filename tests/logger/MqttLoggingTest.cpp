@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "tests/logger/LoggerProcess.h"
+#include "tests/support/WholeFile.h"
 
 namespace ohmwise::logger::testing {
 namespace {
@@ -81,14 +82,12 @@ TEST(MqttLogging, RefusedCredentialsAreSaidOnceAndTheRightPasswordIsTaken) {
     TestBroker broker("logger", "right horse");
     ASSERT_TRUE(broker.Start());
     QTemporaryDir folder;
-    QFile wrong(folder.filePath("wrong"));
-    ASSERT_TRUE(wrong.open(QIODevice::WriteOnly));
-    wrong.write("battery staple\n");
-    wrong.close();
+    const QString wrong = folder.filePath("wrong");
+    ASSERT_TRUE(support::WriteFile(wrong.toStdString(), "battery staple\n"));
 
     LoggerProcess refused({"--demo", "--demo-period", "10", "--count", "30", "--format", "jsonl",
                            "--mqtt", broker.Url(kTopic), "--mqtt-user", "logger",
-                           "--mqtt-password-file", wrong.fileName()});
+                           "--mqtt-password-file", wrong});
     ASSERT_EQ(refused.Finish(), 0);
     EXPECT_EQ(NumbersOf(refused.Out()), OneTo(30));
     const QStringList err = refused.Err();

@@ -2,8 +2,12 @@
 // line a file gets, and the reading they are made from.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
+#include <locale>
+#include <optional>
+#include <string>
 
 #include "publish/ReadingText.h"
 
@@ -90,9 +94,31 @@ TEST(ReadingText, AStateIsAStringAndItsValueNull) {
     EXPECT_EQ(CsvLine(Overload()), "12,2027-01-02T03:04:05.678+00:00,OHM,6,,MΩ,,,OL");
 }
 
+// The C library's and the C++ streams' locale set to one with a decimal comma,
+// both put back on leaving.
+class InCommaLocale {
+public:
+    InCommaLocale() : oldC_(std::setlocale(LC_ALL, nullptr)), oldCpp_(std::locale()) {
+        set_ = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+        if (set_) std::locale::global(std::locale("de_DE.UTF-8"));
+    }
+    ~InCommaLocale() {
+        std::setlocale(LC_ALL, oldC_.c_str());
+        std::locale::global(oldCpp_);
+    }
+    bool Set() const { return set_; }
+
+private:
+    std::string oldC_;
+    std::locale oldCpp_;
+    bool set_ = false;
+};
+
 TEST(ReadingText, NumbersKeepTheMetersDecimalsAndNeverTheLocalesComma) {
     const InZone zone("UTC0");
-    std::setlocale(LC_ALL, "C.UTF-8");
+    const InCommaLocale comma;
+    if (!comma.Set()) GTEST_SKIP() << "no de_DE.UTF-8 locale (scripts/setup-debian.sh makes one)";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     LiveReading reading = Overload();
     reading.state.clear();
     reading.mainValue = -1.5;

@@ -23,6 +23,7 @@
 #include "records/RecordJournal.h"
 #include "records/RecordTable.h"
 #include "records/TrendSeries.h"
+#include "tests/support/WholeFile.h"
 
 namespace ohmwise::records {
 namespace {
@@ -35,14 +36,8 @@ WallClock::time_point Stamp(int64_t ms) {
     return WallClock::time_point(std::chrono::milliseconds(ms));
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using support::ReadFile;
+using support::WriteFile;
 
 // Every field of every row and every point, as comparable values.
 struct Snapshot {
@@ -233,7 +228,7 @@ TEST_F(RecordJournalTest, ATornLastEntryIsDroppedAtEveryCut) {
     ASSERT_GT(rowSize, journal::kHeaderSize + journal::kCrcSize);
     for (size_t cut = 1; cut < rowSize; ++cut) {
         SCOPED_TRACE(cut);
-        WriteFile(Path(), whole.substr(0, whole.size() - cut));
+        ASSERT_TRUE(WriteFile(Path(), whole.substr(0, whole.size() - cut)));
         std::string why;
         auto journal = RecordJournal::Open(Path(), &why);
         ASSERT_NE(journal, nullptr) << why;
@@ -292,7 +287,7 @@ TEST_F(RecordJournalTest, CorruptOrForeignBytesNeverBecomeRows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(Path(), c.bytes);
+        ASSERT_TRUE(WriteFile(Path(), c.bytes));
         std::string why;
         auto journal = RecordJournal::Open(Path(), &why);
         ASSERT_NE(journal, nullptr) << why;
@@ -351,7 +346,7 @@ TEST_F(RecordJournalTest, FarDatesComeBackAsThemselvesAndImpossibleOnesAreDamage
             row.dateTimeMs = ms;
             journal::AppendRow(bytes, row);
         }
-        WriteFile(Path(), bytes);
+        ASSERT_TRUE(WriteFile(Path(), bytes));
         std::string why;
         auto journal = RecordJournal::Open(Path(), &why);
         ASSERT_NE(journal, nullptr) << why;
@@ -436,7 +431,7 @@ TEST_F(RecordJournalTest, GatheredRowsReachTheFileOnTheTimer) {
 TEST_F(RecordJournalTest, ASymbolicLinkAtThePathOrFolderIsRefusedAndItsTargetKept) {
     const std::string folder = dir_.path().toStdString() + "/state/ohmwise";
     const std::string target = dir_.path().toStdString() + "/precious.txt";
-    WriteFile(target, "someone's data\n");
+    ASSERT_TRUE(WriteFile(target, "someone's data\n"));
     fs::create_directories(folder);
     fs::create_symlink(target, Path());
     std::string why;
@@ -498,7 +493,7 @@ TEST_F(RecordJournalTest, AFileThatIsNoJournalIsKeptAside) {
     fs::create_directories(folder);
     for (const std::string contents : {"notes of mine\n", "more notes\n"}) {
         SCOPED_TRACE(contents);
-        WriteFile(Path(), contents);
+        ASSERT_TRUE(WriteFile(Path(), contents));
         testing::internal::CaptureStderr();
         std::string why;
         auto journal = RecordJournal::Open(Path(), &why);

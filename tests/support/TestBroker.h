@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/EventLoop.h"
 
 namespace ohmwise::support {
 
@@ -76,18 +77,6 @@ inline Deliveries ReadDeliveries(const QStringList& payloads, const QStringList&
         newest = std::max(newest, at);
     }
     return result;
-}
-
-// Runs the event loop until `done` or the limit.
-inline bool WaitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 // A loopback port nobody listens on right now.

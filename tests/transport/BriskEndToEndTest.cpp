@@ -83,7 +83,7 @@ TEST_F(BriskEndToEnd, TheOnlyBriskCableOpensAtNineThousandSixHundredAndStreams) 
     ASSERT_TRUE(selector.Write(start.data(), static_cast<int32_t>(start.size())));
     // The meter's frames arrive in report-sized pieces and are put together
     // again by the receive queue.
-    ASSERT_TRUE(ProcessUntil([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         core.pump.tmr1Timer();
         return liveFrames >= 3;
     }));
@@ -174,7 +174,7 @@ TEST_F(BriskEndToEnd, RepeatedCyclesReleaseTheHandleAndPullingTheCableClosesIt) 
 
     ASSERT_TRUE(selector.Open());
     chip->Unplug();
-    ASSERT_TRUE(ProcessUntil([&] { return closed == kCycles + 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return closed == kCycles + 1; }));
     EXPECT_FALSE(selector.Actived());
 }
 

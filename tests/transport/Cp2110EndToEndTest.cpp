@@ -54,7 +54,7 @@ protected:
         const auto start = link::BuildFrame({0x0A, 0x01});
         if (!selector.Write(start.data(), static_cast<int32_t>(start.size()))) return false;
         const int target = liveFrames + frames;
-        return ProcessUntil([&] {
+        return WaitUntil([&] {
             core.pump.tmr1Timer();
             return liveFrames >= target;
         });
@@ -123,7 +123,7 @@ TEST_F(Cp2110EndToEnd, PullingTheCableClosesThenReportsAndReconnectingWorks) {
     ASSERT_TRUE(selector.Open());
     ASSERT_TRUE(StreamAndDecode(2));
     chip->Unplug();
-    ASSERT_TRUE(ProcessUntil([&] { return events.size() >= 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return events.size() >= 3; }));
     EXPECT_EQ(events, (std::vector<std::string>{"opened", "closed", "removed"}));
     EXPECT_FALSE(selector.Actived());
     const uint8_t byte = 0;
@@ -150,7 +150,7 @@ TEST_F(Cp2110EndToEnd, WriteFailsCleanlyOnceTheCableIsGone) {
     // Before the removal notice has closed the backend, writes fail quietly.
     const auto frame = link::BuildFrame({0x0A, 0x01});
     EXPECT_FALSE(selector.Write(frame.data(), static_cast<int32_t>(frame.size())));
-    ASSERT_TRUE(ProcessUntil([&] { return !selector.Actived(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !selector.Actived(); }));
 }
 
 TEST_F(Cp2110EndToEnd, AFloodingMeterNeitherHangsNorLosesTheQueueLimit) {
@@ -164,7 +164,7 @@ TEST_F(Cp2110EndToEnd, AFloodingMeterNeitherHangsNorLosesTheQueueLimit) {
     // The main thread ticks slower than the meter sends: chunks are refused
     // while the queue is over its limit, and the queue stays bounded.
     int maxQueue = 0;
-    ProcessUntil(
+    WaitUntil(
         [&] {
             core.pump.tmr1Timer();
             maxQueue = std::max(maxQueue, core.assembler.FReciveSL.Count());

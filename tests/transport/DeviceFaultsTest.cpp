@@ -30,10 +30,6 @@ THIDDeviceInfo Record(const std::string& path) {
     return info;
 }
 
-void Idle(std::chrono::milliseconds time) {
-    ProcessUntil([] { return false; }, time);
-}
-
 // --- closing from inside hand-overs ----------------------------------------
 
 // A handler that opens a modal dialog (a nested event loop) in which the
@@ -52,13 +48,13 @@ TEST(DeviceClose, InsideANestedEventLoopOfAHandlerFreesNothingUnderTheHandOver) 
         modal.exec();
     };
     ASSERT_TRUE(device.Open(Record("a")));
-    ASSERT_TRUE(ProcessUntil([&] { return closed == 1; }));
-    Idle(std::chrono::milliseconds(100));
+    ASSERT_TRUE(WaitUntil([&] { return closed == 1; }));
+    ProcessFor(std::chrono::milliseconds(100));
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(device.Actived());
     // And it opens again.
     ASSERT_TRUE(device.Open(Record("a")));
-    ASSERT_TRUE(ProcessUntil([&] { return chunks > 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return chunks > 3; }));
 }
 
 // Close waits for the read thread and serves its pending hand-over; the
@@ -70,10 +66,10 @@ TEST(DeviceClose, ACloseFromAHandOverServedInsideCloseFiresOnClosedOnce) {
         device.OnClosed = [&](QObject*) { ++closed; };
         device.OnReadyRead = [&](const uint8_t*, int32_t) { device.Close(); };
         ASSERT_TRUE(device.Open(Record("a")));
-        ASSERT_TRUE(ProcessUntil([&] { return device.reads.load() > 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return device.reads.load() > 0; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a hand-over waits now
         device.Close();
-        Idle(std::chrono::milliseconds(5));
+        ProcessFor(std::chrono::milliseconds(5));
         EXPECT_EQ(closed, 1) << "round " << round;
         EXPECT_EQ(device.chipCloses, 1) << "round " << round;
     }
@@ -92,12 +88,12 @@ TEST(DeviceGone, AReadThatFindsTheDeviceGoneIsItsRemovalOnce) {
     };
     ASSERT_TRUE(device.Open(Record("vhid:nowhere")));
     device.gone = true;
-    ASSERT_TRUE(ProcessUntil([&] { return events.size() >= 2; }));
-    Idle(std::chrono::milliseconds(50));
+    ASSERT_TRUE(WaitUntil([&] { return events.size() >= 2; }));
+    ProcessFor(std::chrono::milliseconds(50));
     EXPECT_EQ(events, (std::vector<std::string>{"closed", "removed VHID:NOWHERE"}));
     EXPECT_FALSE(device.Actived());
     const int reads = device.reads.load();
-    Idle(std::chrono::milliseconds(30));
+    ProcessFor(std::chrono::milliseconds(30));
     EXPECT_EQ(device.reads.load(), reads) << "the read thread must have ended";
 }
 
@@ -123,9 +119,9 @@ TEST(DeviceGone, TheNoticeAndTheFailingReadTogetherReportOneRemoval) {
         selector.OnRemoved = [&](const THIDDeviceInfo&) { events.push_back("removed"); };
         ASSERT_TRUE(selector.Open()) << c.chip;
         cable->Unplug();
-        ASSERT_TRUE(ProcessUntil([&] { return events.size() >= 2; })) << c.chip;
+        ASSERT_TRUE(WaitUntil([&] { return events.size() >= 2; })) << c.chip;
         scope.Bus().DrainNotices();
-        Idle(std::chrono::milliseconds(50));
+        ProcessFor(std::chrono::milliseconds(50));
         EXPECT_EQ(events, (std::vector<std::string>{"closed", "removed"})) << c.chip;
     }
 }

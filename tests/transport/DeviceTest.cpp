@@ -35,7 +35,7 @@ TEST(Device, ChunksArriveOnTheMainThreadInOrder) {
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(device.Actived());
     EXPECT_EQ(device.ActiveDevice().DevicePath, "/DEV/HIDRAW0");
-    ASSERT_TRUE(ProcessUntil([&] { return received.size() >= 4096; }));
+    ASSERT_TRUE(WaitUntil([&] { return received.size() >= 4096; }));
     device.Close();
     EXPECT_TRUE(allOnMain);
     for (size_t i = 0; i < received.size(); ++i) {
@@ -57,7 +57,7 @@ TEST(Device, WithoutAutoReadNothingIsDelivered) {
     int chunks = 0;
     device.OnReadyRead = [&](const uint8_t*, int32_t) { ++chunks; };
     ASSERT_TRUE(device.Open(Record("a")));
-    ProcessUntil([] { return false; }, std::chrono::milliseconds(50));
+    ProcessFor(std::chrono::milliseconds(50));
     EXPECT_EQ(chunks, 0);
 }
 
@@ -68,7 +68,7 @@ TEST(Device, SilentChipDeliversNothing) {
     int chunks = 0;
     device.OnReadyRead = [&](const uint8_t*, int32_t) { ++chunks; };
     ASSERT_TRUE(device.Open(Record("a")));
-    ProcessUntil([] { return false; }, std::chrono::milliseconds(30));
+    ProcessFor(std::chrono::milliseconds(30));
     EXPECT_EQ(chunks, 0);
 }
 
@@ -99,13 +99,13 @@ TEST(Device, HandlerThatClosesItsOwnDeviceDoesNotDeadlock) {
         device.Close();
     };
     ASSERT_TRUE(device.Open(Record("a")));
-    ASSERT_TRUE(ProcessUntil([&] { return !device.Actived(); }));
-    ProcessUntil([] { return false; }, std::chrono::milliseconds(20));
+    ASSERT_TRUE(WaitUntil([&] { return !device.Actived(); }));
+    ProcessFor(std::chrono::milliseconds(20));
     EXPECT_EQ(chunks, 1);
     // The device can be opened again afterwards.
     device.OnReadyRead = [&](const uint8_t*, int32_t) { ++chunks; };
     ASSERT_TRUE(device.Open(Record("a")));
-    ASSERT_TRUE(ProcessUntil([&] { return chunks > 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return chunks > 3; }));
 }
 
 TEST(Device, FailedConfigurationLeavesNothingRunning) {
@@ -137,7 +137,7 @@ TEST_F(DeviceHotPlug, RemovingTheOpenDeviceClosesItBeforeReportingTheRemoval) {
     };
     ASSERT_TRUE(device.Open(Record("vhid:cable-a")));
     cable->Unplug();
-    ASSERT_TRUE(ProcessUntil([&] { return events.size() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return events.size() == 2; }));
     EXPECT_EQ(events[0], "closed");
     EXPECT_EQ(events[1], "removed VHID:CABLE-A");
     EXPECT_FALSE(device.Actived());
@@ -155,9 +155,9 @@ TEST_F(DeviceHotPlug, RemovingAnotherCableWithTheSameIdsKeepsTheOpenOne) {
     ASSERT_TRUE(device.Open(Record("vhid:a")));
     other->Unplug();  // other IDs: not this chip's business
     b->Unplug();
-    ASSERT_TRUE(ProcessUntil([&] { return !removed.empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !removed.empty(); }));
     scope.Bus().DrainNotices();
-    ProcessUntil([] { return false; }, std::chrono::milliseconds(20));
+    ProcessFor(std::chrono::milliseconds(20));
     EXPECT_EQ(removed, std::vector<std::string>{"VHID:B"});
     EXPECT_EQ(closed, 0);
     EXPECT_TRUE(device.Actived());
@@ -169,9 +169,9 @@ TEST_F(DeviceHotPlug, ArrivalsOfThisChipAreReported) {
     device.OnArrived = [&](const THIDDeviceInfo& info) { arrived.push_back(info); };
     scope.Plug("vhid:stick", 0x0781, 0x5567);
     scope.Plug("vhid:new", 0x10C4, 0xEA80);
-    ASSERT_TRUE(ProcessUntil([&] { return !arrived.empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !arrived.empty(); }));
     scope.Bus().DrainNotices();
-    ProcessUntil([] { return false; }, std::chrono::milliseconds(20));
+    ProcessFor(std::chrono::milliseconds(20));
     ASSERT_EQ(arrived.size(), 1u);
     EXPECT_EQ(arrived[0].DevicePath, "VHID:NEW");
     EXPECT_EQ(arrived[0].Product, "Test cable");

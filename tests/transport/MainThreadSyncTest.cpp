@@ -23,7 +23,7 @@ TEST(MainThreadSync, CallsRunOnTheOwnerThreadWhileTheWorkerWaits) {
         }
         sync.WorkerEnded();
     });
-    ASSERT_TRUE(ProcessUntil([&] { return calls == 200; }));
+    ASSERT_TRUE(WaitUntil([&] { return calls == 200; }));
     sync.WaitForWorker();
     worker.join();
     EXPECT_TRUE(allOnMain);
@@ -48,7 +48,7 @@ TEST(MainThreadSync, WaitingForAWorkerThatDeliversNonStopDoesNotDeadlock) {
         });
         // Serve a few hand-overs through the event loop, then wait for the
         // worker while it is (likely) blocked in the next one.
-        ProcessUntil([&] { return served >= round % 5; });
+        WaitUntil([&] { return served >= round % 5; });
         while (started <= served) std::this_thread::yield();
         stop = true;
         sync.WaitForWorker();

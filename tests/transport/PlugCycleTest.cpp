@@ -65,7 +65,7 @@ protected:
         const auto start = link::BuildFrame({0x0A, 0x01});
         if (!selector.Write(start.data(), static_cast<int32_t>(start.size()))) return false;
         const int target = liveFrames + 1;
-        return ProcessUntil([&] {
+        return WaitUntil([&] {
             core.pump.tmr1Timer();
             return liveFrames >= target;
         });
@@ -96,14 +96,14 @@ TEST_P(PlugCycles, TwoHundredUnplugReplugCyclesWhileStreaming) {
         }
         if (cycle == kCycles) break;
         cable.unplug();
-        ASSERT_TRUE(ProcessUntil([&] { return closed == cycle + 1; }));
+        ASSERT_TRUE(WaitUntil([&] { return closed == cycle + 1; }));
         EXPECT_FALSE(selector.Actived());
         ASSERT_TRUE(cable.plug(scope.Bus()));
     }
     // Exactly one close per unplug, none late.
-    ProcessUntil([] { return false; }, std::chrono::milliseconds(100));
+    ProcessFor(std::chrono::milliseconds(100));
     EXPECT_EQ(closed, kCycles);
-    EXPECT_TRUE(ProcessUntil([&] { return OpenDescriptors() == fds && Threads() == threads; }))
+    EXPECT_TRUE(WaitUntil([&] { return OpenDescriptors() == fds && Threads() == threads; }))
         << "descriptors " << fds << " -> " << OpenDescriptors() << ", threads " << threads << " -> "
         << Threads();
 }

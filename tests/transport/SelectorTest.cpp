@@ -117,7 +117,7 @@ TEST_F(Selector, ReconnectAfterUnplugReplacesTheClosedBackend) {
     ASSERT_TRUE(selector.Open());
     // Unplugged: the backend closes itself; the selector keeps it, inactive.
     cable->Unplug();
-    ASSERT_TRUE(ProcessUntil([&] { return closed == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return closed == 1; }));
     EXPECT_FALSE(selector.Actived());
     EXPECT_NE(selector.Device(), nullptr);
     EXPECT_FALSE(selector.Open());  // nothing to connect to

@@ -55,14 +55,14 @@ protected:
         EXPECT_TRUE(path) << error;
         if (!path) return false;
         EXPECT_EQ(*path, GetParam().path);
-        return ProcessUntil([&] { return scope_.Bus().Enumerate().size() == 1; });
+        return WaitUntil([&] { return scope_.Bus().Enumerate().size() == 1; });
     }
 
     // Starts the meter's stream and runs the frame tick until `frames` came.
     bool StreamUntil(int frames) {
         const auto start = link::BuildFrame({0x0A, 0x01});
         if (!selector_.Write(start.data(), static_cast<int32_t>(start.size()))) return false;
-        return ProcessUntil([&] {
+        return WaitUntil([&] {
             core_.pump.tmr1Timer();
             return liveFrames_ >= frames;
         });
@@ -91,7 +91,7 @@ TEST_P(SocketCable, OpensStreamsLeavesWithThePeerAndOpensAgain) {
 
     peer_->Disconnect();
     EXPECT_FALSE(peer_->Connected());
-    ASSERT_TRUE(ProcessUntil([&] { return closed_ == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return closed_ == 1; }));
     EXPECT_FALSE(selector_.Actived());
 
     ASSERT_TRUE(PlugIn());
@@ -107,9 +107,9 @@ TEST_P(SocketCable, AChipUnpluggedAtThePeerLeavesTheRemoteBus) {
     ASSERT_TRUE(PlugIn());
     ASSERT_TRUE(selector_.Open());
     chip_->Unplug();
-    ASSERT_TRUE(ProcessUntil([&] { return closed_ == 1; }));
-    EXPECT_TRUE(ProcessUntil([&] { return scope_.Bus().Enumerate().empty(); }));
-    EXPECT_TRUE(ProcessUntil([&] { return !peer_->Connected(); }));
+    ASSERT_TRUE(WaitUntil([&] { return closed_ == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return scope_.Bus().Enumerate().empty(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !peer_->Connected(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cables, SocketCable, ::testing::ValuesIn(ohmwise::support::kSocketCables),

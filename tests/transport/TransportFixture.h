@@ -11,23 +11,15 @@
 
 #include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
+#include "tests/support/EventLoop.h"
 #include "transport/Device.h"
 
 namespace ohmwise::transport::testing {
 
 namespace hid = platform::hid;
 
-// Runs the event loop until `done` holds or `limit` has passed.
-inline bool ProcessUntil(const std::function<bool()>& done,
-                         std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
+using support::ProcessFor;
+using support::WaitUntil;
 
 // Makes a fresh virtual bus the bus of the process for one test.
 class VirtualBusScope {
