@@ -137,8 +137,9 @@ void StatisticsStrip::Schedule() {
 
 void StatisticsStrip::Refresh() {
     repaint_.stop();
-    lblStatistics->setText(ShownText());
-    lblStatistics->setAccessibleName(ShownText());
+    const QString text = ShownText();
+    lblStatistics->setText(text);
+    lblStatistics->setAccessibleName(text);
 }
 
 void StatisticsStrip::CopyToClipboard() {
