@@ -255,7 +255,8 @@ void RecordLineConverter::ReadHeader(std::string_view header) {
 }
 
 std::optional<LineFault> RecordLineConverter::Convert(std::string_view line, ConvertedLine& out) {
-    const bool tabs = tabSeparated_.value_or(RecordLineSplitter::HasTabOutsideQuotes(line));
+    const bool tabs =
+        tabSeparated_ ? *tabSeparated_ : RecordLineSplitter::HasTabOutsideQuotes(line);
     const std::span<const std::string_view> tokens = splitter_.Split(line, tabs);
     out = ConvertedLine{};
     out.values.remark = kImportRemark;
