@@ -46,7 +46,7 @@ void RecordStatistics::AddRow(qsizetype row) {
         groupStarted_ = true;
     }
     const auto time = table_.DateTime(row);
-    current_.Add(*value, time ? time->time_since_epoch().count() : RunningStatistics::kNoTime);
+    current_.Add(*value, time ? time->time_since_epoch().count() : kNoPointTime);
     if (table_.Limits().Outside(*value, unit)) current_.CountOutOfLimits();
 }
 
