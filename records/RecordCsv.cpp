@@ -375,14 +375,9 @@ private:
     }
 
     void AddPoint(int32_t x, double y, const RecordValues& values) {
-        int64_t ms = kNoPointTime;
         label_.clear();
-        if (values.DateTime) {
-            ms = values.DateTime->time_since_epoch().count();
-            Label(ms);
-        }
-        points_.Add(x, y, label_, ms);
-        ++outcome_.points;
+        if (values.DateTime) Label(values.DateTime->time_since_epoch().count());
+        points_.Add(x, y, label_, values.DateTime);
     }
 
     // "hh:mm:ss\r\nyyyy-mm-dd" in this machine's local time, as the text
@@ -565,7 +560,8 @@ ImportOutcome ImportCsv(QIODevice& device, RecordTable& table, TrendSeries& seri
     SuspendedRefresh refresh(table);
     ImportedPoints points(series);
     CsvImporter importer(table, points);
-    const ImportOutcome outcome = ReadCsv(device, importer);
+    ImportOutcome outcome = ReadCsv(device, importer);
+    outcome.points = points.Count();
     points.Merge();
     return outcome;
 }

@@ -65,7 +65,7 @@ inline constexpr double kAxisFreeLimit = 6.0;
 class ImportedPoints {
 public:
     explicit ImportedPoints(TrendSeries& series) : series_(series) {}
-    void Add(int32_t x, double y, std::string_view label, int64_t timeMs = kNoPointTime);
+    void Add(int32_t x, double y, std::string_view label, std::optional<RecordTime> time);
     qsizetype Count() const { return batch_.Count(); }
     void Merge() { series_.MergePoints(std::move(batch_)); }
 

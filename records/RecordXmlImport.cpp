@@ -204,9 +204,7 @@ bool PacketReader::ReadRow() {
         FormatImportLabel(label_, local.date(), time.hour(), time.minute(), time.second(),
                           timeSeparator_);
     }
-    points_.Add(*values.No, *y, label_,
-                values.DateTime ? values.DateTime->time_since_epoch().count() : kNoPointTime);
-    ++outcome_.points;
+    points_.Add(*values.No, *y, label_, values.DateTime);
     return true;
 }
 
