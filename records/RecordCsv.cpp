@@ -71,13 +71,6 @@ bool IsLocaleNumber(std::string_view text, char point) {
     return digit;
 }
 
-// The table's decimal separator when it is one byte ("," or "."), else 0.
-char DecimalPointOf(const QLocale& locale) {
-    const QString point = locale.decimalPoint();
-    return point.size() == 1 && point[0].unicode() < 128 ? static_cast<char>(point[0].unicode())
-                                                         : '\0';
-}
-
 void AppendValueText(std::string_view text, char point, std::string& out) {
     if (point != '.' && point != '\0' && IsLocaleNumber(text, point)) {
         for (char c : text) out.push_back(c == point ? '.' : c);
@@ -553,17 +546,11 @@ ImportOutcome ReadCsv(QIODevice& device, CsvImporter& importer) {
 
 }  // namespace
 
-// The file's chart points join the series at once, also when the import
-// stops early: inserted one by one beside points already there, each would
-// move every point after it.
 ImportOutcome ImportCsv(QIODevice& device, RecordTable& table, TrendSeries& series) {
-    SuspendedRefresh refresh(table);
-    ImportedPoints points(series);
-    CsvImporter importer(table, points);
-    ImportOutcome outcome = ReadCsv(device, importer);
-    outcome.points = points.Count();
-    points.Merge();
-    return outcome;
+    return ImportInto(table, series, [&](ImportedPoints& points) {
+        CsvImporter importer(table, points);
+        return ReadCsv(device, importer);
+    });
 }
 
 ImportOutcome ImportRecordFile(const QString& fileName, RecordTable& table, TrendSeries& series) {

@@ -230,22 +230,14 @@ void ImportedPoints::Add(int32_t x, double y, std::string_view label,
 }
 
 ImportOutcome ImportRecords(QIODevice& device, RecordTable& table, TrendSeries& series) {
-    SuspendedRefresh refresh(table);
-    ImportedPoints points(series);
-    ImportOutcome outcome;
-    if (LooksLikeXml(device)) {
-        outcome = ImportXmlPacket(device, table, points);
-    } else {
+    return ImportInto(table, series, [&](ImportedPoints& points) {
+        if (LooksLikeXml(device)) return ImportXmlPacket(device, table, points);
         RowImporter importer(table, points);
         LineAssembler lines(
             [&](std::string_view line, int64_t number) { return importer.Line(line, number); });
         BlockReader reader(device, lines);
-        outcome = importer.Outcome(reader.Run());
-    }
-    // The rows read so far keep their points, also when the import stopped.
-    outcome.points = points.Count();
-    points.Merge();
-    return outcome;
+        return importer.Outcome(reader.Run());
+    });
 }
 
 ImportOutcome ImportRecords(const QString& fileName, RecordTable& table, TrendSeries& series) {

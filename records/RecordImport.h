@@ -74,6 +74,19 @@ private:
     TrendPointBatch batch_;
 };
 
+// The frame of every import: the grids wait until the end, `read(points)`
+// fills the table and the points, and the points it gave join the series at
+// once, also when the read stopped early.
+template <typename Read>
+ImportOutcome ImportInto(RecordTable& table, TrendSeries& series, Read read) {
+    SuspendedRefresh refresh(table);
+    ImportedPoints points(series);
+    ImportOutcome outcome = read(points);
+    outcome.points = points.Count();
+    points.Merge();
+    return outcome;
+}
+
 // Reads with the table's locale. The grids learn of the new rows once, at the
 // end, also when the import stops early.
 ImportOutcome ImportRecords(QIODevice& device, RecordTable& table, TrendSeries& series);

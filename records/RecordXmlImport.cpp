@@ -15,7 +15,6 @@ namespace ohmwise::records {
 namespace {
 
 constexpr qint64 kPeekBytes = 256;
-constexpr std::string_view kImportRemark = "Load";
 constexpr int kTextFields = 5;  // mainValue .. remark
 
 // "yyyyMMdd", optionally "Thh:mm:ss" and up to three digits of milliseconds,
