@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "records/ui/TranslatedText.h"
 #include "records/ui/TrendChartView.h"
 
 namespace ohmwise::records::ui {
@@ -80,8 +81,7 @@ RunningStatistics StatisticsStrip::Figures() const {
 }
 
 QString StatisticsStrip::Text(const char* key, const char* fallback) const {
-    const QString text = translate_ ? translate_(QString::fromLatin1(key)) : QString();
-    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+    return TranslatedText(translate_, key, fallback);
 }
 
 QString StatisticsStrip::Number(double value) const {
