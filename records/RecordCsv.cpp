@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/AsciiCase.h"
+#include "records/BufferedRows.h"
 #include "records/DateTimeText.h"
 #include "records/RecordTime.h"
 
@@ -16,25 +17,10 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr size_t kFlushBytes = 1 << 20;
 constexpr qint64 kBlockBytes = 64 * 1024;
 constexpr int64_t kMinuteMs = 60'000;
 
 // --- writing ---------------------------------------------------------------------
-
-bool Flush(QIODevice& device, std::string& buffer) {
-    const auto size = static_cast<qint64>(buffer.size());
-    const bool ok = device.write(buffer.data(), size) == size;
-    buffer.clear();
-    return ok;
-}
-
-void AppendDigits(int64_t value, int width, std::string& out) {
-    std::array<char, 24> digits{};
-    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-    for (auto length = result.ptr - digits.data(); length < width; ++length) out.push_back('0');
-    out.append(digits.data(), result.ptr);
-}
 
 void AppendQuoted(std::string_view text, std::string& out) {
     if (text.empty()) {
@@ -492,15 +478,10 @@ std::optional<int64_t> ParseIsoDateTime(std::string_view text) {
 }
 
 bool WriteCsvLayout(const RecordTable& table, QIODevice& device) {
-    std::string buffer;
-    buffer.reserve(kFlushBytes + 4096);
-    buffer.append(kCsvHeader).append("\r\n");
+    const std::string header = std::string(kCsvHeader) + "\r\n";
     CsvWriter writer(table);
-    for (qsizetype row = 0; row < table.RowCount(); ++row) {
-        writer.AppendRow(row, buffer);
-        if (buffer.size() >= kFlushBytes && !Flush(device, buffer)) return false;
-    }
-    return Flush(device, buffer);
+    return WriteBufferedRows(device, header, table.RowCount(),
+                             [&](qsizetype row, std::string& out) { writer.AppendRow(row, out); });
 }
 
 bool StartsWithCsvHeader(QIODevice& device) {
