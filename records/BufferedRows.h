@@ -4,10 +4,7 @@
 // system call each).
 
 #include <QIODevice>
-#include <array>
-#include <charconv>
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -36,14 +33,6 @@ bool WriteBufferedRows(QIODevice& device, std::string_view header, qsizetype row
         if (buffer.size() >= kRowFlushBytes && !FlushRows(device, buffer)) return false;
     }
     return FlushRows(device, buffer);
-}
-
-// `value` in decimal, with leading zeros up to `width` digits.
-inline void AppendDigits(int64_t value, int width, std::string& out) {
-    std::array<char, 24> digits{};
-    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-    for (auto length = result.ptr - digits.data(); length < width; ++length) out.push_back('0');
-    out.append(digits.data(), result.ptr);
 }
 
 }  // namespace ohmwise::records

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/AsciiCase.h"
+#include "platform/CsvField.h"
 #include "records/BufferedRows.h"
 #include "records/DateTimeText.h"
 #include "records/RecordTime.h"
@@ -16,27 +17,20 @@ namespace ohmwise::records {
 namespace {
 
 using namespace std::chrono;
+using platform::AppendDigits;
 
 constexpr qint64 kBlockBytes = 64 * 1024;
 constexpr int64_t kMinuteMs = 60'000;
 
 // --- writing ---------------------------------------------------------------------
 
+// An empty text in quotes: an unquoted empty field is a null.
 void AppendQuoted(std::string_view text, std::string& out) {
     if (text.empty()) {
         out.append("\"\"");
         return;
     }
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out.append(text);
-        return;
-    }
-    out.push_back('"');
-    for (char c : text) {
-        if (c == '"') out.push_back('"');
-        out.push_back(c);
-    }
-    out.push_back('"');
+    platform::AppendCsvText(text, out);
 }
 
 // Whether `text` is a number as the table's locale writes it: a sign, digits
@@ -401,32 +395,6 @@ private:
 };
 
 }  // namespace
-
-void AppendIsoDateTime(int64_t msSinceEpoch, int offsetSeconds, std::string& out) {
-    const auto local =
-        sys_time<milliseconds>(milliseconds(msSinceEpoch + int64_t{offsetSeconds} * 1000));
-    const auto day = floor<days>(local);
-    const year_month_day date{day};
-    const hh_mm_ss time{local - day};
-    AppendDigits(int(date.year()), 4, out);
-    out.push_back('-');
-    AppendDigits(unsigned(date.month()), 2, out);
-    out.push_back('-');
-    AppendDigits(unsigned(date.day()), 2, out);
-    out.push_back('T');
-    AppendDigits(time.hours().count(), 2, out);
-    out.push_back(':');
-    AppendDigits(time.minutes().count(), 2, out);
-    out.push_back(':');
-    AppendDigits(time.seconds().count(), 2, out);
-    out.push_back('.');
-    AppendDigits(time.subseconds().count(), 3, out);
-    out.push_back(offsetSeconds < 0 ? '-' : '+');
-    const int offsetMinutes = std::abs(offsetSeconds) / 60;
-    AppendDigits(offsetMinutes / 60, 2, out);
-    out.push_back(':');
-    AppendDigits(offsetMinutes % 60, 2, out);
-}
 
 std::optional<int64_t> ParseIsoDateTime(std::string_view text) {
     // yyyy-mm-ddThh:mm:ss[.f...](Z|±hh:mm|±hhmm)

@@ -6,11 +6,14 @@
 #include <QXmlStreamWriter>
 #include <array>
 
+#include "platform/IsoDateTime.h"
 #include "records/BufferedRows.h"
 #include "records/RecordCsv.h"
 
 namespace ohmwise::records {
 namespace {
+
+using platform::AppendDigits;
 
 struct XmlField {
     const char* type;
