@@ -72,7 +72,7 @@ TEST(RecordStatisticsTest, ParsesMainTexts) {
         {"12 V", {}},       {"nan", {}},      {"inf", {}},   {"-0.000", 0.0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(RecordStatistics::ParseMainValue(c.text), c.value) << c.text;
+        EXPECT_EQ(ParseMainValue(c.text), c.value) << c.text;
     }
 }
 
