@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/CsvField.h"
+#include "platform/IsoDateTime.h"
+
 namespace ohmwise::publish {
 
 namespace {
@@ -59,19 +62,10 @@ void AppendJsonValue(std::string& out, std::string_view name, const std::optiona
     }
 }
 
-// A field is quoted only when it holds a separator, a quote or a line end.
+// An empty field stays empty: the reading has no such value.
 void AppendCsvField(std::string& out, std::string_view text) {
     out += ',';
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (const char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
+    platform::AppendCsvText(text, out);
 }
 
 void AppendCsvValue(std::string& out, const std::optional<double>& value, int32_t decimals) {
@@ -85,46 +79,12 @@ std::string IsoTime(decode::WallClock::time_point stamp) {
     using namespace std::chrono;
     const auto ms = duration_cast<milliseconds>(stamp.time_since_epoch()).count();
     auto seconds = static_cast<std::time_t>(ms / 1000);
-    auto milli = static_cast<int>(ms % 1000);
-    if (milli < 0) {
-        milli += 1000;
-        --seconds;
-    }
+    if (ms % 1000 < 0) --seconds;  // the second the millisecond lies in
     std::tm local{};
     localtime_r(&seconds, &local);
-    const long offset = local.tm_gmtoff / 60;
-    const int hours = static_cast<int>((offset < 0 ? -offset : offset) / 60);
-    const int minutes = static_cast<int>((offset < 0 ? -offset : offset) % 60);
-    // Written digit by digit: a line a reading, and a formatted print of
-    // eleven fields costs more than the rest of the line together. The
-    // clock's range keeps the year to four digits.
-    std::string text(29, '\0');
-    char* at = text.data();
-    const auto digits = [&at](int value, int count) {
-        for (int i = count - 1; i >= 0; --i) {
-            at[i] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        }
-        at += count;
-    };
-    const auto put = [&at](char c) { *at++ = c; };
-    digits(local.tm_year + 1900, 4);
-    put('-');
-    digits(local.tm_mon + 1, 2);
-    put('-');
-    digits(local.tm_mday, 2);
-    put('T');
-    digits(local.tm_hour, 2);
-    put(':');
-    digits(local.tm_min, 2);
-    put(':');
-    digits(local.tm_sec, 2);
-    put('.');
-    digits(milli, 3);
-    put(offset < 0 ? '-' : '+');
-    digits(hours, 2);
-    put(':');
-    digits(minutes, 2);
+    std::string text;
+    text.reserve(29);
+    platform::AppendIsoDateTime(ms, static_cast<int>(local.tm_gmtoff), text);
     return text;
 }
 

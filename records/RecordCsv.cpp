@@ -8,6 +8,8 @@
 #include <cstdio>
 
 #include "platform/AsciiCase.h"
+#include "platform/CsvField.h"
+#include "records/BufferedRows.h"
 #include "records/DateTimeText.h"
 #include "records/RecordTime.h"
 
@@ -15,42 +17,20 @@ namespace ohmwise::records {
 namespace {
 
 using namespace std::chrono;
+using platform::AppendDigits;
 
-constexpr size_t kFlushBytes = 1 << 20;
 constexpr qint64 kBlockBytes = 64 * 1024;
 constexpr int64_t kMinuteMs = 60'000;
 
 // --- writing ---------------------------------------------------------------------
 
-bool Flush(QIODevice& device, std::string& buffer) {
-    const auto size = static_cast<qint64>(buffer.size());
-    const bool ok = device.write(buffer.data(), size) == size;
-    buffer.clear();
-    return ok;
-}
-
-void AppendDigits(int64_t value, int width, std::string& out) {
-    std::array<char, 24> digits{};
-    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-    for (auto length = result.ptr - digits.data(); length < width; ++length) out.push_back('0');
-    out.append(digits.data(), result.ptr);
-}
-
+// An empty text in quotes: an unquoted empty field is a null.
 void AppendQuoted(std::string_view text, std::string& out) {
     if (text.empty()) {
         out.append("\"\"");
         return;
     }
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out.append(text);
-        return;
-    }
-    out.push_back('"');
-    for (char c : text) {
-        if (c == '"') out.push_back('"');
-        out.push_back(c);
-    }
-    out.push_back('"');
+    platform::AppendCsvText(text, out);
 }
 
 // Whether `text` is a number as the table's locale writes it: a sign, digits
@@ -69,13 +49,6 @@ bool IsLocaleNumber(std::string_view text, char point) {
         }
     }
     return digit;
-}
-
-// The table's decimal separator when it is one byte ("," or "."), else 0.
-char DecimalPointOf(const QLocale& locale) {
-    const QString point = locale.decimalPoint();
-    return point.size() == 1 && point[0].unicode() < 128 ? static_cast<char>(point[0].unicode())
-                                                         : '\0';
 }
 
 void AppendValueText(std::string_view text, char point, std::string& out) {
@@ -375,14 +348,9 @@ private:
     }
 
     void AddPoint(int32_t x, double y, const RecordValues& values) {
-        int64_t ms = kNoPointTime;
         label_.clear();
-        if (values.DateTime) {
-            ms = values.DateTime->time_since_epoch().count();
-            Label(ms);
-        }
-        points_.Add(x, y, label_, ms);
-        ++outcome_.points;
+        if (values.DateTime) Label(values.DateTime->time_since_epoch().count());
+        points_.Add(x, y, label_, values.DateTime);
     }
 
     // "hh:mm:ss\r\nyyyy-mm-dd" in this machine's local time, as the text
@@ -427,32 +395,6 @@ private:
 };
 
 }  // namespace
-
-void AppendIsoDateTime(int64_t msSinceEpoch, int offsetSeconds, std::string& out) {
-    const auto local =
-        sys_time<milliseconds>(milliseconds(msSinceEpoch + int64_t{offsetSeconds} * 1000));
-    const auto day = floor<days>(local);
-    const year_month_day date{day};
-    const hh_mm_ss time{local - day};
-    AppendDigits(int(date.year()), 4, out);
-    out.push_back('-');
-    AppendDigits(unsigned(date.month()), 2, out);
-    out.push_back('-');
-    AppendDigits(unsigned(date.day()), 2, out);
-    out.push_back('T');
-    AppendDigits(time.hours().count(), 2, out);
-    out.push_back(':');
-    AppendDigits(time.minutes().count(), 2, out);
-    out.push_back(':');
-    AppendDigits(time.seconds().count(), 2, out);
-    out.push_back('.');
-    AppendDigits(time.subseconds().count(), 3, out);
-    out.push_back(offsetSeconds < 0 ? '-' : '+');
-    const int offsetMinutes = std::abs(offsetSeconds) / 60;
-    AppendDigits(offsetMinutes / 60, 2, out);
-    out.push_back(':');
-    AppendDigits(offsetMinutes % 60, 2, out);
-}
 
 std::optional<int64_t> ParseIsoDateTime(std::string_view text) {
     // yyyy-mm-ddThh:mm:ss[.f...](Z|±hh:mm|±hhmm)
@@ -504,15 +446,10 @@ std::optional<int64_t> ParseIsoDateTime(std::string_view text) {
 }
 
 bool WriteCsvLayout(const RecordTable& table, QIODevice& device) {
-    std::string buffer;
-    buffer.reserve(kFlushBytes + 4096);
-    buffer.append(kCsvHeader).append("\r\n");
+    const std::string header = std::string(kCsvHeader) + "\r\n";
     CsvWriter writer(table);
-    for (qsizetype row = 0; row < table.RowCount(); ++row) {
-        writer.AppendRow(row, buffer);
-        if (buffer.size() >= kFlushBytes && !Flush(device, buffer)) return false;
-    }
-    return Flush(device, buffer);
+    return WriteBufferedRows(device, header, table.RowCount(),
+                             [&](qsizetype row, std::string& out) { writer.AppendRow(row, out); });
 }
 
 bool StartsWithCsvHeader(QIODevice& device) {
@@ -558,16 +495,11 @@ ImportOutcome ReadCsv(QIODevice& device, CsvImporter& importer) {
 
 }  // namespace
 
-// The file's chart points join the series at once, also when the import
-// stops early: inserted one by one beside points already there, each would
-// move every point after it.
 ImportOutcome ImportCsv(QIODevice& device, RecordTable& table, TrendSeries& series) {
-    SuspendedRefresh refresh(table);
-    ImportedPoints points(series);
-    CsvImporter importer(table, points);
-    const ImportOutcome outcome = ReadCsv(device, importer);
-    points.Merge();
-    return outcome;
+    return ImportInto(table, series, [&](ImportedPoints& points) {
+        CsvImporter importer(table, points);
+        return ReadCsv(device, importer);
+    });
 }
 
 ImportOutcome ImportRecordFile(const QString& fileName, RecordTable& table, TrendSeries& series) {

@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/IsoDateTime.h"
 #include "records/RecordImport.h"
 #include "records/RecordTable.h"
 #include "records/TrendSeries.h"
@@ -42,7 +43,7 @@ inline constexpr std::string_view kCsvHeader =
 bool WriteCsvLayout(const RecordTable& table, QIODevice& device);
 
 // "2026-12-18T12:26:08.412+01:00" for an instant and its UTC offset.
-void AppendIsoDateTime(int64_t msSinceEpoch, int offsetSeconds, std::string& out);
+using platform::AppendIsoDateTime;
 // The instant of such a text ("Z" and "+0100" taken too, the fraction from
 // none to many digits, milliseconds kept); nullopt when it is none or lies
 // outside the years the table holds.

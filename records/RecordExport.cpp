@@ -5,14 +5,15 @@
 #include <QSaveFile>
 #include <QXmlStreamWriter>
 #include <array>
-#include <charconv>
 
+#include "platform/IsoDateTime.h"
+#include "records/BufferedRows.h"
 #include "records/RecordCsv.h"
 
 namespace ohmwise::records {
 namespace {
 
-constexpr size_t kFlushBytes = 1 << 20;
+using platform::AppendDigits;
 
 struct XmlField {
     const char* type;
@@ -36,19 +37,6 @@ std::string_view TrimmedBlanks(std::string_view text) {
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
     return text;
-}
-
-void AppendInteger(int32_t value, std::string& out) {
-    std::array<char, 16> digits{};
-    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-    out.append(digits.data(), result.ptr);
-}
-
-bool Flush(QIODevice& device, std::string& buffer) {
-    const auto size = static_cast<qint64>(buffer.size());
-    const bool ok = device.write(buffer.data(), size) == size;
-    buffer.clear();
-    return ok;
 }
 
 QString Latin1(std::string_view text) {
@@ -147,7 +135,7 @@ void TextLayoutWriter::AppendRow(qsizetype row, std::string& out) {
     for (int column = 0; column < RecordTable::kFieldCount; ++column) {
         if (column > 0) out.push_back('\t');
         if (const auto number = table_.Integer(row, column)) {
-            AppendInteger(*number, out);
+            AppendDigits(*number, 0, out);
         } else if (column == ColumnOf(RecordField::DateTime)) {
             AppendDateTime(row, out);
         } else if (const auto text = table_.Utf8(row, column)) {
@@ -171,15 +159,11 @@ void TextLayoutWriter::AppendDateTime(qsizetype row, std::string& out) {
 }
 
 bool WriteTextLayout(const RecordTable& table, QIODevice& device) {
-    std::string buffer;
-    buffer.reserve(kFlushBytes + 4096);
+    std::string header;
+    TextLayoutWriter::AppendHeader(header);
     TextLayoutWriter writer(table);
-    TextLayoutWriter::AppendHeader(buffer);
-    for (qsizetype row = 0; row < table.RowCount(); ++row) {
-        writer.AppendRow(row, buffer);
-        if (buffer.size() >= kFlushBytes && !Flush(device, buffer)) return false;
-    }
-    return Flush(device, buffer);
+    return WriteBufferedRows(device, header, table.RowCount(),
+                             [&](qsizetype row, std::string& out) { writer.AppendRow(row, out); });
 }
 
 bool WriteXmlLayout(const RecordTable& table, QIODevice& device) {

@@ -175,10 +175,8 @@ public:
         table_.AppendRow(converted_.values);
         ++outcome_.rows;
         if (converted_.y) {
-            const auto& time = converted_.values.DateTime;
             points_.Add(*converted_.values.No, *converted_.y, converted_.label,
-                        time ? time->time_since_epoch().count() : kNoPointTime);
-            ++outcome_.points;
+                        converted_.values.DateTime);
         }
         return true;
     }
@@ -223,29 +221,23 @@ constexpr ImportMessage MessageForLine(LineProblem problem) {
 
 }  // namespace
 
-void ImportedPoints::Add(int32_t x, double y, std::string_view label, int64_t timeMs) {
+void ImportedPoints::Add(int32_t x, double y, std::string_view label,
+                         std::optional<RecordTime> time) {
     if (std::abs(y) > kAxisFreeLimit && !series_.LeftAxisAutomatic()) {
         series_.SetLeftAxisAutomatic(true);
     }
-    batch_.Add(x, y, label, timeMs);
+    batch_.Add(x, y, label, time ? time->time_since_epoch().count() : kNoPointTime);
 }
 
 ImportOutcome ImportRecords(QIODevice& device, RecordTable& table, TrendSeries& series) {
-    SuspendedRefresh refresh(table);
-    ImportedPoints points(series);
-    ImportOutcome outcome;
-    if (LooksLikeXml(device)) {
-        outcome = ImportXmlPacket(device, table, points);
-    } else {
+    return ImportInto(table, series, [&](ImportedPoints& points) {
+        if (LooksLikeXml(device)) return ImportXmlPacket(device, table, points);
         RowImporter importer(table, points);
         LineAssembler lines(
             [&](std::string_view line, int64_t number) { return importer.Line(line, number); });
         BlockReader reader(device, lines);
-        outcome = importer.Outcome(reader.Run());
-    }
-    // The rows read so far keep their points, also when the import stopped.
-    points.Merge();
-    return outcome;
+        return importer.Outcome(reader.Run());
+    });
 }
 
 ImportOutcome ImportRecords(const QString& fileName, RecordTable& table, TrendSeries& series) {

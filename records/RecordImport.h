@@ -65,7 +65,7 @@ inline constexpr double kAxisFreeLimit = 6.0;
 class ImportedPoints {
 public:
     explicit ImportedPoints(TrendSeries& series) : series_(series) {}
-    void Add(int32_t x, double y, std::string_view label, int64_t timeMs = kNoPointTime);
+    void Add(int32_t x, double y, std::string_view label, std::optional<RecordTime> time);
     qsizetype Count() const { return batch_.Count(); }
     void Merge() { series_.MergePoints(std::move(batch_)); }
 
@@ -73,6 +73,19 @@ private:
     TrendSeries& series_;
     TrendPointBatch batch_;
 };
+
+// The frame of every import: the grids wait until the end, `read(points)`
+// fills the table and the points, and the points it gave join the series at
+// once, also when the read stopped early.
+template <typename Read>
+ImportOutcome ImportInto(RecordTable& table, TrendSeries& series, Read read) {
+    SuspendedRefresh refresh(table);
+    ImportedPoints points(series);
+    ImportOutcome outcome = read(points);
+    outcome.points = points.Count();
+    points.Merge();
+    return outcome;
+}
 
 // Reads with the table's locale. The grids learn of the new rows once, at the
 // end, also when the import stops early.

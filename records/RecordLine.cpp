@@ -13,7 +13,6 @@
 namespace ohmwise::records {
 namespace {
 
-constexpr std::string_view kImportRemark = "Load";
 constexpr size_t kMaxNumberText = 64;
 
 // Codes 0 to 32 separate values. A NUL counts too: left out, it would end a
@@ -234,6 +233,12 @@ std::optional<TimeForm::Time> TimeForm::Read(std::string_view text) const {
 
 // --- converting ------------------------------------------------------------------
 
+char DecimalPointOf(const QLocale& locale) {
+    const QString point = locale.decimalPoint();
+    return point.size() == 1 && point[0].unicode() < 128 ? static_cast<char>(point[0].unicode())
+                                                         : '\0';
+}
+
 RecordLineConverter::RecordLineConverter(const QLocale& locale)
     : locale_(locale), format_(RecordDateTimeFormat(locale)) {
     const QString dateFormat = locale_.dateFormat(QLocale::ShortFormat);
@@ -245,9 +250,7 @@ RecordLineConverter::RecordLineConverter(const QLocale& locale)
     timeForm_ = TimeForm::Compile(timeFormat, locale_);
     timeBlanks_ = static_cast<int>(timeFormat.count(u' '));
     decimalText_ = locale_.decimalPoint();
-    decimalPoint_ = (decimalText_.size() == 1 && decimalText_[0].unicode() < 128)
-                        ? static_cast<char>(decimalText_[0].unicode())
-                        : 0;
+    decimalPoint_ = DecimalPointOf(locale_);
 }
 
 void RecordLineConverter::ReadHeader(std::string_view header) {
@@ -255,7 +258,8 @@ void RecordLineConverter::ReadHeader(std::string_view header) {
 }
 
 std::optional<LineFault> RecordLineConverter::Convert(std::string_view line, ConvertedLine& out) {
-    const bool tabs = tabSeparated_.value_or(RecordLineSplitter::HasTabOutsideQuotes(line));
+    const bool tabs =
+        tabSeparated_ ? *tabSeparated_ : RecordLineSplitter::HasTabOutsideQuotes(line);
     const std::span<const std::string_view> tokens = splitter_.Split(line, tabs);
     out = ConvertedLine{};
     out.values.remark = kImportRemark;

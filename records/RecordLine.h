@@ -30,6 +30,13 @@
 
 namespace ohmwise::records {
 
+// The remark of every imported row.
+inline constexpr std::string_view kImportRemark = "Load";
+
+// The locale's decimal separator when it is one ASCII byte ("," or "."),
+// else 0.
+char DecimalPointOf(const QLocale& locale);
+
 // Splits lines; the views it returns stay valid until the next Split.
 class RecordLineSplitter {
 public:

@@ -1,8 +1,6 @@
 #include "records/RecordStatistics.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
 
 #include "records/RecordTable.h"
@@ -18,21 +16,6 @@ RecordStatistics::RecordStatistics(RecordTable& table, QObject* parent)
     Rebuild();
 }
 
-std::optional<double> RecordStatistics::ParseMainValue(std::string_view text) {
-    // Main texts are at most 20 characters; a longer one is no reading.
-    std::array<char, 32> buffer{};
-    if (text.empty() || text.size() >= buffer.size()) return std::nullopt;
-    size_t size = 0;
-    size_t at = text.front() == '+' ? 1 : 0;
-    for (; at < text.size(); ++at) buffer[size++] = text[at] == ',' ? '.' : text[at];
-    double value = 0;
-    const char* end = buffer.data() + size;
-    const auto [stop, error] =
-        std::from_chars(buffer.data(), end, value, std::chars_format::general);
-    if (error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
 void RecordStatistics::AddRow(qsizetype row) {
     const auto text = table_.Utf8(row, ColumnOf(RecordField::mainValue));
     if (!text) return;
@@ -46,7 +29,7 @@ void RecordStatistics::AddRow(qsizetype row) {
         groupStarted_ = true;
     }
     const auto time = table_.DateTime(row);
-    current_.Add(*value, time ? time->time_since_epoch().count() : RunningStatistics::kNoTime);
+    current_.Add(*value, time ? time->time_since_epoch().count() : kNoPointTime);
     if (table_.Limits().Outside(*value, unit)) current_.CountOutOfLimits();
 }
 

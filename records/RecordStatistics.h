@@ -39,11 +39,6 @@ public:
     RunningStatistics OverPoints(std::span<const TrendPoint> points, double fromX,
                                  double toX) const;
 
-    // A main value text as the table stores it: digits with "." or the
-    // locale's "," as decimal separator, an optional sign and exponent;
-    // nullopt for a state text such as "OL" or "-.----".
-    static std::optional<double> ParseMainValue(std::string_view text);
-
     // Takes in one table row (a new group when its unit differs): what each
     // appended row costs.
     void AddRow(qsizetype row);

@@ -7,7 +7,6 @@
 
 #include "platform/AsciiCase.h"
 #include "records/DateTimeText.h"
-#include "records/RecordStatistics.h"
 #include "records/Utf8Text.h"
 
 namespace ohmwise::records {
@@ -320,7 +319,7 @@ bool RecordTable::IsOutOfLimits(qsizetype row) const {
     if (!unit || !limits_.AppliesTo(*unit)) return false;
     const auto text = Utf8(row, ColumnOf(RecordField::mainValue));
     if (!text) return false;
-    const auto value = RecordStatistics::ParseMainValue(*text);
+    const auto value = ParseMainValue(*text);
     return value && limits_.Outside(*value, *unit);
 }
 

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 
 namespace ohmwise::records {
 
@@ -24,6 +25,10 @@ inline constexpr RecordTime kFirstRecordTime{
 inline constexpr RecordTime kLastRecordTime{
     std::chrono::sys_days{std::chrono::year{10000} / std::chrono::January / 1} -
     std::chrono::milliseconds{1}};
+
+// An instant not known (ms since the epoch): a point or a reading without
+// one counts, the time span ignores it.
+inline constexpr int64_t kNoPointTime = std::numeric_limits<int64_t>::min();
 
 constexpr bool IsRecordTime(int64_t msSinceEpoch) {
     return msSinceEpoch >= kFirstRecordTime.time_since_epoch().count() &&

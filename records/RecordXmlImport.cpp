@@ -15,7 +15,6 @@ namespace ohmwise::records {
 namespace {
 
 constexpr qint64 kPeekBytes = 256;
-constexpr std::string_view kImportRemark = "Load";
 constexpr int kTextFields = 5;  // mainValue .. remark
 
 // "yyyyMMdd", optionally "Thh:mm:ss" and up to three digits of milliseconds,
@@ -204,9 +203,7 @@ bool PacketReader::ReadRow() {
         FormatImportLabel(label_, local.date(), time.hour(), time.minute(), time.second(),
                           timeSeparator_);
     }
-    points_.Add(*values.No, *y, label_,
-                values.DateTime ? values.DateTime->time_since_epoch().count() : kNoPointTime);
-    ++outcome_.points;
+    points_.Add(*values.No, *y, label_, values.DateTime);
     return true;
 }
 

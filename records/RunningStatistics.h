@@ -11,13 +11,12 @@
 #include <cstdint>
 #include <limits>
 
+#include "records/RecordTime.h"
+
 namespace ohmwise::records {
 
 class RunningStatistics {
 public:
-    // An instant not known: the value counts, the time span ignores it.
-    static constexpr int64_t kNoTime = std::numeric_limits<int64_t>::min();
-
     void Add(double value, int64_t timeMs) noexcept {
         ++count_;
         const double delta = value - mean_;
@@ -25,7 +24,7 @@ public:
         m2_ += delta * (value - mean_);
         minimum_ = std::min(minimum_, value);
         maximum_ = std::max(maximum_, value);
-        if (timeMs == kNoTime) return;
+        if (timeMs == kNoPointTime) return;
         timed_ = true;
         firstMs_ = std::min(firstMs_, timeMs);
         lastMs_ = std::max(lastMs_, timeMs);

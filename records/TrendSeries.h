@@ -27,10 +27,9 @@
 
 #include "decode/RecordSink.h"
 #include "records/MinMaxPyramid.h"
+#include "records/RecordTime.h"
 
 namespace ohmwise::records {
-
-inline constexpr int64_t kNoPointTime = std::numeric_limits<int64_t>::min();
 
 struct TrendPoint {
     double x;

@@ -58,6 +58,8 @@ BottomAxisLabels::BottomAxisLabels(TrendSeries& series, QChart* chart, const Tre
     const auto changed = [this] {
         ++revision_;
         measured_.clear();
+        // The labels are measured afresh for the page as it is now.
+        crossesMidnight_ = ShownPageCrossesMidnight();
     };
     QObject::connect(&series_, &TrendSeries::PointInserted, chart_,
                      [this](qsizetype index) { PointInserted(index); });
@@ -119,14 +121,16 @@ void BottomAxisLabels::PointInserted(qsizetype index) {
     if (index < first || index - first < static_cast<qsizetype>(measured_.size()))
         measured_.clear();
     // On the time axis a point on the next day puts the date under every label.
-    if (series_.XAxis() == XAxisKind::TimeOfDay) {
-        const bool crosses = series_.PageCrossesMidnight(series_.Page());
-        if (crosses != crossesMidnight_) {
-            crossesMidnight_ = crosses;
-            measured_.clear();
-            repaintAll_ = true;
-        }
+    const bool crosses = ShownPageCrossesMidnight();
+    if (crosses != crossesMidnight_) {
+        crossesMidnight_ = crosses;
+        measured_.clear();
+        repaintAll_ = true;
     }
+}
+
+bool BottomAxisLabels::ShownPageCrossesMidnight() const {
+    return series_.XAxis() == XAxisKind::TimeOfDay && series_.PageCrossesMidnight(series_.Page());
 }
 
 const BottomAxisLabels::Measured& BottomAxisLabels::MeasuredOf(qsizetype pageIndex) const {

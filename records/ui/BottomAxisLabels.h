@@ -64,6 +64,9 @@ private:
     // Far more than one page ever draws; the rest of a long run is let go.
     static constexpr qsizetype kMaxShaped = 512;
 
+    // Whether the measured labels were made for a time axis over a page
+    // that runs past midnight (their date line shown).
+    bool ShownPageCrossesMidnight() const;
     bool crossesMidnight_ = false;
     class GridLines;
     // What the layout depends on besides the points: it is made once for

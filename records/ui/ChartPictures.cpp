@@ -16,6 +16,7 @@
 
 #include "platform/dialogs/Dialogs.h"
 #include "records/ui/PageNumberTool.h"
+#include "records/ui/TranslatedText.h"
 #include "records/ui/TrendChartArea.h"
 #include "records/ui/TrendChartView.h"
 
@@ -170,8 +171,7 @@ ChartPictureCommands::ChartPictureCommands(TrendChartArea& area,
 }
 
 QString ChartPictureCommands::Text(const char* key, const char* fallback) const {
-    const QString text = translate_ ? translate_(QString::fromLatin1(key)) : QString();
-    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+    return TranslatedText(translate_, key, fallback);
 }
 
 void ChartPictureCommands::spBtnSavePictureClick() {

@@ -18,12 +18,13 @@
 #include "platform/dialogs/Dialogs.h"
 #include "records/RecordCsv.h"
 #include "records/RecordExport.h"
-#include "records/ui/GridPrintPreview.h"
 #include "records/ui/ChartPictures.h"
+#include "records/ui/GridPrintPreview.h"
 #include "records/ui/GridPrinter.h"
 #include "records/ui/PageNumberTool.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RecordGridArea.h"
+#include "records/ui/TranslatedText.h"
 #include "records/ui/TrendChartArea.h"
 #include "records/ui/TrendChartView.h"
 
@@ -62,8 +63,7 @@ RecordFileCommands::RecordFileCommands(RecordFileDeps deps, QWidget* window)
 RecordFileCommands::~RecordFileCommands() = default;
 
 QString RecordFileCommands::Text(const char* key, const char* fallback) const {
-    const QString text = deps_.translate ? deps_.translate(QString::fromLatin1(key)) : QString();
-    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+    return TranslatedText(deps_.translate, key, fallback);
 }
 
 QString RecordFileCommands::AskSaveTarget(const QString& proposed, const QString& filter,

@@ -92,7 +92,6 @@ QWidget* RecordGridArea::BuildSheet(const char* name, RecordGrid* grid) {
 }
 
 void RecordGridArea::SetStatisticsStrip(QWidget* strip, bool& shown) {
-    statisticsStrip_ = strip;
     strip->setParent(this);
     spBtnStatistics->setChecked(shown);
     strip->setVisible(shown);

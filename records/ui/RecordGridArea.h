@@ -41,7 +41,6 @@ public:
     // outlives the grid); the checkable "Statistics" button shows and hides
     // it and keeps `shown` up to date.
     void SetStatisticsStrip(QWidget* strip, bool& shown);
-    QWidget* StatisticsStrip() const { return statisticsStrip_; }
 
     QWidget* pnlGridTool = nullptr;
     QToolButton* spBtnClearGrid = nullptr;
@@ -67,7 +66,6 @@ private:
 
     RecordTable& cdsRecords_;
     TrendSeries& series_;
-    QWidget* statisticsStrip_ = nullptr;
 };
 
 }  // namespace ohmwise::records::ui

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "records/ui/TranslatedText.h"
 #include "records/ui/TrendChartView.h"
 
 namespace ohmwise::records::ui {
@@ -80,8 +81,7 @@ RunningStatistics StatisticsStrip::Figures() const {
 }
 
 QString StatisticsStrip::Text(const char* key, const char* fallback) const {
-    const QString text = translate_ ? translate_(QString::fromLatin1(key)) : QString();
-    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+    return TranslatedText(translate_, key, fallback);
 }
 
 QString StatisticsStrip::Number(double value) const {
@@ -137,8 +137,9 @@ void StatisticsStrip::Schedule() {
 
 void StatisticsStrip::Refresh() {
     repaint_.stop();
-    lblStatistics->setText(ShownText());
-    lblStatistics->setAccessibleName(ShownText());
+    const QString text = ShownText();
+    lblStatistics->setText(text);
+    lblStatistics->setAccessibleName(text);
 }
 
 void StatisticsStrip::CopyToClipboard() {

@@ -258,19 +258,18 @@ bool TrendChartView::ShowsAll() const {
 }
 
 void TrendChartView::ShowAllPoints() {
-    if (ShowsAll()) return;
-    zoomed_ = false;
-    ChartTool1->Reset();
-    line_->SetShowsAll(true);
-    ApplyRanges();
-    labels_->Repaint();
+    SetShowsAll(true);
 }
 
 void TrendChartView::ShowPages() {
-    if (!ShowsAll()) return;
+    SetShowsAll(false);
+}
+
+void TrendChartView::SetShowsAll(bool all) {
+    if (ShowsAll() == all) return;
     zoomed_ = false;
     ChartTool1->Reset();
-    line_->SetShowsAll(false);
+    line_->SetShowsAll(all);
     ApplyRanges();
     labels_->Repaint();
 }

@@ -84,6 +84,8 @@ private:
     void Observe();
 
     void ShowCurrentPage();
+    // Both views: drops the zoom, switches the line and its axes.
+    void SetShowsAll(bool all);
     void ScheduleReload();
     void OnPointInserted(qsizetype index);
     void OnPageChanged(int page);

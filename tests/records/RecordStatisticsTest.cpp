@@ -41,7 +41,7 @@ TEST(RunningStatisticsTest, StaysExactFarFromZero) {
     // A naive sum of squares cancels every digit here; Welford keeps them.
     const std::vector<double> values = {1e9 + 4, 1e9 + 7, 1e9 + 13, 1e9 + 16};
     RunningStatistics figures;
-    for (double v : values) figures.Add(v, RunningStatistics::kNoTime);
+    for (double v : values) figures.Add(v, kNoPointTime);
     const TwoPass expected = Compute(values);
     EXPECT_EQ(figures.Count(), 4);
     EXPECT_DOUBLE_EQ(figures.Mean(), expected.mean);
@@ -72,7 +72,7 @@ TEST(RecordStatisticsTest, ParsesMainTexts) {
         {"12 V", {}},       {"nan", {}},      {"inf", {}},   {"-0.000", 0.0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(RecordStatistics::ParseMainValue(c.text), c.value) << c.text;
+        EXPECT_EQ(ParseMainValue(c.text), c.value) << c.text;
     }
 }
 

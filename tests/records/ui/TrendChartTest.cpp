@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QChart>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include <QToolButton>
 #include <QValueAxis>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -429,6 +431,50 @@ TEST_F(TrendChartTest, LabelPicturesFollowTheFontAndStayInTheirBoxes) {
         longOnePlaced |= lines.front().startsWith(QStringLiteral("A much"));
     }
     EXPECT_TRUE(longOnePlaced);
+}
+
+// On the time axis a page that runs past midnight puts the date under every
+// label. Paged away from such a page to one within a day, the labels must
+// take the date again once a point carries that page into the next day.
+TEST_F(TrendChartTest, LabelsTakeTheDateWhenTheShownPageRunsPastMidnight) {
+    series_.SetXAxis(XAxisKind::TimeOfDay);
+    BottomAxisLabels& labels = *Chart().BottomLabels();
+    const QDateTime start(QDate(2027, 1, 1), QTime(23, 50, 0));
+    const auto add = [&](int x, const QDateTime& at, bool follow) {
+        const std::string label =
+            at.toString(QStringLiteral("hh:mm:ss\r\nyyyy-MM-dd")).toStdString();
+        series_.AddTimedTrendPoint(
+            x, 1.0,
+            decode::WallClock::time_point(std::chrono::milliseconds(at.toMSecsSinceEpoch())), label,
+            follow);
+        QApplication::processEvents();
+    };
+    // Page 1 runs from one day into the next; page 2 fills behind it.
+    for (int x = 1; x <= TrendSeries::MaxPointsPerPage; ++x) add(x, start.addSecs(x * 60), true);
+    ASSERT_TRUE(series_.PageCrossesMidnight(1));
+    const int firstOfPage2 = TrendSeries::MaxPointsPerPage + 1;
+    for (int x = firstOfPage2; x < firstOfPage2 + 5; ++x) add(x, start.addDays(1), false);
+    ASSERT_EQ(series_.Page(), 1);
+
+    series_.ShowPage(2);
+    QApplication::processEvents();
+    ASSERT_FALSE(series_.PageCrossesMidnight(2));
+    ASSERT_FALSE(labels.Layout().empty());  // measured as the chart paints them
+    add(firstOfPage2 + 5, start.addDays(2), true);
+    ASSERT_EQ(series_.Page(), 2);
+    ASSERT_TRUE(series_.PageCrossesMidnight(2));
+
+    // Each box as wide as its label's longer line: the date's.
+    const QFontMetricsF metrics(labels.Font());
+    const auto placed = labels.Layout();
+    ASSERT_FALSE(placed.empty());
+    for (const PlacedLabel& label : placed) {
+        const QStringList lines = series_.AxisLabelText(label.index).split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), 2) << "label " << label.index;
+        double width = 0;
+        for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
+        EXPECT_EQ(label.right - label.left, std::ceil(width)) << "label " << label.index;
+    }
 }
 
 // The viewport does not fill itself first, since the chart's white covers
