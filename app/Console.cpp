@@ -52,42 +52,27 @@ Console::Console(WindowOptions options)
       DMFrm(std::make_unique<records::TDMFrm>(QLocale::system())),
       series2_(QLocale::system()),
       statistics_(std::make_unique<records::RecordStatistics>(DMFrm->cdsRecords)),
-      acks_(
-          StatusBar1,
-          [this](std::string_view key) {
-              const auto name = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
-              return Translate(name).toStdString();
-          },
-          &debug_),
-      decoders_(decode::DecoderDeps{
-          .state = state_,
-          .dispatcher = dispatcher_,
-          .lcd = lcd_,
-          .ribbon = ribbonModel_,
-          .records = DMFrm->cdsRecords,
-          .trend = series2_,
+      session_(std::make_unique<session::MeterSession>(session::SessionOptions{
+          .records = &DMFrm->cdsRecords,
+          .trend = &series2_,
           .skipRepeat = [this] { return pubShareInfo_->FiSskipRepeat; },
           .locale = NumberLocaleOf(QLocale::system()),
-          .clock = {},
-          .localTime = {},
-          .liveReading = [this](const decode::TakenReading& taken) { Publish(taken); },
-      }),
-      pump_(assembler_, dispatcher_, state_, debug_),
-      commands_(
-          state_, lcd_,
-          [this](const uint8_t* data, int32_t length) {
-              return DeviceSelector1_.Write(data, length);
-          },
-          [this] { return DeviceSelector1_.Actived(); }) {
-    debug_.FIsDebug = options_.debug;
-    dispatcher_.SetHandler(1, [this](const link::ByteTextList& frame) { acks_.HandleAck(frame); });
-    DeviceSelector1_.FBriskVID = pubShareInfo_->FBriskVID;
-    DeviceSelector1_.FBriskPID = pubShareInfo_->FBriskPID;
-    WireSelector();
+          .translate =
+              [this](std::string_view key) {
+                  const auto name =
+                      QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+                  return Translate(name).toStdString();
+              },
+          .liveReading = [this](const decode::Reading& reading) { Publish(reading); },
+      })) {
+    Debug().FIsDebug = options_.debug;
+    DeviceSelector1().FBriskVID = pubShareInfo_->FBriskVID;
+    DeviceSelector1().FBriskPID = pubShareInfo_->FBriskPID;
 
-    lcd_.ResetLcd();
-    lcd_.Series1.SetGreenBand(0, 100);
-    lcd_.Series1.SetRedBand(0, 0.5);
+    decode::LcdModel& lcd = Lcd();
+    lcd.ResetLcd();
+    lcd.Series1.SetGreenBand(0, 100);
+    lcd.Series1.SetRedBand(0, 0.5);
     series2_.SetLeftAxisLimits(-10, 10);
     series2_.SetLeftAxisAutomatic(false);
 
@@ -106,7 +91,7 @@ Console::Console(WindowOptions options)
 // Rows that the close still hands over reach the journal before it is
 // marked clean.
 Console::~Console() {
-    DeviceSelector1_.Close();
+    DeviceSelector1().Close();
     if (journal_) journal_->MarkClean();
 }
 
@@ -120,16 +105,9 @@ void Console::ApplyLimits() {
 
 records::LimitSide Console::MainLimitState() const {
     // A state text ("OL") is no number to hold against them.
-    if (state_.FMain_vst != 0) return records::LimitSide::Inside;
-    return DMFrm->cdsRecords.Limits().Side(state_.FMainValue, state_.FMainUnitStr);
-}
-
-void Console::WireSelector() {
-    DeviceSelector1_.OnOpened = [this](QObject*) { StatusBar1.SetText(0, "Connected"); };
-    DeviceSelector1_.OnClosed = [this](QObject*) { StatusBar1.SetText(0, "DisConnected"); };
-    DeviceSelector1_.OnReadyRead = [this](const uint8_t* data, int32_t length) {
-        pump_.OnChunk(data, length);
-    };
+    const decode::ReadingState& state = session_->State();
+    if (state.FMain_vst != 0) return records::LimitSide::Inside;
+    return DMFrm->cdsRecords.Limits().Side(state.FMainValue, state.FMainUnitStr);
 }
 
 void Console::StartPublishing() {
@@ -147,9 +125,9 @@ void Console::StartPublishing() {
     publisher_ = std::make_unique<publish::MqttPublisher>(std::move(*mqtt));
 }
 
-void Console::Publish(const decode::TakenReading& taken) {
+void Console::Publish(const decode::Reading& reading) {
     if (!publisher_) return;
-    publisher_->Publish(publish::JsonLine(publish::ReadingOf(state_, taken, ++published_)));
+    publisher_->Publish(publish::JsonLine(publish::ReadingOf(reading, ++published_)));
 }
 
 void Console::LoadLanguage() {
@@ -185,29 +163,22 @@ QString Console::Translate(const QString& key) const {
 }
 
 QString Console::StatusText(int panel) const {
-    return QString::fromStdString(StatusBar1.Text(panel));
+    return QString::fromStdString(session_->Status().Text(panel));
 }
 
 bool Console::Connect() {
-    assembler_.FRecivecount = 0;
-    assembler_.FAnalySisCount = 0;
-    assembler_.FNo_AnalySisCount = 0;
-    if (DeviceSelector1_.Actived()) return true;
-    if (!DeviceSelector1_.Open()) return false;
-    (void)DeviceSelector1_.ActiveDevice();
-    commands_.btnContinDataClick();
-    pump_.EnableFrameTimer(true);
-    return true;
+    return session_->Connect();
 }
 
 void Console::Disconnect() {
-    if (DeviceSelector1_.Actived()) DeviceSelector1_.Close();
-    lcd_.ResetLcd();
+    session_->Close();
+    Lcd().ResetLcd();
 }
 
 QString Console::ConnectFailureText() const {
+    const transport::TDeviceSelector& selector = session_->DeviceSelector1();
     const platform::hid::UsbIds known[] = {
-        {DeviceSelector1_.FCP2110VID, DeviceSelector1_.FCP2110PID},
+        {selector.FCP2110VID, selector.FCP2110PID},
         {pubShareInfo_->FBriskVID, pubShareInfo_->FBriskPID},
     };
     const auto denied = platform::hid::DeniedNodes(options_.sysfsRoots, known);

@@ -1,8 +1,9 @@
 #pragma once
 // Everything the console is apart from its widgets: the settings, the
-// language, the reading's path (pump, assembler, dispatcher, decoders), the
-// models the decoders write, the record table with its journal, and the
-// selector through which the meter is reached. `main()` and the tests build
+// language, the meter session (the reading's path, the models the decoders
+// write, the selector through which the meter is reached) and what the
+// session's readings go to: the record table with its journal and
+// statistics, the trend series, the publisher. `main()` and the tests build
 // it before the window and destroy it after, so nothing a widget shows goes
 // before the widget.
 
@@ -10,28 +11,18 @@
 #include <memory>
 
 #include "app/BusProblemLog.h"
-#include "app/ReceivePump.h"
 #include "app/WindowOptions.h"
 #include "control/AppFolders.h"
-#include "control/MeterCommands.h"
 #include "control/uVantorPubFunc.h"
-#include "decode/Acknowledgements.h"
-#include "decode/Decoders.h"
-#include "decode/LcdModel.h"
-#include "decode/ReadingState.h"
-#include "decode/RibbonModel.h"
-#include "decode/StatusPanels.h"
+#include "decode/Reading.h"
 #include "i18n/LanguageChoice.h"
 #include "i18n/uLangIni.h"
-#include "link/DebugView.h"
-#include "link/FrameAssembler.h"
-#include "link/FrameDispatcher.h"
 #include "publish/MqttPublisher.h"
 #include "records/RecordJournal.h"
 #include "records/RecordStatistics.h"
 #include "records/TrendSeries.h"
 #include "records/uDM.h"
-#include "transport/uDeviceSelector.h"
+#include "session/MeterSession.h"
 
 namespace ohmwise::app {
 
@@ -65,21 +56,22 @@ public:
     const WindowOptions& Options() const { return options_; }
     const control::AppFolders& Folders() const { return folders_; }
     control::TPubShareInfo& PubShareInfo() { return *pubShareInfo_; }
-    decode::ReadingState& State() { return state_; }
-    decode::StatusPanels& Status() { return StatusBar1; }
+    session::MeterSession& Session() { return *session_; }
+    decode::ReadingState& State() { return session_->State(); }
+    decode::StatusPanels& Status() { return session_->Status(); }
     QString StatusText(int panel) const;
-    link::DebugChannel& Debug() { return debug_; }
-    link::FrameAssembler& Assembler() { return assembler_; }
-    decode::LcdModel& Lcd() { return lcd_; }
-    decode::RibbonModel& Ribbon() { return ribbonModel_; }
+    link::DebugChannel& Debug() { return session_->Debug(); }
+    link::FrameAssembler& Assembler() { return session_->Assembler(); }
+    decode::LcdModel& Lcd() { return session_->Lcd(); }
+    decode::RibbonModel& Ribbon() { return session_->Ribbon(); }
     records::TDMFrm& DM() { return *DMFrm; }
     records::TrendSeries& Series2() { return series2_; }
     records::RecordStatistics& Statistics() { return *statistics_; }
-    transport::TDeviceSelector& DeviceSelector1() { return DeviceSelector1_; }
-    control::MeterCommands& Commands() { return commands_; }
-    ReceivePump& Pump() { return pump_; }
-    bool FrameTimerActive() const { return pump_.FrameTimerEnabled(); }
-    bool ReadAllState() const { return state_.FReadAllState; }
+    transport::TDeviceSelector& DeviceSelector1() { return session_->DeviceSelector1(); }
+    control::MeterCommands& Commands() { return session_->Commands(); }
+    session::ReceivePump& Pump() { return session_->Pump(); }
+    bool FrameTimerActive() const { return session_->Pump().FrameTimerEnabled(); }
+    bool ReadAllState() const { return session_->State().FReadAllState; }
 
     // The limits of sys.ini onto the record table (and so the statistics).
     void ApplyLimits();
@@ -88,9 +80,8 @@ public:
 
 private:
     void LoadLanguage();
-    void WireSelector();
     void StartPublishing();
-    void Publish(const decode::TakenReading& taken);
+    void Publish(const decode::Reading& reading);
 
     WindowOptions options_;
     control::AppFolders folders_;
@@ -98,11 +89,6 @@ private:
     std::unique_ptr<i18n::TLangIniObj> FLangIni;
     QString languageName_;
 
-    decode::ReadingState state_;
-    decode::StatusPanels StatusBar1;
-    link::DebugChannel debug_;
-    decode::LcdModel lcd_;
-    decode::RibbonModel ribbonModel_;
     std::unique_ptr<records::TDMFrm> DMFrm;
     records::TrendSeries series2_;
     // Section "MQTT" of the settings: each live reading to a broker. Null
@@ -111,18 +97,11 @@ private:
     int64_t published_ = 0;
     std::unique_ptr<records::RecordStatistics> statistics_;
 
-    link::FrameAssembler assembler_{&debug_};
-    link::FrameDispatcher dispatcher_;
-    decode::Acknowledgements acks_;
-    decode::Decoders decoders_;
     // Null when another console holds the journal.
     std::unique_ptr<records::RecordJournal> journal_;
-    ReceivePump pump_;
-    // Closed before the pump and the decoders go: a close serves the
-    // hand-overs still pending.
-    transport::TDeviceSelector DeviceSelector1_;
-    control::MeterCommands commands_;
-    BusProblemLog busProblems_{debug_};
+    // Goes before the table, the series and the publisher it feeds.
+    std::unique_ptr<session::MeterSession> session_;
+    BusProblemLog busProblems_{session_->Debug()};
 };
 
 }  // namespace ohmwise::app

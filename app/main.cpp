@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "app/LaunchOptions.h"
-#include "app/QuitSignals.h"
-#include "app/VirtualDevices.h"
 #include "app/uMain.h"
+#include "launch/LaunchOptions.h"
+#include "launch/QuitSignals.h"
+#include "launch/VirtualDevices.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ QStringList ArgumentsOf(int argc, char** argv) {
 // The console's settings and its journal's clean mark are written as the
 // window is torn down.
 void CloseOnQuitSignals(QWidget& window) {
-    ohmwise::app::OnQuitSignals(window, [&window] {
+    ohmwise::launch::OnQuitSignals(window, [&window] {
         window.close();
         // Leaves every event loop, a dialog's included, and main()'s exec().
         QCoreApplication::exit(0);
@@ -36,7 +36,7 @@ bool CanShowWindows() {
     return platform != "offscreen" && platform != "minimal";
 }
 
-ohmwise::app::WindowOptions WindowOptionsFrom(const ohmwise::app::LaunchOptions& options) {
+ohmwise::app::WindowOptions WindowOptionsFrom(const ohmwise::launch::LaunchOptions& options) {
     ohmwise::app::WindowOptions window;
     window.debug = options.debug;
     window.language = options.language;
@@ -47,14 +47,14 @@ ohmwise::app::WindowOptions WindowOptionsFrom(const ohmwise::app::LaunchOptions&
 
 int main(int argc, char** argv) {
     QString error;
-    const auto options = ohmwise::app::ParseLaunchOptions(ArgumentsOf(argc, argv), &error);
+    const auto options = ohmwise::launch::ParseLaunchOptions(ArgumentsOf(argc, argv), &error);
     if (!options) {
         std::fprintf(stderr, "ohmwise: %s\n", qPrintable(error));
         return 2;
     }
     if (options->help || options->version) {
         const QString text =
-            options->help ? ohmwise::app::UsageText() : ohmwise::app::VersionText();
+            options->help ? ohmwise::launch::UsageText() : ohmwise::launch::VersionText();
         std::fputs(text.toLocal8Bit().constData(), stdout);
         return 0;
     }
@@ -63,9 +63,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Orvel DM");
     QApplication::setDesktopFileName("org.ohmwise.Ohmwise");
 
-    std::unique_ptr<ohmwise::app::VirtualDevices> virtualDevices;
+    std::unique_ptr<ohmwise::launch::VirtualDevices> virtualDevices;
     try {
-        virtualDevices = ohmwise::app::VirtualDevices::Install(*options);
+        virtualDevices = ohmwise::launch::VirtualDevices::Install(*options);
     } catch (const std::exception& failure) {
         // Said where a script sees it; a box only where a person can close it.
         std::fprintf(stderr, "ohmwise: %s\n", failure.what());

@@ -51,8 +51,15 @@ QString WriteLog(const QTemporaryDir& dir) {
         const std::string_view main = i % kOverloadEvery == 0
                                           ? std::string_view("OL")
                                           : std::string_view(mains[size_t(i % 1000)]);
-        table.AppendRecord(start + std::chrono::milliseconds(100LL * i), -6, 6, main, "VDC",
-                           (i & 1) != 0, "50.00", "Hz", i % 100 == 0 ? "*" : "");
+        table.AppendRecord({.stamp = start + std::chrono::milliseconds(100LL * i),
+                            .rangeMin = -6,
+                            .rangeMax = 6,
+                            .mainText = std::string(main),
+                            .mainUnit = "VDC",
+                            .auxPresent = (i & 1) != 0,
+                            .auxText = "50.00",
+                            .auxUnit = "Hz",
+                            .remark = i % 100 == 0 ? "*" : ""});
     }
     const QString path = dir.filePath(QStringLiteral("day.txt"));
     if (!records::ExportRecords(table, path).written) return {};

@@ -10,7 +10,7 @@
 #include "link/LinkFrame.h"
 #include "records/RecordTable.h"
 #include "records/TrendSeries.h"
-#include "tests/app/ReceiveFixture.h"
+#include "session/MeterSession.h"
 
 namespace {
 
@@ -37,25 +37,16 @@ std::vector<uint8_t> LiveFrame(float value, bool rich) {
 
 void BM_LiveDecode(benchmark::State& state) {
     const bool rich = state.range(0) != 0;
-    ohmwise::link::testing::ReceiveRig core;
-    ohmwise::decode::LcdModel lcd;
-    ohmwise::decode::RibbonModel ribbon;
-    ribbon.tabFunction.SetActive(true);
     const QLocale locale(QLocale::German, QLocale::Germany);
     ohmwise::records::RecordTable table(locale);
     ohmwise::records::TrendSeries series(locale);
-    ohmwise::decode::Decoders decoders({
-        .state = core.state,
-        .dispatcher = core.dispatcher,
-        .lcd = lcd,
-        .ribbon = ribbon,
-        .records = table,
-        .trend = series,
+    ohmwise::session::MeterSession session({
+        .records = &table,
+        .trend = &series,
         .skipRepeat = [] { return false; },
         .locale = {",", ":", "/"},
-        .clock = {},
-        .localTime = {},
     });
+    session.Ribbon().tabFunction.SetActive(true);
 
     // Readings that change from frame to frame, as a live stream does.
     std::vector<std::vector<uint8_t>> frames;
@@ -66,8 +57,8 @@ void BM_LiveDecode(benchmark::State& state) {
     for (auto _ : state) {
         const auto& frame = frames[next];
         next = (next + 1) % frames.size();
-        core.Receive(frame.data(), static_cast<int32_t>(frame.size()));
-        core.pump.tmr1Timer();
+        session.Pump().OnChunk(frame.data(), static_cast<int32_t>(frame.size()));
+        session.Pump().tmr1Timer();
     }
     if (series.Count() != static_cast<int64_t>(state.iterations()) ||
         table.RowCount() != static_cast<int64_t>(state.iterations())) {

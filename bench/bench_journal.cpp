@@ -31,9 +31,14 @@ constexpr int kRows = 200'000;
 void AppendLive(RecordTable& table, TrendSeries& series) {
     const auto start = WallClock::now();
     for (int i = 0; i < kRows; ++i) {
-        const int32_t no = table.AppendRecord(start + std::chrono::milliseconds(100) * i, -6, 6,
-                                              i % 2 ? "1.2345" : "-0.0012", "VDC", (i & 1) != 0,
-                                              "50.00", "Hz", "");
+        const int32_t no = table.AppendRecord({.stamp = start + std::chrono::milliseconds(100) * i,
+                                               .rangeMin = -6,
+                                               .rangeMax = 6,
+                                               .mainText = i % 2 ? "1.2345" : "-0.0012",
+                                               .mainUnit = "VDC",
+                                               .auxPresent = (i & 1) != 0,
+                                               .auxText = "50.00",
+                                               .auxUnit = "Hz"});
         series.AddTrendPoint(no, i * 0.001, "12:34:56\r\n23/01/05", true);
     }
 }

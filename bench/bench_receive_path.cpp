@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "link/LinkFrame.h"
-#include "tests/app/ReceiveFixture.h"
+#include "tests/session/ReceiveFixture.h"
 
 namespace {
 

@@ -43,8 +43,15 @@ std::unique_ptr<RecordTable> Session() {
         const bool stored = i % 100 == 0;
         const std::string_view main =
             i % 997 == 0 ? std::string_view("OL") : std::string_view(mains[i % 1000]);
-        table->AppendRecord(stamp, -6, 6, main, "VDC", (i & 1) != 0, "50.00", "Hz",
-                            stored ? "*" : "");
+        table->AppendRecord({.stamp = stamp,
+                             .rangeMin = -6,
+                             .rangeMax = 6,
+                             .mainText = std::string(main),
+                             .mainUnit = "VDC",
+                             .auxPresent = (i & 1) != 0,
+                             .auxText = "50.00",
+                             .auxUnit = "Hz",
+                             .remark = stored ? "*" : ""});
     }
     return table;
 }

@@ -67,9 +67,15 @@ void AppendRows(RecordTable& table, const std::vector<std::string>& mains,
     for (int i = 0; i < kRows; ++i) {
         const bool auxPresent = (i & 1) != 0;  // half the readings carry a frequency
         const char* remark = (i % 10 == 0) ? "*" : "";
-        table.AppendRecord(start + std::chrono::milliseconds(100) * i, -6, 6,
-                           mains[static_cast<size_t>(i % 1000)], "VDC", auxPresent,
-                           auxes[static_cast<size_t>(i % 1000)], "Hz", remark);
+        table.AppendRecord({.stamp = start + std::chrono::milliseconds(100) * i,
+                            .rangeMin = -6,
+                            .rangeMax = 6,
+                            .mainText = mains[static_cast<size_t>(i % 1000)],
+                            .mainUnit = "VDC",
+                            .auxPresent = auxPresent,
+                            .auxText = auxes[static_cast<size_t>(i % 1000)],
+                            .auxUnit = "Hz",
+                            .remark = remark});
     }
 }
 
@@ -195,8 +201,15 @@ void BM_RecordsInMemory(benchmark::State& state) {
             const char* remark = (i % 10 == 0) ? "*" : "";
             const auto at = static_cast<size_t>(i % 1000);
             const int32_t no =
-                table->AppendRecord(start + std::chrono::milliseconds(100) * i, -6, 6, mains[at],
-                                    "VDC", auxPresent, auxes[at], "Hz", remark);
+                table->AppendRecord({.stamp = start + std::chrono::milliseconds(100) * i,
+                                     .rangeMin = -6,
+                                     .rangeMax = 6,
+                                     .mainText = mains[at],
+                                     .mainUnit = "VDC",
+                                     .auxPresent = auxPresent,
+                                     .auxText = auxes[at],
+                                     .auxUnit = "Hz",
+                                     .remark = remark});
             if (i % 10 == 0) {
                 const int second = i / 10;
                 std::snprintf(label, sizeof label, "%02d:%02d:%02d\r\n27/01/%02d",

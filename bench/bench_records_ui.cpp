@@ -72,8 +72,14 @@ public:
 
     void Record(WallClock::time_point stamp) {
         const double value = static_cast<double>(next_ % 2000) / 100.0 - 10.0;
-        const int32_t no =
-            table_.AppendRecord(stamp, -10, 10, "1.2345", "kΩ", true, "50.00", "Hz", "");
+        const int32_t no = table_.AppendRecord({.stamp = stamp,
+                                                .rangeMin = -10,
+                                                .rangeMax = 10,
+                                                .mainText = "1.2345",
+                                                .mainUnit = "kΩ",
+                                                .auxPresent = true,
+                                                .auxText = "50.00",
+                                                .auxUnit = "Hz"});
         series_.AddTrendPoint(no, value, kLabel, true);
         ++next_;
     }
@@ -136,8 +142,14 @@ struct PrintSession {
         EnsureApplication();
         const auto start = WallClock::now();
         for (int64_t i = 0; i < rows; ++i) {
-            table.AppendRecord(start + std::chrono::milliseconds(100 * i), -10, 10, "1.2345", "kΩ",
-                               true, "50.00", "Hz", "");
+            table.AppendRecord({.stamp = start + std::chrono::milliseconds(100 * i),
+                                .rangeMin = -10,
+                                .rangeMax = 10,
+                                .mainText = "1.2345",
+                                .mainUnit = "kΩ",
+                                .auxPresent = true,
+                                .auxText = "50.00",
+                                .auxUnit = "Hz"});
         }
         grids = std::make_unique<RecordGridArea>(table, series);
         grids->resize(800, 600);

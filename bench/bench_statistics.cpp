@@ -41,8 +41,11 @@ void BM_StatisticsRow(benchmark::State& state) {
     for (int i = 0; i < kRows; ++i) {
         char text[32];
         std::snprintf(text, sizeof text, "%.4f", std::sin(i));
-        table.AppendRecord(start + std::chrono::milliseconds(100 * i), 0, 6, text, "VDC", false, "",
-                           "", "");
+        table.AppendRecord({.stamp = start + std::chrono::milliseconds(100 * i),
+                            .rangeMin = 0,
+                            .rangeMax = 6,
+                            .mainText = text,
+                            .mainUnit = "VDC"});
     }
     RecordStatistics statistics(table);
     qsizetype row = 0;

@@ -8,11 +8,7 @@
 namespace ohmwise::control {
 namespace {
 
-// Status flags of the last reading (character n of StatusFlags).
-constexpr int kFlagAutoStoring = 1;
-constexpr int kFlagRelative = 4;
-constexpr int kFlagMaxMin = 5;
-constexpr int kFlagPeak = 6;
+using decode::StatusFlag;
 
 // The aggregate indicator of a reading showing MIN.
 constexpr std::string_view kMinimumShown = "11";
@@ -42,8 +38,8 @@ void MeterCommands::btnHzViewClick() {
 }
 
 void MeterCommands::btnPeakClick() {
-    if (FlagSet(kFlagMaxMin) || ReadingBackRecords()) return;
-    if (FlagClear(kFlagPeak)) {
+    if (FlagSet(StatusFlag::MaxMin) || ReadingBackRecords()) return;
+    if (FlagClear(StatusFlag::Peak)) {
         Send(FixedCommand::PeakStep);
         return;
     }
@@ -51,8 +47,8 @@ void MeterCommands::btnPeakClick() {
 }
 
 void MeterCommands::btnMaxMinClick() {
-    if (FlagSet(kFlagRelative) || FlagSet(kFlagPeak) || ReadingBackRecords()) return;
-    if (FlagClear(kFlagMaxMin)) {
+    if (FlagSet(StatusFlag::Relative) || FlagSet(StatusFlag::Peak) || ReadingBackRecords()) return;
+    if (FlagClear(StatusFlag::MaxMin)) {
         Send(FixedCommand::MaxMinStep);
         return;
     }
@@ -84,7 +80,7 @@ void MeterCommands::dxbtnCloseSaveClick() {
     // pressed before it arrives (or with no cable at all).
     lcd_.lblSto.SetVisible(false);
     lcd_.lblRelTime.SetVisible(false);
-    state_.StatusFlags[kFlagAutoStoring] = '0';
+    decode::FlagChar(state_.StatusFlags, StatusFlag::AutoStoring) = '0';
 }
 
 void MeterCommands::btnQueryDataCountClick() {
@@ -103,20 +99,20 @@ void MeterCommands::BindTo(ItemRouter& router) {
     using H = ItemHandler;
     using C = MeterCommands;
     router.BindMembers(*this, {
-                              {H::btnContinDataClick, &C::btnContinDataClick},
-                              {H::btnCurentDataClick, &C::btnCurentDataClick},
-                              {H::btnHoldClick, &C::btnHoldClick},
-                              {H::btnHzViewClick, &C::btnHzViewClick},
-                              {H::btnPeakClick, &C::btnPeakClick},
-                              {H::btnMaxMinClick, &C::btnMaxMinClick},
-                              {H::btnRange_AutoModelClick, &C::btnRange_AutoModelClick},
-                              {H::btnQuitRelativeModeClick, &C::btnQuitRelativeModeClick},
-                              {H::btnSaveCurrentDataClick, &C::btnSaveCurrentDataClick},
-                              {H::dxbtnCloseSaveClick, &C::dxbtnCloseSaveClick},
-                              {H::btnQueryDataCountClick, &C::btnQueryDataCountClick},
-                              {H::dxbtnMemoryClick, &C::dxbtnMemoryClick},
-                              {H::dxBarLargeButton2Click, &C::dxBarLargeButton2Click},
-                          });
+                                  {H::btnContinDataClick, &C::btnContinDataClick},
+                                  {H::btnCurentDataClick, &C::btnCurentDataClick},
+                                  {H::btnHoldClick, &C::btnHoldClick},
+                                  {H::btnHzViewClick, &C::btnHzViewClick},
+                                  {H::btnPeakClick, &C::btnPeakClick},
+                                  {H::btnMaxMinClick, &C::btnMaxMinClick},
+                                  {H::btnRange_AutoModelClick, &C::btnRange_AutoModelClick},
+                                  {H::btnQuitRelativeModeClick, &C::btnQuitRelativeModeClick},
+                                  {H::btnSaveCurrentDataClick, &C::btnSaveCurrentDataClick},
+                                  {H::dxbtnCloseSaveClick, &C::dxbtnCloseSaveClick},
+                                  {H::btnQueryDataCountClick, &C::btnQueryDataCountClick},
+                                  {H::dxbtnMemoryClick, &C::dxbtnMemoryClick},
+                                  {H::dxBarLargeButton2Click, &C::dxBarLargeButton2Click},
+                              });
     router.Bind(H::FunctionButtonClick,
                 [this](std::string_view item) { (void)FunctionButtonClick(item); });
 }
@@ -135,12 +131,12 @@ bool MeterCommands::Actived() const {
     return actived_ && actived_();
 }
 
-bool MeterCommands::FlagSet(int flag) const {
-    return state_.StatusFlags.at(static_cast<size_t>(flag)) == '1';
+bool MeterCommands::FlagSet(decode::StatusFlag flag) const {
+    return decode::IsSet(state_.StatusFlags, flag);
 }
 
-bool MeterCommands::FlagClear(int flag) const {
-    return state_.StatusFlags.at(static_cast<size_t>(flag)) == '0';
+bool MeterCommands::FlagClear(decode::StatusFlag flag) const {
+    return decode::IsClear(state_.StatusFlags, flag);
 }
 
 bool MeterCommands::ReadingBackRecords() const {

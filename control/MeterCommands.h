@@ -14,6 +14,7 @@
 #include "decode/FunctionButtons.h"
 #include "decode/LcdModel.h"
 #include "decode/ReadingState.h"
+#include "decode/StatusFlags.h"
 
 namespace ohmwise::control {
 
@@ -54,8 +55,8 @@ private:
     bool Actived() const;
     // A flag counts as set only as "1" and as clear only as "0"; before the
     // first reading it is neither.
-    bool FlagSet(int flag) const;
-    bool FlagClear(int flag) const;
+    bool FlagSet(decode::StatusFlag flag) const;
+    bool FlagClear(decode::StatusFlag flag) const;
     // While stored records are read back, the last frame is a stored-record
     // reply and the meter's mode keys are left alone.
     bool ReadingBackRecords() const;

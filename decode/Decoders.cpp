@@ -17,20 +17,17 @@ constexpr int kDeviceStateCode = 72;
 
 struct StatusLabel {
     LcdElement LcdModel::*element;
-    int flag;
+    StatusFlag flag;
 };
 constexpr std::array<StatusLabel, 6> kStatusLabels{{
-    {&LcdModel::lblSto, 1},    // automatic storing running
-    {&LcdModel::lblRel, 4},    // relative mode
-    {&LcdModel::lblPeak, 6},   // peak
-    {&LcdModel::lblHold, 7},   // hold
-    {&LcdModel::lblAuto, 8},   // automatic range
-    {&LcdModel::imgFlash, 9},  // warning
+    {&LcdModel::lblSto, StatusFlag::AutoStoring},
+    {&LcdModel::lblRel, StatusFlag::Relative},
+    {&LcdModel::lblPeak, StatusFlag::Peak},
+    {&LcdModel::lblHold, StatusFlag::Hold},
+    {&LcdModel::lblAuto, StatusFlag::AutoRange},
+    {&LcdModel::imgFlash, StatusFlag::Warning},
 }};
 
-// The aggregate indicator is flag 14 followed by flag 13.
-constexpr int kAggregateHighFlag = 14;
-constexpr int kAggregateLowFlag = 13;
 struct AggregateCaption {
     std::string_view code;
     std::string_view caption;
@@ -118,8 +115,8 @@ void Decoders::ShowStatusLabels() {
 void Decoders::ShowAggregate() {
     // Before the first reading the flags are neither "0" nor "1", and the
     // code is no "00" either: the indicator shows with its last caption.
-    const std::array<char, 2> code{state_.StatusFlags[kAggregateHighFlag],
-                                   state_.StatusFlags[kAggregateLowFlag]};
+    const std::array<char, 2> code{FlagChar(state_.StatusFlags, StatusFlag::AggregateHigh),
+                                   FlagChar(state_.StatusFlags, StatusFlag::AggregateLow)};
     const std::string_view codeText(code.data(), code.size());
     lcd_.lblAggregate.SetVisible(codeText != "00");
     for (const AggregateCaption& aggregate : kAggregateCaptions) {
@@ -151,7 +148,8 @@ void Decoders::ReadAuxFields(const FrameFields& frame, const ReadingLayout& layo
     state_.FAux_dotStr.assign(DotFormat(state_.FAux_dot));
     FormatFloatInto(state_.FAuxValueStr, state_.FAuxValue, state_.FAux_dotStr, locale_);
     // NaN or an infinity shows as text ("NAN", "INF") and is kept as 0.
-    if (!std::isfinite(state_.FAuxValue)) state_.FAuxValue = 0;
+    auxNotFinite_ = !std::isfinite(state_.FAuxValue);
+    if (auxNotFinite_) state_.FAuxValue = 0;
     state_.FAuxUnit_Code = frame.Byte(layout.AuxUnit());
     state_.FAuxUnitStr.assign(UnitText(state_.FAuxUnit_Code));
 }
@@ -174,26 +172,54 @@ void Decoders::FormatMainValue() {
 }
 
 void Decoders::ShowBarGraph(const FrameFields& frame, const ReadingLayout& layout) {
-    state_.FBarISView = Flag(3);
+    state_.FBarISView = Flag(StatusFlag::BarPresent);
     if (!state_.FBarISView) {
         lcd_.cht1.SetVisible(false);
         LoadRange();
         return;
     }
-    state_.FBarValue = frame.ReadBarValue(layout.BarValue(Flag(0)));
+    state_.FBarValue = frame.ReadBarValue(layout.BarValue(Flag(StatusFlag::AuxPresent)));
     LoadRange();
-    trend_.SetLeftAxisLimits(state_.FRangeMin, state_.FRangeMax);
+    if (trend_ != nullptr) trend_->SetLeftAxisLimits(state_.FRangeMin, state_.FRangeMax);
     UpdateBarGraph();
     lcd_.cht1.SetVisible(true);
 }
 
+Reading Decoders::TakeReading(WallClock::time_point stamp, std::string_view remark) const {
+    Reading reading;
+    reading.stamp = stamp;
+    reading.measureCode = state_.FMeasure_Code;
+    reading.rangeCode = state_.FRange_Code;
+    reading.rangeMin = state_.FRangeMin;
+    reading.rangeMax = state_.FRangeMax;
+    reading.mainText = state_.FMainValueStr;
+    reading.mainUnit = state_.FMainUnitStr;
+    reading.mainDecimals = DecimalsOfFormat(state_.FMain_dotStr);
+    // Only a number is one: no overload or other state, no NaN.
+    if (state_.FMain_vst == 0 && !state_.FMainValueStr.empty() && !mainNotFinite_) {
+        reading.mainValue = ShownNumber(state_.FMainValue, reading.mainDecimals);
+    }
+    reading.auxPresent = Flag(StatusFlag::AuxPresent);
+    if (reading.auxPresent) {
+        reading.auxText = state_.FAuxValueStr;
+        reading.auxUnit = state_.FAuxUnitStr;
+        reading.auxDecimals = DecimalsOfFormat(state_.FAux_dotStr);
+        if (state_.FAux_vst == 0 && !auxNotFinite_) {
+            reading.auxValue = ShownNumber(state_.FAuxValue, reading.auxDecimals);
+        }
+    }
+    reading.statusFlags = state_.StatusFlags;
+    if (state_.FBarISView) reading.barValue = state_.FBarValue;
+    reading.remark = remark;
+    return reading;
+}
+
 // The row and its chart point carry the same instant.
-void Decoders::AppendAndPlot(WallClock::time_point now, std::string_view remark,
-                             bool followLastPage) {
-    const int32_t no = records_.AppendRecord(now, state_.FRangeMin, state_.FRangeMax,
-                                             state_.FMainValueStr, state_.FMainUnitStr, Flag(0),
-                                             state_.FAuxValueStr, state_.FAuxUnitStr, remark);
-    trend_.AddTimedTrendPoint(no, state_.FMainValue, now, timeLabel_.For(now), followLastPage);
+void Decoders::AppendAndPlot(const Reading& reading, bool followLastPage) {
+    const int32_t no = records_ != nullptr ? records_->AppendRecord(reading) : ++unrecordedPoints_;
+    if (trend_ == nullptr) return;
+    trend_->AddTimedTrendPoint(no, state_.FMainValue, reading.stamp, timeLabel_.For(reading.stamp),
+                               followLastPage);
 }
 
 // --- LCD panel --------------------------------------------------------------
@@ -201,7 +227,7 @@ void Decoders::AppendAndPlot(WallClock::time_point now, std::string_view remark,
 void Decoders::SetDialPosition(int32_t position) {
     if (position == state_.FDP_Code) return;
     state_.FDP_Code = position;
-    trend_.ClearSeries();
+    if (trend_ != nullptr) trend_->ClearSeries();
 }
 
 void Decoders::UpdateBarGraph() {

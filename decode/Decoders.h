@@ -13,38 +13,36 @@
 #include "decode/FrameFields.h"
 #include "decode/LcdModel.h"
 #include "decode/NumberFormat.h"
+#include "decode/Reading.h"
 #include "decode/ReadingLayout.h"
 #include "decode/ReadingState.h"
 #include "decode/RecordSink.h"
 #include "decode/RibbonModel.h"
+#include "decode/StatusFlags.h"
 #include "decode/TimeLabel.h"
 #include "link/ByteTextList.h"
 #include "link/FrameDispatcher.h"
 
 namespace ohmwise::decode {
 
-// A live reading as the console takes it, after the do-not-record and
-// skip-repeat rules: a number (recorded) or a state such as "OL" (not
-// recorded). The rest of it is in the reading state.
-struct TakenReading {
-    WallClock::time_point stamp;
-    bool mainIsNumber;
-};
-
 struct DecoderDeps {
     ReadingState& state;
     link::FrameDispatcher& dispatcher;
     LcdModel& lcd;
     RibbonModel& ribbon;
-    RecordSink& records;
-    TrendSink& trend;
+    // Where recorded readings go; either may be null (the logger keeps no
+    // table and draws no chart).
+    RecordSink* records;
+    TrendSink* trend;
     // The option "Skip Repeat Reading" of the settings object; unset is off.
     std::function<bool()> skipRepeat;
     NumberLocale locale;
     Clock clock;                   // unset: the system clock
     LocalTimeConverter localTime;  // unset: the process's time zone
-    // Each live reading taken (loggers, publishers); unset: nobody listens.
-    std::function<void(const TakenReading&)> liveReading = {};
+    // Each live reading taken after the do-not-record and skip-repeat rules,
+    // a number (recorded) or a state such as "OL" (not recorded): loggers,
+    // publishers. Unset: nobody listens.
+    std::function<void(const Reading&)> liveReading = {};
 };
 
 class Decoders {
@@ -63,8 +61,8 @@ public:
     // Status flag characters 0-7 (low) or 8-15 (high): character n is bit n.
     void LoadLowStatusFlags(uint8_t statusByte);
     void LoadHighStatusFlags(uint8_t statusByte);
-    // Flag n counts as set only when its character is "1".
-    bool Flag(int n) const { return state_.StatusFlags.at(static_cast<size_t>(n)) == '1'; }
+    // A flag counts as set only when its character is "1".
+    bool Flag(StatusFlag flag) const { return IsSet(state_.StatusFlags, flag); }
     // High nibble: decimal count `F*_dot`; low nibble: state `F*_vst`.
     void DecodeMainFormat(uint8_t formatByte);
     void DecodeAuxFormat(uint8_t formatByte);
@@ -90,7 +88,9 @@ private:
     void HideAuxLabels();
     void FormatMainValue();
     void ShowBarGraph(const FrameFields& frame, const ReadingLayout& layout);
-    void AppendAndPlot(WallClock::time_point stamp, std::string_view remark, bool followLastPage);
+    // The reading the state now holds, as a value.
+    Reading TakeReading(WallClock::time_point stamp, std::string_view remark) const;
+    void AppendAndPlot(const Reading& reading, bool followLastPage);
 
     // Live reading steps.
     void HideForNonContactVoltage();
@@ -115,16 +115,19 @@ private:
     link::FrameDispatcher& dispatcher_;
     LcdModel& lcd_;
     RibbonModel& ribbon_;
-    RecordSink& records_;
-    TrendSink& trend_;
+    RecordSink* records_;
+    TrendSink* trend_;
     std::function<bool()> skipRepeat_;
-    std::function<void(const TakenReading&)> liveReading_;
+    std::function<void(const Reading&)> liveReading_;
     NumberLocale locale_;
     Clock clock_;
     TimeLabel timeLabel_;
-    // The main value of this reading was NaN or infinite: shown as such,
-    // kept as 0 and never recorded as a number.
+    // The main or auxiliary value of this reading was NaN or infinite: shown
+    // as such, kept as 0 and never taken as a number.
     bool mainNotFinite_ = false;
+    bool auxNotFinite_ = false;
+    // Points plotted without a record table to number them.
+    int32_t unrecordedPoints_ = 0;
     std::string scratch_;
 };
 

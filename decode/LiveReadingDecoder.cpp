@@ -8,15 +8,6 @@
 
 namespace ohmwise::decode {
 
-namespace {
-
-constexpr int kFlagAux = 0;
-constexpr int kFlagAutoStoring = 1;
-constexpr int kFlagBar = 3;
-constexpr int kFlagDoNotRecord = 10;
-
-}  // namespace
-
 void Decoders::DecodeLiveReading(const link::ByteTextList& bytes) {
     const UpdateBatch lcdBatch(lcd_.Changes());
     const UpdateBatch ribbonBatch(ribbon_.Changes());
@@ -33,7 +24,7 @@ void Decoders::DecodeLiveReading(const link::ByteTextList& bytes) {
     }
     SelectPages();
     DecodeMainFields(frame, layout);
-    if (Flag(kFlagAux)) {
+    if (Flag(StatusFlag::AuxPresent)) {
         ShowLiveAux(frame);
     } else {
         HideAuxLabels();
@@ -86,11 +77,12 @@ void Decoders::ShowLiveMainState() {
 }
 
 void Decoders::ShowRelativeTime(const FrameFields& frame) {
-    if (!Flag(kFlagAutoStoring)) {
+    if (!Flag(StatusFlag::AutoStoring)) {
         lcd_.lblRelTime.SetVisible(false);
         return;
     }
-    ShowRelTime(frame.ReadWord(kLiveLayout.RelativeTime(Flag(kFlagAux), Flag(kFlagBar))));
+    ShowRelTime(frame.ReadWord(
+        kLiveLayout.RelativeTime(Flag(StatusFlag::AuxPresent), Flag(StatusFlag::BarPresent))));
 }
 
 bool Decoders::SkipAsRepeat() const {
@@ -99,14 +91,13 @@ bool Decoders::SkipAsRepeat() const {
 }
 
 void Decoders::RecordLiveReading() {
-    if (Flag(kFlagDoNotRecord)) return;
+    if (Flag(StatusFlag::DoNotRecord)) return;
     if (SkipAsRepeat()) return;
     state_.FOldMainValueStr = state_.FMainValueStr;
-    const WallClock::time_point now = clock_();
+    const Reading reading = TakeReading(clock_(), "");
+    if (liveReading_) liveReading_(reading);
     // Only numbers are recorded: no overload or other state, no NaN.
-    const bool number = state_.FMain_vst == 0 && !state_.FMainValueStr.empty() && !mainNotFinite_;
-    if (liveReading_) liveReading_({now, number});
-    if (number) AppendAndPlot(now, "", true);
+    if (reading.MainIsNumber()) AppendAndPlot(reading, true);
 }
 
 }  // namespace ohmwise::decode

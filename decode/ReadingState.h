@@ -4,15 +4,15 @@
 // pause and read-all switches. The decoders write it; the meter commands
 // and dialogs read it.
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "decode/StatusFlags.h"
+
 namespace ohmwise::decode {
 
 struct ReadingState {
-    int32_t cht2Number = 0;
     std::vector<std::string> FRangeSL;
     int32_t FMeasure_Code = 0;
     int32_t FRange_Code = 0;
@@ -46,7 +46,7 @@ struct ReadingState {
 
     // Bit n of the last reading's two status bytes as "0"/"1"; all null
     // characters (neither) before the first reading.
-    std::array<char, 16> StatusFlags{};
+    StatusFlagText StatusFlags{};
 
     // Each frame tick starts without the values of the last reading.
     void ClearValues() { FMainValue = FAuxValue = FBarValue = 0; }

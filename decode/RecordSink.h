@@ -4,25 +4,22 @@
 // know only these interfaces; the record table and the trend series models
 // implement them one layer up.
 
-#include <chrono>
 #include <cstdint>
 #include <string_view>
 
-namespace ohmwise::decode {
+#include "decode/Reading.h"
 
-using WallClock = std::chrono::system_clock;
+namespace ohmwise::decode {
 
 class RecordSink {
 public:
     virtual ~RecordSink() = default;
 
-    // Appends a row and returns its `No` (rows before it + 1). Texts are
-    // UTF-8; the table cuts each to 20 characters. The auxiliary texts are
-    // stored only when `auxPresent`; an empty remark leaves the field null.
-    virtual int32_t AppendRecord(WallClock::time_point stamp, int32_t rangeMin, int32_t rangeMax,
-                                 std::string_view mainText, std::string_view mainUnit,
-                                 bool auxPresent, std::string_view auxText,
-                                 std::string_view auxUnit, std::string_view remark) = 0;
+    // Appends the reading's row and returns its `No` (rows before it + 1).
+    // Texts are UTF-8; the table cuts each to 20 characters. The auxiliary
+    // texts are stored only when the reading carries them; an empty remark
+    // leaves the field null.
+    virtual int32_t AppendRecord(const Reading& reading) = 0;
 };
 
 class TrendSink {

@@ -7,7 +7,6 @@ namespace ohmwise::decode {
 
 namespace {
 
-constexpr int kFlagAux = 0;
 constexpr std::string_view kStoredRemark = "*";
 
 // The read-all loop waits for `FReadAllState`; it must come true when the
@@ -36,7 +35,7 @@ void Decoders::DecodeStoredRecord(const link::ByteTextList& bytes) {
     ReadMeasureCode(frame, layout);
     if (state_.FMeasure_Code == kMeasureNcv) ShowStoredNonContactVoltage();
     DecodeMainFields(frame, layout);
-    if (Flag(kFlagAux)) {
+    if (Flag(StatusFlag::AuxPresent)) {
         ShowStoredAux(frame);
     } else {
         HideAuxLabels();
@@ -47,7 +46,7 @@ void Decoders::DecodeStoredRecord(const link::ByteTextList& bytes) {
     ShowBarGraph(frame, layout);
     // Every record is kept, whatever its state or flags; the chart point of a
     // state text is 0, and reading back does not move the chart's page.
-    AppendAndPlot(clock_(), kStoredRemark, false);
+    AppendAndPlot(TakeReading(clock_(), kStoredRemark), false);
 }
 
 void Decoders::ShowStoredNonContactVoltage() {

@@ -1,22 +1,17 @@
-// Any byte stream, cut into chunks by the input itself, through the pump,
-// the assembler and the dispatcher: no crash, no read outside a buffer, and the queue
-// stays within its limit plus one chunk.
+// Any byte stream, cut into chunks by the input itself, through a meter
+// session's pump, assembler, dispatcher and decoders: no crash, no read
+// outside a buffer, and the queue stays within its limit plus one chunk.
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/ReceivePump.h"
+#include "session/MeterSession.h"
 
 constexpr int kMaxChunk = 96;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using ohmwise::link::ByteTextList;
-    ohmwise::link::DebugChannel debug;
-    ohmwise::link::FrameAssembler assembler(&debug);
-    ohmwise::link::FrameDispatcher dispatcher;
-    ohmwise::decode::ReadingState state;
-    ohmwise::app::ReceivePump pump(assembler, dispatcher, state, debug);
-    dispatcher.SetHandler(2, [&](const ByteTextList& f) { (void)f.Byte(4 + (size % 40)); });
-    dispatcher.SetHandler(72, [&](const ByteTextList& f) { (void)f.Byte(5); });
+    ohmwise::session::MeterSession session;
+    ohmwise::session::ReceivePump& pump = session.Pump();
+    const ohmwise::link::FrameAssembler& assembler = session.Assembler();
     size_t pos = 0;
     while (pos < size) {
         // First byte of each step: chunk length (0 = just tick).

@@ -44,7 +44,6 @@ public:
     // Header pairs seen on arrival and frames taken, while debugging.
     int32_t FRecivecount = 0;
     int32_t FAnalySisCount = 0;
-    int32_t FNo_AnalySisCount = 0;
 
 private:
     void Resynchronise();

@@ -19,10 +19,13 @@ public:
     // Handlers plug in by code as read in decimal (1, 2, 3, 72); null unplugs.
     void SetHandler(int code, Handler handler);
 
-    // Writes the frame's code to `frameCode` (`Fframe_Code`) before its
-    // handler runs, so that the handler and every later command see it.
-    // Throws FrameError for a frame without payload or a non-decimal code.
-    void Dispatch(const ByteTextList& frame, int32_t& frameCode) const;
+    // The frame's code as read in decimal. Throws FrameError for a frame
+    // without payload or a non-decimal code.
+    static int32_t CodeOf(const ByteTextList& frame);
+
+    // Calls the handler of the frame's code and returns that code. Throws as
+    // CodeOf does, before any handler runs.
+    int32_t Dispatch(const ByteTextList& frame) const;
 
 private:
     std::array<Handler, kCodes> handlers_;

@@ -146,8 +146,8 @@ const std::map<std::string, bool LoggerOptions::*>& Switches() {
 
 // The logger logs from one cable: it has no --demo=both.
 bool ParseDemo(const std::string& argument, LoggerOptions& options) {
-    const auto cables = app::DemoCablesOf(QString::fromStdString(argument));
-    if (!cables || *cables == app::DemoCables::Both) return false;
+    const auto cables = launch::DemoCablesOf(QString::fromStdString(argument));
+    if (!cables || *cables == launch::DemoCables::Both) return false;
     options.launch.demo = true;
     options.launch.demoCables = *cables;
     return true;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/LaunchOptions.h"
+#include "launch/LaunchOptions.h"
 
 namespace ohmwise::logger {
 
@@ -17,7 +17,7 @@ struct LoggerOptions {
     bool version = false;
     bool list = false;
     // --demo, --demo=..., --virtual-bus, the demo meter's pace.
-    app::LaunchOptions launch;
+    launch::LaunchOptions launch;
     std::optional<std::string> device;  // a path or a serial number
     std::optional<std::string> output;
     OutputFormat format = OutputFormat::Csv;

@@ -13,8 +13,6 @@ namespace ohmwise::logger {
 
 namespace {
 
-// Status flag 7: the meter holds its display.
-constexpr size_t kFlagHold = 7;
 // How long a press of Hold may take to show in the readings (the readings
 // already on their way do not show it), and how often it is pressed.
 constexpr auto kHoldPatience = std::chrono::milliseconds(1500);
@@ -49,52 +47,14 @@ control::CivilTime LocalNow() {
 
 }  // namespace
 
-// The logger keeps no table: a day of readings would only grow it. Each
-// reading leaves as a line the moment the decoders take it.
-class MeterLogger::NoRecords : public decode::RecordSink {
-public:
-    int32_t AppendRecord(decode::WallClock::time_point, int32_t, int32_t, std::string_view,
-                         std::string_view, bool, std::string_view, std::string_view,
-                         std::string_view) override {
-        return ++rows_;
-    }
-
-private:
-    int32_t rows_ = 0;
-};
-
-class MeterLogger::NoTrend : public decode::TrendSink {
-public:
-    void AddTrendPoint(double, double, std::string_view, bool) override {}
-    void SetLeftAxisLimits(double, double) override {}
-    void ClearSeries() override {}
-};
-
 MeterLogger::MeterLogger(const LoggerOptions& options, std::function<void(int status)> finish)
     : options_(options),
       finish_(std::move(finish)),
-      records_(std::make_unique<NoRecords>()),
-      trend_(std::make_unique<NoTrend>()),
-      decoders_(decode::DecoderDeps{
-          .state = state_,
-          .dispatcher = dispatcher_,
-          .lcd = lcd_,
-          .ribbon = ribbon_,
-          .records = *records_,
-          .trend = *trend_,
-          // --skip-repeat is the logger's own (OnReading): it compares with
-          // the last reading logged, not the last one taken.
-          .skipRepeat = {},
-          .locale = {},
-          .clock = {},
-          .localTime = {},
-          .liveReading = [this](const decode::TakenReading& taken) { OnReading(taken); },
-      }),
-      pump_(assembler_, dispatcher_, state_, debug_),
-      commands_(
-          state_, lcd_,
-          [this](const uint8_t* data, int32_t length) { return selector_.Write(data, length); },
-          [this] { return selector_.Actived(); }),
+      // --skip-repeat is the logger's own (OnReading): it compares with the
+      // last reading logged, not the last one taken.
+      session_({.liveReading = [this](const decode::Reading& reading) { OnReading(reading); }}),
+      selector_(session_.DeviceSelector1()),
+      commands_(session_.Commands()),
       progress_(::isatty(STDERR_FILENO) == 1) {
     // The logger reads on its own thread, between turns of its event loop:
     // a reading then costs one wake-up, where a read thread would add its
@@ -102,9 +62,6 @@ MeterLogger::MeterLogger(const LoggerOptions& options, std::function<void(int st
     selector_.FAutoRead = false;
     readTurn_.setSingleShot(true);
     connect(&readTurn_, &QTimer::timeout, this, [this] { ReadTurn(); });
-    selector_.OnReadyRead = [this](const uint8_t* data, int32_t length) {
-        pump_.OnChunk(data, length);
-    };
     selector_.OnRemoved = [this](const transport::THIDDeviceInfo& info) {
         if (stopped_ || info.DevicePath != cable_.DevicePath) return;
         // Out of the backend's own notice first.
@@ -118,9 +75,7 @@ MeterLogger::MeterLogger(const LoggerOptions& options, std::function<void(int st
     connect(&lookTimer_, &QTimer::timeout, this, [this] { LookForCable(); });
 }
 
-MeterLogger::~MeterLogger() {
-    selector_.Close();
-}
+MeterLogger::~MeterLogger() = default;
 
 void MeterLogger::Say(const std::string& line) {
     if (progress_) std::fputs("\r\033[K", stderr);
@@ -170,10 +125,8 @@ void MeterLogger::LookForFirstCable() {
 }
 
 bool MeterLogger::Open(const transport::THIDDeviceInfo& cable) {
-    if (!selector_.Open(cable) || !selector_.Actived()) return false;
+    if (!session_.Open(cable)) return false;
     cable_ = selector_.ActiveDevice();
-    // Bytes of a connection that ended belong to no frame of this one.
-    assembler_.Clear();
     return true;
 }
 
@@ -217,9 +170,9 @@ void MeterLogger::SendCommands() {
 }
 
 // --hold: the meter says in each reading whether it holds; the key toggles.
-bool MeterLogger::HoldSettled() {
+bool MeterLogger::HoldSettled(const decode::Reading& reading) {
     if (!options_.hold || holdPresses_ < 0) return true;
-    const bool holding = state_.StatusFlags[kFlagHold] == '1';
+    const bool holding = reading.Flag(decode::StatusFlag::Hold);
     if (holding == *options_.hold) {
         holdPresses_ = -1;  // settled: later presses on the meter are the person's
         return true;
@@ -238,10 +191,10 @@ bool MeterLogger::HoldSettled() {
     return false;
 }
 
-bool MeterLogger::Keep(const decode::TakenReading& taken) {
+bool MeterLogger::Keep(const decode::Reading& reading) {
     if (!options_.every) return true;
-    if (lastKept_ && taken.stamp - *lastKept_ < *options_.every) return false;
-    lastKept_ = taken.stamp;
+    if (lastKept_ && reading.stamp - *lastKept_ < *options_.every) return false;
+    lastKept_ = reading.stamp;
     return true;
 }
 
@@ -253,16 +206,15 @@ void MeterLogger::StopSoon(int status) {
     QTimer::singleShot(0, this, [this, status] { Stop(status); });
 }
 
-void MeterLogger::OnReading(const decode::TakenReading& taken) {
+void MeterLogger::OnReading(const decode::Reading& taken) {
     if (stopped_ || stopping_ || (options_.count && number_ >= *options_.count)) return;
     // --skip-repeat compares with the last reading logged: one that Hold or
     // --every leaves out is none a repeat is measured against.
-    if (options_.skipRepeat &&
-        platform::EqualsIgnoringAsciiCase(state_.FMainValueStr, lastLoggedText_))
+    if (options_.skipRepeat && platform::EqualsIgnoringAsciiCase(taken.mainText, lastLoggedText_))
         return;
-    if (!HoldSettled() || !Keep(taken)) return;
-    lastLoggedText_ = state_.FMainValueStr;
-    const publish::LiveReading reading = publish::ReadingOf(state_, taken, ++number_);
+    if (!HoldSettled(taken) || !Keep(taken)) return;
+    lastLoggedText_ = taken.mainText;
+    const publish::LiveReading reading = publish::ReadingOf(taken, ++number_);
     const bool csv = options_.format == OutputFormat::Csv;
     if (number_ == 1 && csv && output_->Empty() && !output_->WriteLine(publish::CsvHeader())) {
         Say("cannot write the readings");
@@ -289,9 +241,8 @@ void MeterLogger::ShowProgress(const publish::LiveReading& reading) {
     lastProgress_ = now;
     std::string value = reading.state;
     if (reading.mainValue) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.*f", reading.mainDecimals, *reading.mainValue);
-        value = text;
+        value.clear();
+        decode::AppendShownNumber(value, *reading.mainValue, reading.mainDecimals);
     }
     std::fprintf(stderr, "\r\033[K%lld readings, last %s %s",
                  static_cast<long long>(reading.number), value.c_str(), reading.mainUnit.c_str());
@@ -337,7 +288,7 @@ void MeterLogger::ReadTurn() {
     transport::TReadResult result = transport::TReadResult::Nothing;
     while (!stopped_ && !stopping_ && selector_.Actived()) {
         result = selector_.Device()->ReadAndDeliver();
-        pump_.TakeWaitingFrames();
+        session_.Pump().TakeWaitingFrames();
         if (result == transport::TReadResult::Failed ||
             std::chrono::steady_clock::now() >= turnEnds)
             break;

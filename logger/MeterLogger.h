@@ -1,9 +1,8 @@
 #pragma once
-// The headless logger: the console's reading path without its window. The
-// same selector and backends open the cable, the same pump, assembler,
-// dispatcher and decoders read it, the same meter commands drive it; each
-// live reading the decoders take becomes a line of the output and, with a
-// publisher, a message to the broker.
+// The headless logger: a meter session without a window. The session's
+// selector and backends open the cable, its receive path reads it, its meter
+// commands drive it; each live reading the decoders take becomes a line of
+// the output and, with a publisher, a message to the broker.
 
 #include <QObject>
 #include <QTimer>
@@ -12,19 +11,12 @@
 #include <memory>
 #include <string>
 
-#include "app/ReceivePump.h"
-#include "control/MeterCommands.h"
-#include "decode/Decoders.h"
-#include "decode/LcdModel.h"
-#include "decode/ReadingState.h"
-#include "decode/RibbonModel.h"
-#include "link/DebugView.h"
-#include "link/FrameAssembler.h"
-#include "link/FrameDispatcher.h"
+#include "decode/Reading.h"
 #include "logger/LoggerOptions.h"
 #include "logger/ReadingOutput.h"
 #include "publish/LiveReading.h"
 #include "publish/MqttPublisher.h"
+#include "session/MeterSession.h"
 #include "transport/uDeviceSelector.h"
 
 namespace ohmwise::logger {
@@ -57,12 +49,9 @@ public:
     void Stop(int status);
 
 private:
-    class NoRecords;
-    class NoTrend;
-
-    void OnReading(const decode::TakenReading& taken);
-    bool Keep(const decode::TakenReading& taken);
-    bool HoldSettled();
+    void OnReading(const decode::Reading& reading);
+    bool Keep(const decode::Reading& reading);
+    bool HoldSettled(const decode::Reading& reading);
     void SendCommands();
     bool Open(const transport::THIDDeviceInfo& cable);
     void CableGone();
@@ -79,18 +68,11 @@ private:
     std::unique_ptr<ReadingOutput> output_;
     std::unique_ptr<publish::MqttPublisher> publisher_;
 
-    decode::ReadingState state_;
-    link::DebugChannel debug_;
-    decode::LcdModel lcd_;
-    decode::RibbonModel ribbon_;
-    std::unique_ptr<NoRecords> records_;
-    std::unique_ptr<NoTrend> trend_;
-    link::FrameAssembler assembler_{&debug_};
-    link::FrameDispatcher dispatcher_;
-    decode::Decoders decoders_;
-    app::ReceivePump pump_;
-    transport::TDeviceSelector selector_;
-    control::MeterCommands commands_;
+    // No table and no chart: a day of readings would only grow them. Each
+    // reading leaves as a line the moment the decoders take it.
+    session::MeterSession session_;
+    transport::TDeviceSelector& selector_;
+    control::MeterCommands& commands_;
 
     transport::THIDDeviceInfo cable_;  // the cable logged from, also while it is away
     bool stopped_ = false;

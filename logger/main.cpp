@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "app/QuitSignals.h"
-#include "app/VirtualDevices.h"
+#include "launch/QuitSignals.h"
+#include "launch/VirtualDevices.h"
 #include "logger/LoggerOptions.h"
 #include "logger/MeterLogger.h"
 #include "publish/PublishSettings.h"
@@ -87,9 +87,9 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName("ohmwise-log");
-    std::unique_ptr<app::VirtualDevices> virtualDevices;
+    std::unique_ptr<launch::VirtualDevices> virtualDevices;
     try {
-        virtualDevices = app::VirtualDevices::Install(options->launch);
+        virtualDevices = launch::VirtualDevices::Install(options->launch);
     } catch (const std::exception& failure) {
         return Complain(kExitFailure, failure.what());
     }
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
             !cable.NamesDevice() && status == kExitFailure && options->launch.virtualBusSocket;
         if (!cable.NamesDevice() && !wait) return Complain(status, error);
         // Flushes, stops the stream, exits 0.
-        app::OnQuitSignals(meterLogger, [&meterLogger] { meterLogger.Stop(logger::kExitDone); });
+        launch::OnQuitSignals(meterLogger, [&meterLogger] { meterLogger.Stop(logger::kExitDone); });
         if (wait) {
             std::fprintf(stderr, "ohmwise-log: waiting for a cable on %s\n",
                          options->launch.virtualBusSocket->c_str());

@@ -1,15 +1,14 @@
 #pragma once
 // One live reading as the logger writes it and the broker receives it: the
-// fields of the reading state at the moment the decoders took it, with the
-// number of this run and the wall-clock instant.
+// reading the decoders took, with the number of this run.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "decode/Decoders.h"
-#include "decode/ReadingState.h"
+#include "decode/NumberFormat.h"
+#include "decode/Reading.h"
 
 namespace ohmwise::publish {
 
@@ -18,22 +17,22 @@ struct LiveReading {
     decode::WallClock::time_point stamp{};
     std::string function;  // the caption of its function button; empty when unknown
     int32_t range = 0;
-    // A value is a number with its decimals; otherwise `state` says what the
-    // meter showed ("OL" and the like).
+    // A value is a number with its decimals (kGeneralFormat: the general
+    // form), as the console shows it; otherwise `state` says what the meter
+    // showed ("OL" and the like).
     std::optional<double> mainValue;
-    int32_t mainDecimals = 0;
+    int32_t mainDecimals = decode::kGeneralFormat;
     std::string mainUnit;
     std::string state;
     bool auxPresent = false;
     std::optional<double> auxValue;
-    int32_t auxDecimals = 0;
+    int32_t auxDecimals = decode::kGeneralFormat;
     std::string auxUnit;
     std::string auxState;
 };
 
-// The reading the decoders have just taken, read from the state they wrote.
-LiveReading ReadingOf(const decode::ReadingState& state, const decode::TakenReading& taken,
-                      int64_t number);
+// The reading the decoders have just taken, as the `number`th of this run.
+LiveReading ReadingOf(const decode::Reading& reading, int64_t number);
 
 // The caption of the function button that selects the measure code, without
 // its padding; empty for a code no button selects.

@@ -1,10 +1,10 @@
 #include "publish/ReadingText.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 
+#include "decode/Reading.h"
 #include "platform/CsvField.h"
 #include "platform/IsoDateTime.h"
 
@@ -12,13 +12,11 @@ namespace ohmwise::publish {
 
 namespace {
 
-// Locale-free: a console running with a decimal comma still writes "1.5".
+// The number the console shows, with "." whatever the locale: a console
+// running with a decimal comma still writes "1.5".
 void AppendNumber(std::string& out, double value, int32_t decimals) {
     if (!std::isfinite(value)) value = 0;
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    out.append(buffer, result.ptr);
+    decode::AppendShownNumber(out, value, decimals);
 }
 
 void AppendJsonString(std::string& out, std::string_view text) {

@@ -6,7 +6,8 @@
 //             2027-01-02T15:04:05.123+01:00
 //   function  caption of the function ("VDC", "OHM"), empty/null when unknown
 //   range     the meter's range code
-//   value     main value with the meter's decimals; empty/null for a state
+//   value     main value as the console shows it (its decimals, or the
+//             general form), with "."; empty/null for a state
 //   unit      its unit
 //   aux_value auxiliary value, aux_unit its unit (empty/null without one)
 //   state     what the meter showed instead of a number ("OL"), empty/null

@@ -17,9 +17,7 @@ RecordStatistics::RecordStatistics(RecordTable& table, QObject* parent)
 }
 
 void RecordStatistics::AddRow(qsizetype row) {
-    const auto text = table_.Utf8(row, ColumnOf(RecordField::mainValue));
-    if (!text) return;
-    const std::optional<double> value = ParseMainValue(*text);
+    const std::optional<double> value = table_.MainNumber(row);
     if (!value) return;
     const std::string_view unit =
         table_.Utf8(row, ColumnOf(RecordField::mainUnit)).value_or(std::string_view());

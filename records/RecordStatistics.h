@@ -5,9 +5,9 @@
 // table grows, and the same figures over any slice of chart points.
 //
 // The table announces appended rows in batches (one per live reading, one
-// for a whole import), and each row costs one parse and one Welford step;
-// "Clear All Record" (a model reset) starts over. Rows whose main value is
-// no number ("OL") do not count.
+// for a whole import), and each row costs one Welford step (and, for an
+// imported row, one parse of its text); "Clear All Record" (a model reset)
+// starts over. Rows whose main value is no number ("OL") do not count.
 
 #include <QObject>
 #include <optional>

@@ -53,24 +53,25 @@ RecordTable::RecordTable(const QLocale& locale, QObject* parent) : QAbstractTabl
 
 // --- appending ---------------------------------------------------------------
 
-int32_t RecordTable::AppendRecord(WallClock::time_point stamp, int32_t rangeMin, int32_t rangeMax,
-                                  std::string_view mainText, std::string_view mainUnit,
-                                  bool auxPresent, std::string_view auxText,
-                                  std::string_view auxUnit, std::string_view remark) {
+int32_t RecordTable::AppendRecord(const decode::Reading& reading) {
     Row row{};
     row.no = static_cast<int32_t>(rows_.size() + 1);
-    row.dateTimeMs = ToMilliseconds(stamp);
-    row.rangMin = rangeMin;
-    row.rangMax = rangeMax;
+    row.dateTimeMs = ToMilliseconds(reading.stamp);
+    row.rangMin = reading.rangeMin;
+    row.rangMax = reading.rangeMax;
     MarkSet(row, RecordField::No);
     MarkSet(row, RecordField::DateTime);
     MarkSet(row, RecordField::RangMin);
     MarkSet(row, RecordField::RangMax);
-    StoreValueTexts(row, mainText,
-                    auxPresent ? std::optional<std::string_view>(auxText) : std::nullopt);
-    StorePooled(row, RecordField::mainUnit, mainUnit);
-    if (auxPresent) StorePooled(row, RecordField::auxUnit, auxUnit);
-    if (!remark.empty()) StorePooled(row, RecordField::remark, remark);
+    StoreValueTexts(
+        row, reading.mainText,
+        reading.auxPresent ? std::optional<std::string_view>(reading.auxText) : std::nullopt);
+    StorePooled(row, RecordField::mainUnit, reading.mainUnit);
+    if (reading.auxPresent) StorePooled(row, RecordField::auxUnit, reading.auxUnit);
+    if (!reading.remark.empty()) StorePooled(row, RecordField::remark, reading.remark);
+    // Known before PushRow announces the row to the statistics.
+    lastReadingRow_ = RowCount();
+    lastReadingNumber_ = reading.mainValue;
     PushRow(row);
     return row.no;
 }
@@ -109,6 +110,8 @@ void RecordTable::Clear() {
     pool_.Clear();
     lastPooled_.fill(kNoText);
     published_ = 0;
+    lastReadingRow_ = -1;
+    lastReadingNumber_.reset();
     endResetModel();
 }
 
@@ -317,10 +320,17 @@ bool RecordTable::IsOutOfLimits(qsizetype row) const {
     if (!limits_.Any()) return false;
     const auto unit = Utf8(row, ColumnOf(RecordField::mainUnit));
     if (!unit || !limits_.AppliesTo(*unit)) return false;
-    const auto text = Utf8(row, ColumnOf(RecordField::mainValue));
-    if (!text) return false;
-    const auto value = ParseMainValue(*text);
+    const auto value = MainNumber(row);
     return value && limits_.Outside(*value, *unit);
+}
+
+std::optional<double> RecordTable::MainNumber(qsizetype row) const {
+    if (row == lastReadingRow_ && lastReadingNumber_ && row < RowCount()) {
+        return lastReadingNumber_;
+    }
+    const auto text = Utf8(row, ColumnOf(RecordField::mainValue));
+    if (!text) return std::nullopt;
+    return ParseMainValue(*text);
 }
 
 size_t RecordTable::MemoryBytes() const {

@@ -75,10 +75,7 @@ public:
 
     // --- appending -----------------------------------------------------------
     // The decoders' append: `No` is the row count before it + 1.
-    int32_t AppendRecord(WallClock::time_point stamp, int32_t rangeMin, int32_t rangeMax,
-                         std::string_view mainText, std::string_view mainUnit, bool auxPresent,
-                         std::string_view auxText, std::string_view auxUnit,
-                         std::string_view remark) override;
+    int32_t AppendRecord(const decode::Reading& reading) override;
     // The import's append: the row gets exactly the fields that `values`
     // holds (texts cut to 20 characters); returns the new row's index.
     qsizetype AppendRow(const RecordValues& values);
@@ -131,6 +128,10 @@ public:
     void SetLimits(const ReadingLimits& limits);
     void SetOutOfLimitsText(const QString& text) { outOfLimitsText_ = text; }
     bool IsOutOfLimits(qsizetype row) const;
+    // The main value of a row as a number; nullopt for a state text ("OL").
+    // The row a reading has just made gives the reading's own number; any
+    // other row's text (an imported one, say) is read as one.
+    std::optional<double> MainNumber(qsizetype row) const;
 
     // Bytes allocated for the rows, the text arena and the text pool.
     size_t MemoryBytes() const;
@@ -186,6 +187,10 @@ private:
     std::string scratch_;  // repaired texts
     qsizetype published_ = 0;
     int suspendDepth_ = 0;
+    // The row the last reading appended, and its number: the statistics and
+    // the limits take it as the decoders took it.
+    qsizetype lastReadingRow_ = -1;
+    std::optional<double> lastReadingNumber_;
     QLocale locale_;
     QString dateTimeFormat_;
     ReadingLimits limits_;

@@ -100,7 +100,6 @@ public:
     virtual bool IsActiveDevice(const THIDDeviceInfo& info) const;
 
     bool Actived() const { return FActived.load(); }
-    bool IsRunning() const { return FIsRunning; }
     const THIDDeviceInfo& ActiveDevice() const { return FActiveDevice; }
     bool AutoRead() const { return FAutoRead; }
     void SetAutoRead(bool value) { FAutoRead = value; }
@@ -151,13 +150,11 @@ protected:
     uint16_t FVID;
     uint16_t FPID;
     std::atomic<bool> FActived{false};
-    bool FIsRunning = false;
     std::unique_ptr<TUSBPNPDetector> FUSBPNPDetector;
     TEnumerator FEnumerator;
     THIDDeviceInfo FActiveDevice;
     TDataBuff FWriteBuff;
     TDataBuff FReadBuff;  // written by the read thread, read during hand-over
-    bool FIsStop = false;
     std::unique_ptr<TReadThread> FReadThread;
 
 private:

@@ -7,13 +7,12 @@
 
 #include "control/NumberText.h"
 #include "control/ParameterFrames.h"
+#include "decode/StatusFlags.h"
 #include "platform/dialogs/Dialogs.h"
 
 namespace ohmwise::control::ui {
 namespace {
 
-// Status flag 1: the meter is storing automatically.
-constexpr size_t kFlagAutoStoring = 1;
 // The third panel of the status bar.
 constexpr int kReadIndexPanel = 2;
 // After a delete the meter needs a moment before it counts again.
@@ -110,7 +109,7 @@ void MeterMemory::btnReadAllDataClick() {
     PauseStream();
     // Frames already on their way (the last readings, a count) come first.
     QApplication::processEvents();
-    if (deps_.state.StatusFlags[kFlagAutoStoring] == '1') {
+    if (decode::IsSet(deps_.state.StatusFlags, decode::StatusFlag::AutoStoring)) {
         Inform(deps_, QString(kExitAutoStore));
         return;
     }

@@ -210,14 +210,22 @@ TEST_F(ConsoleJournal, ClearAllRecordEmptiesTheJournal) {
     ConsoleWindow window;
     window.show();
     auto& table = window.DM().cdsRecords;
-    table.AppendRecord(std::chrono::system_clock::now(), 0, 6, "1.000", "VDC", false, "", "", "");
+    table.AppendRecord({.stamp = std::chrono::system_clock::now(),
+                        .rangeMin = 0,
+                        .rangeMax = 6,
+                        .mainText = "1.000",
+                        .mainUnit = "VDC"});
     ASSERT_TRUE(WaitUntil([&] { return ReadJournal(JournalPath()).rows.size() == 1; },
                           std::chrono::seconds(10)));
     auto* clear = window.findChild<QAbstractButton*>("spBtnClearGrid");
     ASSERT_NE(clear, nullptr);
     clear->click();
     EXPECT_TRUE(ReadJournal(JournalPath()).rows.empty());
-    table.AppendRecord(std::chrono::system_clock::now(), 0, 6, "2.000", "VDC", false, "", "", "");
+    table.AppendRecord({.stamp = std::chrono::system_clock::now(),
+                        .rangeMin = 0,
+                        .rangeMax = 6,
+                        .mainText = "2.000",
+                        .mainUnit = "VDC"});
     ASSERT_TRUE(WaitUntil([&] { return ReadJournal(JournalPath()).rows.size() == 1; },
                           std::chrono::seconds(10)));
     const JournalContent content = ReadJournal(JournalPath());

@@ -19,11 +19,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/LaunchOptions.h"
-#include "app/VirtualDevices.h"
 #include "app/uMain.h"
 #include "control/ui/RibbonBar.h"
 #include "i18n/uLangIni.h"
+#include "launch/LaunchOptions.h"
+#include "launch/VirtualDevices.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/hid/CompositeHidBus.h"
 #include "platform/hid/HidrawBus.h"
@@ -146,9 +146,10 @@ TEST_F(MainWindow, EveryLanguageFileCoversEveryCaptionedComponentWithItsBlanks) 
                 padding << name + " \"" + caption + "\" \"" + text + "\"";
             }
         }
-        EXPECT_TRUE(missing.isEmpty()) << language << " lacks\n" << missing.join("\n").toStdString();
-        EXPECT_TRUE(padding.isEmpty()) << language << " pads differently: "
-                                       << padding.join(", ").toStdString();
+        EXPECT_TRUE(missing.isEmpty()) << language << " lacks\n"
+                                       << missing.join("\n").toStdString();
+        EXPECT_TRUE(padding.isEmpty())
+            << language << " pads differently: " << padding.join(", ").toStdString();
     }
 }
 
@@ -166,7 +167,8 @@ TEST_F(MainWindow, TheEnglishFileHasEveryKeyOfTheRussianOne) {
             if (russian.Find(section, key).value_or("").empty()) continue;
             ++keys;
             const QString where = QString::fromStdString(section + "." + key);
-            if (english.GetTranslateStr(QString::fromStdString(section), QString::fromStdString(key))
+            if (english
+                    .GetTranslateStr(QString::fromStdString(section), QString::fromStdString(key))
                     .isEmpty()) {
                 missing << where;
             }
@@ -354,9 +356,9 @@ void ExpectNothingPaintsWhileAway(ConsoleWindow& window) {
 class DemoWindow : public MainWindow {
 protected:
     DemoWindow() {
-        app::LaunchOptions options;
+        launch::LaunchOptions options;
         options.demo = true;
-        devices_ = app::VirtualDevices::Install(options);
+        devices_ = launch::VirtualDevices::Install(options);
         window_ = std::make_unique<ConsoleWindow>();
         window_->show();
     }
@@ -373,7 +375,7 @@ protected:
         return WaitUntil([&] { return window().DM().cdsRecords.RowCount() >= rows; });
     }
 
-    std::unique_ptr<app::VirtualDevices> devices_;
+    std::unique_ptr<launch::VirtualDevices> devices_;
 
 private:
     std::unique_ptr<ConsoleWindow> window_;
@@ -438,8 +440,8 @@ TEST_F(DemoWindow, TheDialPositionEnablesOnlyItsGroupInBoldRed) {
     ASSERT_NE(ribbon, nullptr);
     ASSERT_EQ(window().State().FDP_Code, 3);
     for (const auto& button : window().Ribbon().FunctionButtons()) {
-        auto* widget = ribbon->Button(QString::fromUtf8(button.Name().data(),
-                                                        static_cast<qsizetype>(button.Name().size())));
+        auto* widget = ribbon->Button(
+            QString::fromUtf8(button.Name().data(), static_cast<qsizetype>(button.Name().size())));
         ASSERT_NE(widget, nullptr);
         const bool inGroup = button.Tag() == 30;
         EXPECT_EQ(widget->isEnabled(), inGroup) << button.Name();
@@ -477,10 +479,10 @@ namespace {
 class BriskWindow : public MainWindow {
 protected:
     void Start() {
-        app::LaunchOptions options;
+        launch::LaunchOptions options;
         options.demo = true;
-        options.demoCables = app::DemoCables::Brisk;
-        devices_ = app::VirtualDevices::Install(options);
+        options.demoCables = launch::DemoCables::Brisk;
+        devices_ = launch::VirtualDevices::Install(options);
         window_ = std::make_unique<ConsoleWindow>();
         window_->show();
     }
@@ -497,7 +499,7 @@ protected:
         return WaitUntil([&] { return window().DM().cdsRecords.RowCount() >= rows; });
     }
 
-    std::unique_ptr<app::VirtualDevices> devices_;
+    std::unique_ptr<launch::VirtualDevices> devices_;
     std::unique_ptr<ConsoleWindow> window_;
 };
 
@@ -552,10 +554,10 @@ TEST_F(BriskWindow, TheScreenMatchesAFreshPaintWhileStreaming) {
 }
 
 TEST_F(BriskWindow, BothDemoCablesAskWhichOneAndBriskIsOffered) {
-    app::LaunchOptions options;
+    launch::LaunchOptions options;
     options.demo = true;
-    options.demoCables = app::DemoCables::Both;
-    devices_ = app::VirtualDevices::Install(options);
+    options.demoCables = launch::DemoCables::Both;
+    devices_ = launch::VirtualDevices::Install(options);
     ASSERT_NE(devices_->DemoBrisk(), nullptr);
     ASSERT_NE(devices_->DemoCable(), nullptr);
     window_ = std::make_unique<ConsoleWindow>();
@@ -589,14 +591,12 @@ TEST_F(BriskWindow, DisConnResetsTheLcdAndConnWhileConnectedResetsOnlyTheCounter
     ASSERT_NE(conn, nullptr);
     ASSERT_NE(disConn, nullptr);
 
-    // "Conn" again: the cable stays open, only the three counters start over.
+    // "Conn" again: the cable stays open, only the counters start over.
     window().Assembler().FRecivecount = 7;
     window().Assembler().FAnalySisCount = 8;
-    window().Assembler().FNo_AnalySisCount = 9;
     conn->click();
     EXPECT_EQ(window().Assembler().FRecivecount, 0);
     EXPECT_EQ(window().Assembler().FAnalySisCount, 0);
-    EXPECT_EQ(window().Assembler().FNo_AnalySisCount, 0);
     EXPECT_TRUE(window().DeviceSelector1().Actived());
     EXPECT_EQ(window().StatusText(0), "Connected");
     EXPECT_NE(LcdText(window(), "lblMainValue"), "-.----") << "the LCD is not reset by Conn";
@@ -622,9 +622,9 @@ protected:
         char pattern[] = "/tmp/ohmwise-app-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
-        app::LaunchOptions options;
+        launch::LaunchOptions options;
         options.virtualBusSocket = dir_ + "/bus.sock";
-        devices_ = app::VirtualDevices::Install(options);
+        devices_ = launch::VirtualDevices::Install(options);
         ASSERT_TRUE(devices_);
         chip_ = GetParam().make(GetParam().path);
         ASSERT_TRUE(chip_->Plug(*peerBus_));
@@ -652,7 +652,7 @@ protected:
     ConsoleWindow& window() { return *window_; }
 
     std::string dir_;
-    std::unique_ptr<app::VirtualDevices> devices_;
+    std::unique_ptr<launch::VirtualDevices> devices_;
     std::shared_ptr<platform::hid::VirtualHidBus> peerBus_ =
         std::make_shared<platform::hid::VirtualHidBus>();
     std::shared_ptr<sim::chips::MeterPort> chip_;

@@ -16,9 +16,9 @@
 #include <string>
 #include <thread>
 
-#include "app/LaunchOptions.h"
-#include "app/VirtualDevices.h"
 #include "app/uMain.h"
+#include "launch/LaunchOptions.h"
+#include "launch/VirtualDevices.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
@@ -52,10 +52,10 @@ using app::testing::WaitUntil;
 class WindowPlugCycles : public ::testing::Test {
 protected:
     WindowPlugCycles() : WindowPlugCycles(DemoOptions()) {}
-    explicit WindowPlugCycles(const app::LaunchOptions& options) {
+    explicit WindowPlugCycles(const launch::LaunchOptions& options) {
         QApplication::setApplicationName("Orvel DM");
         previous_ = platform::hid::InstallBus(std::make_shared<platform::hid::VirtualHidBus>());
-        devices_ = app::VirtualDevices::Install(options);
+        devices_ = launch::VirtualDevices::Install(options);
         window_ = std::make_unique<ConsoleWindow>();
         window_->show();
     }
@@ -126,12 +126,12 @@ protected:
     }
 
     platform::dialogs::ScriptedDialogs dialogs_;
-    std::unique_ptr<app::VirtualDevices> devices_;
+    std::unique_ptr<launch::VirtualDevices> devices_;
     std::unique_ptr<ConsoleWindow> window_;
 
 private:
-    static app::LaunchOptions DemoOptions() {
-        app::LaunchOptions options;
+    static launch::LaunchOptions DemoOptions() {
+        launch::LaunchOptions options;
         options.demo = true;
         return options;
     }
@@ -182,8 +182,8 @@ protected:
     QProcess meter_;
 
 private:
-    static app::LaunchOptions SocketOptions(const QString& socketPath) {
-        app::LaunchOptions options;
+    static launch::LaunchOptions SocketOptions(const QString& socketPath) {
+        launch::LaunchOptions options;
         options.virtualBusSocket = socketPath.toStdString();
         return options;
     }

@@ -19,13 +19,13 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include "app/LaunchOptions.h"
-#include "app/VirtualDevices.h"
 #include "app/uMain.h"
 #include "auxiliary/uAbout.h"
 #include "auxiliary/uDebugInfo.h"
 #include "control/ui/RibbonBar.h"
 #include "control/ui/uSetParameter.h"
+#include "launch/LaunchOptions.h"
+#include "launch/VirtualDevices.h"
 #include "link/LinkFrame.h"
 #include "platform/dialogs/Dialogs.h"
 #include "records/ui/PageNumberTool.h"
@@ -206,9 +206,9 @@ TEST_F(ProductWindow, ClosingTheDebugWindowHidesItAndTheNextFrameSwitchesItBackO
 
 TEST_F(ProductWindow, TheDemoMeterStreamsIntoTheDebugWindow) {
     options.debug = true;
-    app::LaunchOptions demo;
+    launch::LaunchOptions demo;
     demo.demo = true;
-    auto devices = app::VirtualDevices::Install(demo);
+    auto devices = launch::VirtualDevices::Install(demo);
     auto window = MakeWindow();
     window->findChild<QToolButton*>("btnConn")->click();
     auto& debug = *window->DebugInfoFrm();
@@ -269,9 +269,9 @@ TEST_F(ProductWindow, HelpWithoutAViewerSaysSo) {
 }
 
 TEST_F(ProductWindow, AboutIsHiddenInEveryState) {
-    app::LaunchOptions demo;
+    launch::LaunchOptions demo;
     demo.demo = true;
-    auto devices = app::VirtualDevices::Install(demo);
+    auto devices = launch::VirtualDevices::Install(demo);
     auto window = MakeWindow();
     auto* about = window->findChild<QToolButton*>("btnAbout");
     ASSERT_NE(about, nullptr);

@@ -128,13 +128,31 @@ protected:
     // value, stored, stored in overload.
     void AppendMixedRows(const QLocale& locale) {
         const QString d = locale.decimalPoint();
-        Table().AppendRecord(Stamp(16, 13, 45, 30), 0, 6, ("1" + d + "234").toStdString(), "VDC",
-                             false, "", "", "");
-        Table().AppendRecord(Stamp(16, 13, 45, 31), -60, 60, ("-12" + d + "5").toStdString(),
-                             "mVAC", true, ("50" + d + "00").toStdString(), "Hz", "");
-        Table().AppendRecord(Stamp(17, 0, 0, 0), 0, 600, ("0" + d + "5").toStdString(), "kΩ", false,
-                             "", "", "*");
-        Table().AppendRecord(Stamp(17, 9, 5, 1), 0, 600, "OL", "MΩ", false, "", "", "*");
+        Table().AppendRecord({.stamp = Stamp(16, 13, 45, 30),
+                              .rangeMin = 0,
+                              .rangeMax = 6,
+                              .mainText = ("1" + d + "234").toStdString(),
+                              .mainUnit = "VDC"});
+        Table().AppendRecord({.stamp = Stamp(16, 13, 45, 31),
+                              .rangeMin = -60,
+                              .rangeMax = 60,
+                              .mainText = ("-12" + d + "5").toStdString(),
+                              .mainUnit = "mVAC",
+                              .auxPresent = true,
+                              .auxText = ("50" + d + "00").toStdString(),
+                              .auxUnit = "Hz"});
+        Table().AppendRecord({.stamp = Stamp(17, 0, 0, 0),
+                              .rangeMin = 0,
+                              .rangeMax = 600,
+                              .mainText = ("0" + d + "5").toStdString(),
+                              .mainUnit = "kΩ",
+                              .remark = "*"});
+        Table().AppendRecord({.stamp = Stamp(17, 9, 5, 1),
+                              .rangeMin = 0,
+                              .rangeMax = 600,
+                              .mainText = "OL",
+                              .mainUnit = "MΩ",
+                              .remark = "*"});
     }
 };
 
@@ -188,7 +206,11 @@ TEST_P(Files, SaveWritesTheTextLayoutUnderTheNameRules) {
     EXPECT_EQ(dialogs.fileFilters.back(), window().Translate("dlgSave1.Filter"));
     EXPECT_FALSE(dialogs.fileFilters.back().isEmpty());
 
-    Table().AppendRecord(Stamp(16, 13, 45, 30), 0, 6, "1.234", "VDC", false, "", "", "");
+    Table().AppendRecord({.stamp = Stamp(16, 13, 45, 30),
+                          .rangeMin = 0,
+                          .rangeMax = 6,
+                          .mainText = "1.234",
+                          .mainUnit = "VDC"});
     const QByteArray line = "1\t16 Dec 2026 13:45:30\t0\t6\t1.234\tVDC\t\t\t\r\n";
     for (const auto& [chosen, written] : {std::pair{"a.tsv", "a.tsv.xls"},
                                           {"b.Txt", "b.Txt"},
@@ -223,7 +245,11 @@ TEST_P(Files, SaveWritesTheXmlLayoutForAnyLetterCase) {
 // The save dialog cannot know that ".xls" will be appended: the question
 // about replacing a file names the file the save really writes.
 TEST_P(Files, SaveAsksAboutReplacingTheFileItReallyWrites) {
-    Table().AppendRecord(Stamp(16, 13, 45, 30), 0, 6, "1.234", "VDC", false, "", "", "");
+    Table().AppendRecord({.stamp = Stamp(16, 13, 45, 30),
+                          .rangeMin = 0,
+                          .rangeMax = 6,
+                          .mainText = "1.234",
+                          .mainUnit = "VDC"});
     ASSERT_TRUE(support::WriteFile(Path("data.dat.xls").toStdString(), "old"));
     ASSERT_TRUE(support::WriteFile(Path("plain.dat").toStdString(), "old"));
 
@@ -303,7 +329,11 @@ TEST_P(Files, ImportAddsRowsPointsAndLabelsAndStopsAtABadLine) {
     file.close();
     Table().SetLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
     window().Series2().SetLocale(Table().Locale());
-    Table().AppendRecord(Stamp(16, 13, 0, 0), 0, 6, "1", "VDC", false, "", "", "");
+    Table().AppendRecord({.stamp = Stamp(16, 13, 0, 0),
+                          .rangeMin = 0,
+                          .rangeMax = 6,
+                          .mainText = "1",
+                          .mainUnit = "VDC"});
     window().Series2().AddTrendPoint(5, 1, "x", false);
 
     dialogs.fileNames.push_back(Path("in.txt"));
@@ -332,9 +362,14 @@ TEST_P(Files, ImportReadsTheXmlDataPacketThatSaveWrites) {
     AppendMixedRows(Table().Locale());
     const auto first = Stamp(18, 8, 0, 0);
     for (int i = 0; i < 600; ++i) {  // well beyond one line's 64 KiB
-        Table().AppendRecord(first + std::chrono::milliseconds(1234 * i), 0, 6,
-                             QLocale().toString(i * 0.25, 'f', 2).toStdString(), "VDC", i % 2, "50",
-                             "Hz", "");
+        Table().AppendRecord({.stamp = first + std::chrono::milliseconds(1234 * i),
+                              .rangeMin = 0,
+                              .rangeMax = 6,
+                              .mainText = QLocale().toString(i * 0.25, 'f', 2).toStdString(),
+                              .mainUnit = "VDC",
+                              .auxPresent = i % 2 != 0,
+                              .auxText = "50",
+                              .auxUnit = "Hz"});
     }
     const qsizetype rows = Table().RowCount();
     std::vector<QStringList> before;
@@ -470,8 +505,11 @@ TEST_P(Files, TheOpenDialogOffersAllFiles) {
 TEST_P(Files, PrintViewPrintsTheShownGridWithHeaderTitlesRowsAndFooter) {
     Table().SetLocale(QLocale::c());
     for (int i = 0; i < 80; ++i) {
-        Table().AppendRecord(Stamp(16, 13, 0, i % 60), 0, 6,
-                             QString("%1.5").arg(i + 100).toStdString(), "VDC", false, "", "", "");
+        Table().AppendRecord({.stamp = Stamp(16, 13, 0, i % 60),
+                              .rangeMin = 0,
+                              .rangeMax = 6,
+                              .mainText = QString("%1.5").arg(i + 100).toStdString(),
+                              .mainUnit = "VDC"});
     }
     PdfPrint full{Path("full.pdf")};
     dialogs.modalScripts.push_back(full.Script());
@@ -509,8 +547,11 @@ TEST_P(Files, PrintViewPaintsOnlyThePagesInViewAndKeepsThePrinter) {
     Table().SetLocale(QLocale::c());
     const auto start = Stamp(16, 13, 0, 0);
     for (int i = 0; i < 20000; ++i) {
-        Table().AppendRecord(start + std::chrono::seconds(i), 0, 6,
-                             QString("%1.5").arg(i + 100).toStdString(), "VDC", false, "", "", "");
+        Table().AppendRecord({.stamp = start + std::chrono::seconds(i),
+                              .rangeMin = 0,
+                              .rangeMax = 6,
+                              .mainText = QString("%1.5").arg(i + 100).toStdString(),
+                              .mainUnit = "VDC"});
     }
     int pageCount = 0;
     dialogs.modalScripts.push_back([&](QDialog& dialog) {
@@ -562,8 +603,11 @@ TEST_P(Files, PrintViewPaintsOnlyThePagesInViewAndKeepsThePrinter) {
 TEST_P(Files, ThePreviewsPrintButtonPrintsOnThePrinterChosen) {
     Table().SetLocale(QLocale::c());
     for (int i = 0; i < 80; ++i) {
-        Table().AppendRecord(Stamp(16, 13, 0, i % 60), 0, 6,
-                             QString("%1.5").arg(i + 100).toStdString(), "VDC", false, "", "", "");
+        Table().AppendRecord({.stamp = Stamp(16, 13, 0, i % 60),
+                              .rangeMin = 0,
+                              .rangeMax = 6,
+                              .mainText = QString("%1.5").arg(i + 100).toStdString(),
+                              .mainUnit = "VDC"});
     }
     const QString pdf = Path("chosen.pdf");
     dialogs.modalScripts.push_back([](QDialog& dialog) {

@@ -40,19 +40,17 @@ struct RecordedPoint {
 // before the point arrives.
 struct FakeSinks : RecordSink, TrendSink {
     std::vector<RecordedRow> rows;
+    std::vector<decode::Reading> readings;  // as the table was handed them
     std::vector<RecordedPoint> points;
     std::vector<std::string> calls;
     std::vector<std::pair<double, double>> axisLimits;
     std::function<void()> onAppend;
 
-    int32_t AppendRecord(WallClock::time_point stamp, int32_t rangeMin, int32_t rangeMax,
-                         std::string_view mainText, std::string_view mainUnit, bool auxPresent,
-                         std::string_view auxText, std::string_view auxUnit,
-                         std::string_view remark) override {
+    int32_t AppendRecord(const decode::Reading& r) override {
         if (onAppend) onAppend();
-        rows.push_back({stamp, rangeMin, rangeMax, std::string(mainText), std::string(mainUnit),
-                        auxPresent, std::string(auxText), std::string(auxUnit),
-                        std::string(remark)});
+        rows.push_back({r.stamp, r.rangeMin, r.rangeMax, r.mainText, r.mainUnit, r.auxPresent,
+                        r.auxText, r.auxUnit, r.remark});
+        readings.push_back(r);
         calls.push_back("append");
         return static_cast<int32_t>(rows.size());
     }
@@ -148,14 +146,14 @@ protected:
             .dispatcher = dispatcher,
             .lcd = lcd,
             .ribbon = ribbon,
-            .records = sinks,
-            .trend = sinks,
+            .records = &sinks,
+            .trend = &sinks,
             .skipRepeat = [this] { return skipRepeat; },
             .locale = std::move(locale),
             .clock = [this] { return now; },
             .localTime = FixedOffsetZone(std::chrono::seconds(0)),
             .liveReading =
-                [this](const TakenReading& reading) {
+                [this](const decode::Reading& reading) {
                     if (liveReading) liveReading(reading);
                 },
         });
@@ -170,7 +168,8 @@ protected:
         try {
             const link::AssembledFrame next = assembler.Next();
             if (next.status == link::FrameStatus::Frame) {
-                dispatcher.Dispatch(next.frame, state.Fframe_Code);
+                state.Fframe_Code = link::FrameDispatcher::CodeOf(next.frame);
+                (void)dispatcher.Dispatch(next.frame);
             }
         } catch (const std::exception&) {
             assembler.Clear();
@@ -199,7 +198,7 @@ protected:
     FakeSinks sinks;
     bool skipRepeat = false;
     // Hears each live reading the decoders take.
-    std::function<void(const TakenReading&)> liveReading;
+    std::function<void(const decode::Reading&)> liveReading;
     WallClock::time_point now = FixedNow();
     std::unique_ptr<Decoders> decoders;
 };

@@ -60,8 +60,8 @@ TEST_F(Live, RowAndPointCarryTheSameInstant) {
         .dispatcher = dispatcher,
         .lcd = lcd,
         .ribbon = ribbon,
-        .records = sinks,
-        .trend = sinks,
+        .records = &sinks,
+        .trend = &sinks,
         .skipRepeat = {},
         .locale = PointLocale(),
         .clock = [this] { return now += std::chrono::seconds(1); },
@@ -140,9 +140,9 @@ TEST_F(Live, AnOverloadBetweenTwoEqualReadingsCountsAsAChange) {
 // The listener of taken readings (the logger, the publisher) hears every
 // reading the console takes, states too, after the same rules as the table.
 TEST_F(Live, AListenerHearsEachTakenReadingNumberOrState) {
-    std::vector<TakenReading> taken;
+    std::vector<decode::Reading> taken;
     std::vector<std::string> texts;
-    liveReading = [&](const TakenReading& reading) {
+    liveReading = [&](const decode::Reading& reading) {
         taken.push_back(reading);
         texts.push_back(state.FMainValueStr);
         // A clock read for the row after this one would show.
@@ -159,8 +159,8 @@ TEST_F(Live, AListenerHearsEachTakenReadingNumberOrState) {
     FeedLive(r);
     ASSERT_EQ(taken.size(), 2u);
     EXPECT_EQ(texts, (Strings{"1.250", "OL"}));
-    EXPECT_TRUE(taken[0].mainIsNumber);
-    EXPECT_FALSE(taken[1].mainIsNumber);
+    EXPECT_TRUE(taken[0].MainIsNumber());
+    EXPECT_FALSE(taken[1].MainIsNumber());
     // The row of a number and its taking carry the same instant.
     ASSERT_EQ(sinks.rows.size(), 1u);
     EXPECT_EQ(taken[0].stamp, sinks.rows[0].stamp);

@@ -110,14 +110,15 @@ TEST(FrameDispatcher, HandsTheFrameToTheHandlerOfItsDecimalCode) {
     dispatcher.SetHandler(72, [&](const ByteTextList& f) { seen.push_back(f.JoinedText()); });
     ByteTextList frame;
     frame.Append(BuildFrame({0x72, 0x11, 0x05}));
-    int32_t code = 0;
-    dispatcher.Dispatch(frame, code);
-    EXPECT_EQ(code, 72);
+    EXPECT_EQ(FrameDispatcher::CodeOf(frame), 72);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(dispatcher.Dispatch(frame), 72);
     EXPECT_EQ(seen, std::vector<std::string>{frame.JoinedText()});
 
     ByteTextList letter;
     letter.Append(BuildFrame({0x1A, 0x00}));
-    EXPECT_THROW(dispatcher.Dispatch(letter, code), FrameError);
+    EXPECT_THROW(FrameDispatcher::CodeOf(letter), FrameError);
+    EXPECT_THROW(dispatcher.Dispatch(letter), FrameError);
 }
 
 }  // namespace

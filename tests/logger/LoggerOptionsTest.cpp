@@ -19,7 +19,7 @@ TEST(LoggerOptions, ValuesInEitherFormReachTheOptions) {
                                 "SER1", "--demo-period", "5", "--function", "vac+dc"});
     ASSERT_TRUE(options);
     EXPECT_TRUE(options->launch.demo);
-    EXPECT_EQ(options->launch.demoCables, app::DemoCables::Brisk);
+    EXPECT_EQ(options->launch.demoCables, launch::DemoCables::Brisk);
     EXPECT_EQ(options->duration, std::chrono::milliseconds(1500));
     EXPECT_EQ(options->every, std::chrono::milliseconds(250));
     EXPECT_EQ(options->count, 7);
@@ -36,14 +36,14 @@ TEST(LoggerOptions, ValuesInEitherFormReachTheOptions) {
 TEST(LoggerOptions, DemoFormsStayWholeWhileTheDemoPeriodSplits) {
     const struct {
         std::vector<std::string> arguments;
-        app::DemoCables cables;
+        launch::DemoCables cables;
         std::optional<int> periodMs;
         const char* error;  // empty: taken
     } kCases[] = {
-        {{"--demo"}, app::DemoCables::Cp2110, std::nullopt, ""},
-        {{"--demo=cp2110"}, app::DemoCables::Cp2110, std::nullopt, ""},
-        {{"--demo=brisk", "--demo-period=5"}, app::DemoCables::Brisk, 5, ""},
-        {{"--demo", "--demo-period", "7"}, app::DemoCables::Cp2110, 7, ""},
+        {{"--demo"}, launch::DemoCables::Cp2110, std::nullopt, ""},
+        {{"--demo=cp2110"}, launch::DemoCables::Cp2110, std::nullopt, ""},
+        {{"--demo=brisk", "--demo-period=5"}, launch::DemoCables::Brisk, 5, ""},
+        {{"--demo", "--demo-period", "7"}, launch::DemoCables::Cp2110, 7, ""},
         {{"--demo=both"}, {}, {}, "unknown option --demo=both (see --help)"},
         {{"--demo=cp2110=x"}, {}, {}, "unknown option --demo=cp2110=x (see --help)"},
         {{"--demo-period=0"},

@@ -145,36 +145,41 @@ TEST(ReadingText, TextsAreEscapedForJsonAndQuotedForCsv) {
     EXPECT_NE(csv.find(R"(,"a""b,c",)"), std::string::npos) << csv;
 }
 
-// The reading as the decoders leave it in the reading state.
-TEST(ReadingText, ReadingOfTakesTheStateTheDecodersWrote) {
-    decode::ReadingState state;
-    state.FMeasure_Code = 0x0A;  // OHM
-    state.FRange_Code = 2;
-    state.FMainValueStr = "OL";
-    state.FMainUnitStr = "kΩ";
-    state.FMain_dot = 3;
-    state.StatusFlags.fill('0');
-    const LiveReading overload = ReadingOf(state, {kStamp, false}, 5);
+// The published reading is the one the decoders took.
+TEST(ReadingText, ReadingOfTakesTheReadingTheDecodersTook) {
+    decode::Reading taken{
+        .stamp = kStamp,
+        .measureCode = 0x0A,  // OHM
+        .rangeCode = 2,
+        .mainText = "OL",
+        .mainUnit = "kΩ",
+        .mainDecimals = 3,
+    };
+    taken.statusFlags.fill('0');
+    const LiveReading overload = ReadingOf(taken, 5);
     EXPECT_EQ(overload.number, 5);
+    EXPECT_EQ(overload.stamp, kStamp);
     EXPECT_EQ(overload.function, "OHM");
     EXPECT_EQ(overload.range, 2);
     EXPECT_FALSE(overload.mainValue);
     EXPECT_EQ(overload.state, "OL");
     EXPECT_FALSE(overload.auxPresent);
 
-    state.FMeasure_Code = 0x08;  // the padded caption "   ℃   "
-    state.FMainValue = 21.5;
-    state.StatusFlags[0] = '1';
-    state.FAux_vst = 1;
-    state.FAuxValueStr = "OL";
-    state.FAuxUnitStr = "℉";
-    const LiveReading number = ReadingOf(state, {kStamp, true}, 6);
+    taken.measureCode = 0x08;  // the padded caption "   ℃   "
+    taken.mainText = "21.500";
+    taken.mainValue = 21.5;
+    taken.auxPresent = true;
+    taken.auxText = "OL";
+    taken.auxUnit = "℉";
+    const LiveReading number = ReadingOf(taken, 6);
     EXPECT_EQ(number.function, "℃");
     EXPECT_EQ(number.mainValue, 21.5);
+    EXPECT_EQ(number.mainDecimals, 3);
     EXPECT_EQ(number.state, "");
     EXPECT_TRUE(number.auxPresent);
     EXPECT_FALSE(number.auxValue);
     EXPECT_EQ(number.auxState, "OL");
+    EXPECT_FALSE(number.auxState.empty());
     EXPECT_EQ(FunctionName(0x1A), "");  // non-contact voltage has no button
 }
 

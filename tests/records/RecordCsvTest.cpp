@@ -71,12 +71,31 @@ WallClock::time_point Utc(int month, int day, int h, int m, int s, int ms) {
 // 25 October 2026 (00:30 and 01:30 UTC).
 void AppendRows(RecordTable& table) {
     const std::string d = table.Locale().decimalPoint().toStdString();
-    table.AppendRecord(Utc(12, 18, 11, 26, 8, 412), 0, 6, "1" + d + "234", "VDC", false, "", "",
-                       "");
-    table.AppendRecord(Utc(12, 18, 11, 26, 8, 999), -60, 60, "-12" + d + "5", "mVAC", true,
-                       "50" + d + "00", "Hz", "");
-    table.AppendRecord(Utc(10, 25, 0, 30, 0, 5), 0, 600, "OL", "MΩ", false, "", "", "*");
-    table.AppendRecord(Utc(10, 25, 1, 30, 0, 5), 0, 600, "-.----", "kΩ", false, "", "", "*");
+    table.AppendRecord({.stamp = Utc(12, 18, 11, 26, 8, 412),
+                        .rangeMin = 0,
+                        .rangeMax = 6,
+                        .mainText = "1" + d + "234",
+                        .mainUnit = "VDC"});
+    table.AppendRecord({.stamp = Utc(12, 18, 11, 26, 8, 999),
+                        .rangeMin = -60,
+                        .rangeMax = 60,
+                        .mainText = "-12" + d + "5",
+                        .mainUnit = "mVAC",
+                        .auxPresent = true,
+                        .auxText = "50" + d + "00",
+                        .auxUnit = "Hz"});
+    table.AppendRecord({.stamp = Utc(10, 25, 0, 30, 0, 5),
+                        .rangeMin = 0,
+                        .rangeMax = 600,
+                        .mainText = "OL",
+                        .mainUnit = "MΩ",
+                        .remark = "*"});
+    table.AppendRecord({.stamp = Utc(10, 25, 1, 30, 0, 5),
+                        .rangeMin = 0,
+                        .rangeMax = 600,
+                        .mainText = "-.----",
+                        .mainUnit = "kΩ",
+                        .remark = "*"});
     const std::string half = "0" + d + "5";  // the row holds a view of it
     RecordValues odd;
     odd.No = 7;
@@ -228,8 +247,15 @@ TEST_F(RecordCsvTest, RecordsAcrossReadBlocks) {
     RecordTable table(QLocale::c());
     const std::string remark = "a,\"b\"\r\nc";
     for (int i = 0; i < 5000; ++i) {
-        table.AppendRecord(Utc(3, 29, 0, 59, 59, i % 1000), 0, 6, std::to_string(i), "VDC", true,
-                           "x", "Hz", remark);
+        table.AppendRecord({.stamp = Utc(3, 29, 0, 59, 59, i % 1000),
+                            .rangeMin = 0,
+                            .rangeMax = 6,
+                            .mainText = std::to_string(i),
+                            .mainUnit = "VDC",
+                            .auxPresent = true,
+                            .auxText = "x",
+                            .auxUnit = "Hz",
+                            .remark = remark});
     }
     const std::string file = Csv(table);
     ASSERT_GT(file.size(), size_t{3 * 64 * 1024});

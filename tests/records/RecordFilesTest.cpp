@@ -67,11 +67,31 @@ TEST(TextLayout, AnEmptyTableGivesTheHeaderAlone) {
 
 TEST(TextLayout, RowsOfEveryKindAsTheConsoleRecordsThem) {
     RecordTable table(kC);
-    table.AppendRecord(Stamp(), 0, 6, "1.234", "VDC", false, "", "", "");         // live
-    table.AppendRecord(Stamp(), -6, 6, " 2.5 ", "VAC", true, "50.00", "Hz", "");  // live, aux
-    table.AppendRecord(Stamp(), 0, 60, "OL", "MΩ", false, "", "", "*");           // stored overload
-    table.AppendRecord(LocalStamp(QDate(2026, 12, 17), QTime(0, 0)), 0, 6, "-0.001", "°C", false,
-                       "", "", "*");
+    table.AppendRecord({.stamp = Stamp(),
+                        .rangeMin = 0,
+                        .rangeMax = 6,
+                        .mainText = "1.234",
+                        .mainUnit = "VDC"});  // live
+    table.AppendRecord({.stamp = Stamp(),
+                        .rangeMin = -6,
+                        .rangeMax = 6,
+                        .mainText = " 2.5 ",
+                        .mainUnit = "VAC",
+                        .auxPresent = true,
+                        .auxText = "50.00",
+                        .auxUnit = "Hz"});  // live, aux
+    table.AppendRecord({.stamp = Stamp(),
+                        .rangeMin = 0,
+                        .rangeMax = 60,
+                        .mainText = "OL",
+                        .mainUnit = "MΩ",
+                        .remark = "*"});  // stored overload
+    table.AppendRecord({.stamp = LocalStamp(QDate(2026, 12, 17), QTime(0, 0)),
+                        .rangeMin = 0,
+                        .rangeMax = 6,
+                        .mainText = "-0.001",
+                        .mainUnit = "°C",
+                        .remark = "*"});
     EXPECT_EQ(Text(table), std::string(kHeader) +
                                "1\t16 Dec 2026 13:45:30\t0\t6\t1.234\tVDC\t\t\t\r\n"
                                "2\t16 Dec 2026 13:45:30\t-6\t6\t2.5\tVAC\t50.00\tHz\t\r\n"
@@ -124,8 +144,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(XmlLayout, IsTheDataPacketAndEscapesEveryText) {
     RecordTable table(kC);
-    table.AppendRecord(Stamp(), -6, 6, "<1&\"2'>", "kΩ", false, "", "", "");
-    table.AppendRecord(Stamp(), 0, 6, "a\x01z", "V", true, "5", "Hz", "*");
+    table.AppendRecord({.stamp = Stamp(),
+                        .rangeMin = -6,
+                        .rangeMax = 6,
+                        .mainText = "<1&\"2'>",
+                        .mainUnit = "kΩ"});
+    table.AppendRecord({.stamp = Stamp(),
+                        .rangeMin = 0,
+                        .rangeMax = 6,
+                        .mainText = "a\x01z",
+                        .mainUnit = "V",
+                        .auxPresent = true,
+                        .auxText = "5",
+                        .auxUnit = "Hz",
+                        .remark = "*"});
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(WriteXmlLayout(table, buffer));
@@ -178,7 +210,11 @@ class ExportFiles : public ::testing::Test {
 protected:
     ExportFiles() {
         for (int i = 0; i < 2000; ++i)
-            table_.AppendRecord(Stamp(), 0, 6, "1.234", "VDC", false, "", "", "");
+            table_.AppendRecord({.stamp = Stamp(),
+                                 .rangeMin = 0,
+                                 .rangeMax = 6,
+                                 .mainText = "1.234",
+                                 .mainUnit = "VDC"});
     }
     QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
     QStringList Entries() const {
@@ -303,7 +339,8 @@ TEST_F(ImportTest, BytesThatAreNotUtf8AreReadAsLatin1) {
 }
 
 TEST_F(ImportTest, PointsGoInNumberOrderWithTheirLabelsAndLargeValuesFreeTheAxis) {
-    table_.AppendRecord(Stamp(), 0, 6, "1", "V", false, "", "", "");
+    table_.AppendRecord(
+        {.stamp = Stamp(), .rangeMin = 0, .rangeMax = 6, .mainText = "1", .mainUnit = "V"});
     series_.AddTrendPoint(5, 1, "x", false);
     const ImportOutcome outcome = Import(
         "h\th\n"
@@ -551,13 +588,28 @@ TEST_P(RoundTrip, GivesBackEveryFieldToTheSecond) {
     RecordTable table(locale);
     const QString decimal = locale.decimalPoint();
     const std::string value = ("1" + decimal + "234").toStdString();
-    table.AppendRecord(Stamp(), 0, 6, value, "VDC", false, "", "", "");
-    table.AppendRecord(Stamp() + std::chrono::seconds(1), -60, 60, "-" + value, "mVAC", true,
-                       "50" + decimal.toStdString() + "00", "Hz", "");
-    table.AppendRecord(LocalStamp(QDate(2026, 1, 2), QTime(0, 0)), 0, 600, "OL", "MΩ", false, "",
-                       "", "*");
-    table.AppendRecord(LocalStamp(QDate(2025, 6, 30), QTime(23, 59, 59)), 0, 6, "-.----", "°C",
-                       false, "", "", "*");
+    table.AppendRecord(
+        {.stamp = Stamp(), .rangeMin = 0, .rangeMax = 6, .mainText = value, .mainUnit = "VDC"});
+    table.AppendRecord({.stamp = Stamp() + std::chrono::seconds(1),
+                        .rangeMin = -60,
+                        .rangeMax = 60,
+                        .mainText = "-" + value,
+                        .mainUnit = "mVAC",
+                        .auxPresent = true,
+                        .auxText = "50" + decimal.toStdString() + "00",
+                        .auxUnit = "Hz"});
+    table.AppendRecord({.stamp = LocalStamp(QDate(2026, 1, 2), QTime(0, 0)),
+                        .rangeMin = 0,
+                        .rangeMax = 600,
+                        .mainText = "OL",
+                        .mainUnit = "MΩ",
+                        .remark = "*"});
+    table.AppendRecord({.stamp = LocalStamp(QDate(2025, 6, 30), QTime(23, 59, 59)),
+                        .rangeMin = 0,
+                        .rangeMax = 6,
+                        .mainText = "-.----",
+                        .mainUnit = "°C",
+                        .remark = "*"});
     RecordValues imported;
     imported.No = 1;
     imported.DateTime = LocalStamp(QDate(2024, 3, 15), QTime(13, 5, 9));

@@ -95,13 +95,22 @@ protected:
     void Record(int liveRows) {
         for (int i = 0; i < liveRows; ++i) {
             series_.SetLeftAxisLimits(-6, 6);
-            const int32_t no =
-                table_.AppendRecord(Stamp(1'700'000'000'123 + i), -6, 6, std::to_string(i) + ".250",
-                                    "VDC", i % 2 == 0, "50.00", "Hz", "");
+            const int32_t no = table_.AppendRecord({.stamp = Stamp(1'700'000'000'123 + i),
+                                                    .rangeMin = -6,
+                                                    .rangeMax = 6,
+                                                    .mainText = std::to_string(i) + ".250",
+                                                    .mainUnit = "VDC",
+                                                    .auxPresent = i % 2 == 0,
+                                                    .auxText = "50.00",
+                                                    .auxUnit = "Hz"});
             series_.AddTrendPoint(no, i + 0.25, "12:34:56\r\n23/01/05", true);
         }
-        const int32_t stored =
-            table_.AppendRecord(Stamp(1'700'000'100'000), 0, 60, "OL", "kΩ", false, "", "", "*");
+        const int32_t stored = table_.AppendRecord({.stamp = Stamp(1'700'000'100'000),
+                                                    .rangeMin = 0,
+                                                    .rangeMax = 60,
+                                                    .mainText = "OL",
+                                                    .mainUnit = "kΩ",
+                                                    .remark = "*"});
         series_.AddTrendPoint(stored, 0, "12:35:00\r\n23/01/05", false);
         series_.ClearSeries();
         RecordValues imported;
@@ -148,7 +157,8 @@ TEST_F(RecordJournalTest, ARunThatDidNotEndCleanlyComesBackExactly) {
     // Recording goes on after the restored rows, and a later crash brings
     // back both.
     journal->Attach(table, series);
-    table.AppendRecord(Stamp(5), 1, 2, "7", "V", false, "", "", "");
+    table.AppendRecord(
+        {.stamp = Stamp(5), .rangeMin = 1, .rangeMax = 2, .mainText = "7", .mainUnit = "V"});
     const Snapshot more = Take(table, series);
     journal.reset();
     RecordTable again(kLocale);
@@ -217,7 +227,14 @@ TEST_F(RecordJournalTest, ATornLastEntryIsDroppedAtEveryCut) {
         journal->Flush();
         const auto before = fs::file_size(Path());
         for (int i = 0; i < 3; ++i) {
-            table_.AppendRecord(Stamp(i), -6, 6, "1.000", "VDC", true, "2", "Hz", "");
+            table_.AppendRecord({.stamp = Stamp(i),
+                                 .rangeMin = -6,
+                                 .rangeMax = 6,
+                                 .mainText = "1.000",
+                                 .mainUnit = "VDC",
+                                 .auxPresent = true,
+                                 .auxText = "2",
+                                 .auxUnit = "Hz"});
             if (i == 0) {
                 journal->Flush();
                 rowSize = fs::file_size(Path()) - before;
@@ -239,7 +256,8 @@ TEST_F(RecordJournalTest, ATornLastEntryIsDroppedAtEveryCut) {
         journal->Restore(table, series);
         ASSERT_EQ(table.RowCount(), 2);
         journal->Attach(table, series);
-        table.AppendRecord(Stamp(9), 0, 0, "9", "V", false, "", "", "");
+        table.AppendRecord(
+            {.stamp = Stamp(9), .rangeMin = 0, .rangeMax = 0, .mainText = "9", .mainUnit = "V"});
         journal.reset();
         EXPECT_EQ(RecordJournal::Open(Path(), &why)->Found().rows, 3u);
     }
@@ -251,7 +269,11 @@ TEST_F(RecordJournalTest, CorruptOrForeignBytesNeverBecomeRows) {
     {
         auto journal = Attached();
         for (int i = 0; i < 10; ++i)
-            table_.AppendRecord(Stamp(i), 0, 1, "1", "V", false, "", "", "");
+            table_.AppendRecord({.stamp = Stamp(i),
+                                 .rangeMin = 0,
+                                 .rangeMax = 1,
+                                 .mainText = "1",
+                                 .mainUnit = "V"});
     }
     const std::string good = ReadFile(Path());
     // The axis entry comes first, then ten rows of equal size.
@@ -372,8 +394,11 @@ TEST_F(RecordJournalTest, AHugeJournalComesBackWhole) {
     {
         auto journal = Attached();
         for (int i = 0; i < kRows; ++i) {
-            const int32_t no = table_.AppendRecord(Stamp(i), -60, 60, std::to_string(i), "mVDC",
-                                                   false, "", "", "");
+            const int32_t no = table_.AppendRecord({.stamp = Stamp(i),
+                                                    .rangeMin = -60,
+                                                    .rangeMax = 60,
+                                                    .mainText = std::to_string(i),
+                                                    .mainUnit = "mVDC"});
             series_.AddTrendPoint(no, i, "00:00:00\r\n70/01/01", true);
         }
     }
@@ -399,7 +424,8 @@ TEST_F(RecordJournalTest, ASecondConsoleRunsWithoutAJournalAndSaysSo) {
     EXPECT_NE(said.find("another console"), std::string::npos) << said;
     EXPECT_NE(said.find(Path()), std::string::npos) << said;
     // The first console's journal is untouched by the second.
-    table_.AppendRecord(Stamp(1), 0, 0, "1", "V", false, "", "", "");
+    table_.AppendRecord(
+        {.stamp = Stamp(1), .rangeMin = 0, .rangeMax = 0, .mainText = "1", .mainUnit = "V"});
     first.reset();
     EXPECT_EQ(RecordJournal::Open(Path(), &why)->Found().rows, 1u);
 }
@@ -410,7 +436,8 @@ TEST_F(RecordJournalTest, GatheredRowsReachTheFileOnTheTimer) {
     auto journal = Attached();
     journal->Flush();
     const auto emptySize = fs::file_size(Path());
-    table_.AppendRecord(Stamp(1), 0, 0, "1", "V", false, "", "", "");
+    table_.AppendRecord(
+        {.stamp = Stamp(1), .rangeMin = 0, .rangeMax = 0, .mainText = "1", .mainUnit = "V"});
     EXPECT_GT(journal->Pending(), 0u);
     EXPECT_EQ(fs::file_size(Path()), emptySize);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -19,7 +19,8 @@ WallClock::time_point At(int64_t ms) {
 }
 
 void AppendLive(RecordTable& table, int64_t ms, const std::string& value, const std::string& unit) {
-    table.AppendRecord(At(ms), 0, 6, value, unit, false, "", "", "");
+    table.AppendRecord(
+        {.stamp = At(ms), .rangeMin = 0, .rangeMax = 6, .mainText = value, .mainUnit = unit});
 }
 
 // Mean and sample deviation the long way: two passes over the values.

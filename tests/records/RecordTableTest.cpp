@@ -60,7 +60,12 @@ protected:
     }
 
     int32_t AppendLive(std::string_view mainText = "1.250", std::string_view remark = "") {
-        return table_.AppendRecord(stamp_, -6, 6, mainText, "VDC", false, "", "", remark);
+        return table_.AppendRecord({.stamp = stamp_,
+                                    .rangeMin = -6,
+                                    .rangeMax = 6,
+                                    .mainText = std::string(mainText),
+                                    .mainUnit = "VDC",
+                                    .remark = std::string(remark)});
     }
 
     RecordTime stamp_ = LocalStamp(2023, 1, 5, 12, 34, 56);
@@ -68,8 +73,22 @@ protected:
 };
 
 TEST_F(RecordTableTest, AppendRecordStoresTheDecodedReading) {
-    EXPECT_EQ(table_.AppendRecord(stamp_, -6, 6, "1.250", "VDC", true, "50.00", "Hz", ""), 1);
-    EXPECT_EQ(table_.AppendRecord(stamp_, -60, 60, "OL", "mVDC", false, "", "", "*"), 2);
+    EXPECT_EQ(table_.AppendRecord({.stamp = stamp_,
+                                   .rangeMin = -6,
+                                   .rangeMax = 6,
+                                   .mainText = "1.250",
+                                   .mainUnit = "VDC",
+                                   .auxPresent = true,
+                                   .auxText = "50.00",
+                                   .auxUnit = "Hz"}),
+              1);
+    EXPECT_EQ(table_.AppendRecord({.stamp = stamp_,
+                                   .rangeMin = -60,
+                                   .rangeMax = 60,
+                                   .mainText = "OL",
+                                   .mainUnit = "mVDC",
+                                   .remark = "*"}),
+              2);
 
     ASSERT_EQ(table_.RowCount(), 2);
     EXPECT_EQ(table_.Integer(0, kNo), 1);
@@ -103,8 +122,14 @@ TEST_F(RecordTableTest, AuxiliaryTextsOnlyWhenPresent) {
         {true, "", "", "", ""},                              // present but blank: set, not null
     };
     for (const auto& c : cases) {
-        const int32_t no =
-            table_.AppendRecord(stamp_, 0, 0, "1", "V", c.auxPresent, c.auxText, c.auxUnit, "");
+        const int32_t no = table_.AppendRecord({.stamp = stamp_,
+                                                .rangeMin = 0,
+                                                .rangeMax = 0,
+                                                .mainText = "1",
+                                                .mainUnit = "V",
+                                                .auxPresent = c.auxPresent,
+                                                .auxText = c.auxText,
+                                                .auxUnit = c.auxUnit});
         const qsizetype row = no - 1;
         EXPECT_EQ(table_.Utf8(row, kAuxValue), c.storedText) << row;
         EXPECT_EQ(table_.Utf8(row, kAuxUnit), c.storedUnit) << row;
@@ -116,13 +141,17 @@ TEST_F(RecordTableTest, ClearRestartsNumberingAtOne) {
     TDMFrm dm(kPointLocale);
     QSignalSpy reset(&dm.cdsRecords, &QAbstractItemModel::modelReset);
     for (int i = 0; i < 3; ++i)
-        dm.cdsRecords.AppendRecord(stamp_, 0, 0, "1", "V", false, "", "", "");
+        dm.cdsRecords.AppendRecord(
+            {.stamp = stamp_, .rangeMin = 0, .rangeMax = 0, .mainText = "1", .mainUnit = "V"});
 
     dm.cdsRecords.Clear();
     EXPECT_EQ(reset.count(), 1);
     EXPECT_EQ(dm.cdsRecords.RowCount(), 0);
     EXPECT_EQ(dm.cdsRecords.rowCount(), 0);
-    EXPECT_EQ(dm.cdsRecords.AppendRecord(stamp_, 0, 0, "2", "V", false, "", "", ""), 1);
+    EXPECT_EQ(
+        dm.cdsRecords.AppendRecord(
+            {.stamp = stamp_, .rangeMin = 0, .rangeMax = 0, .mainText = "2", .mainUnit = "V"}),
+        1);
     EXPECT_EQ(dm.cdsRecords.Utf8(0, kMainValue), "2");
 }
 
@@ -168,8 +197,15 @@ TEST_F(RecordTableTest, EveryTextFieldIsCutToTwentyCharacters) {
         EXPECT_EQ(table_.Text(row, kMainUnit), QString::fromStdString(c.stored));
     }
     // The decoders' path cuts the same way.
-    table_.AppendRecord(stamp_, 0, 0, Repeat("1", 30), Repeat("Ω", 30), true, Repeat("2", 30),
-                        Repeat("Ω", 21), Repeat("*", 21));
+    table_.AppendRecord({.stamp = stamp_,
+                         .rangeMin = 0,
+                         .rangeMax = 0,
+                         .mainText = Repeat("1", 30),
+                         .mainUnit = Repeat("Ω", 30),
+                         .auxPresent = true,
+                         .auxText = Repeat("2", 30),
+                         .auxUnit = Repeat("Ω", 21),
+                         .remark = Repeat("*", 21)});
     const qsizetype last = table_.RowCount() - 1;
     EXPECT_EQ(table_.Utf8(last, kMainValue), Repeat("1", 20));
     EXPECT_EQ(table_.Utf8(last, kMainUnit), Repeat("Ω", 20));
@@ -324,7 +360,12 @@ TEST_F(RecordTableTest, HeaderDataAndFieldNamesIgnoringCase) {
                    {"remarks", -1}};
     for (const auto& l : lookups) EXPECT_EQ(RecordTable::FieldIndex(l.name), l.column) << l.name;
 
-    table_.AppendRecord(stamp_, -6, 6, "1.250", "VDC", false, "", "", "*");
+    table_.AppendRecord({.stamp = stamp_,
+                         .rangeMin = -6,
+                         .rangeMax = 6,
+                         .mainText = "1.250",
+                         .mainUnit = "VDC",
+                         .remark = "*"});
     EXPECT_EQ(table_.FieldByName(0, "MAINUNIT").toString(), "VDC");
     EXPECT_EQ(table_.FieldByName(0, "rangmin").toInt(), -6);
     EXPECT_FALSE(table_.FieldByName(0, "nosuchfield").isValid());
@@ -343,7 +384,8 @@ TEST_F(RecordTableTest, DateTimeShowsShortDateAndTimeWithSecondsWithoutZone) {
     ASSERT_FALSE(zone.isEmpty());
     for (const auto& c : cases) {
         RecordTable table(c.locale);
-        table.AppendRecord(stamp_, 0, 0, "1", "V", false, "", "", "");
+        table.AppendRecord(
+            {.stamp = stamp_, .rangeMin = 0, .rangeMax = 0, .mainText = "1", .mainUnit = "V"});
         EXPECT_EQ(table.Text(0, kDateTime), c.text);
         EXPECT_EQ(table.data(table.index(0, kDateTime)).toString(), c.text);
         EXPECT_FALSE(table.Text(0, kDateTime).contains(zone));
@@ -418,7 +460,10 @@ TEST_F(RecordTableTest, OneInsertionPerRowAndOneForASuspendedBatch) {
     table_.SuspendRefresh();
     table_.SuspendRefresh();  // nested: only the outer resume announces
     for (int32_t no = 1; no <= 4; ++no) table_.AppendRow({.No = no, .remark = "Load"});
-    EXPECT_EQ(table_.AppendRecord(stamp_, 0, 0, "1", "V", false, "", "", ""), 7);
+    EXPECT_EQ(
+        table_.AppendRecord(
+            {.stamp = stamp_, .rangeMin = 0, .rangeMax = 0, .mainText = "1", .mainUnit = "V"}),
+        7);
     table_.ResumeRefresh();
     EXPECT_EQ(inserted.count(), 0);
     EXPECT_EQ(table_.rowCount(), 2);  // the views do not see the pending rows yet
@@ -437,7 +482,15 @@ TEST_F(RecordTableTest, OneInsertionPerRowAndOneForASuspendedBatch) {
 TEST_F(RecordTableTest, ModelKeepsTheItemModelContract) {
     QAbstractItemModelTester tester(&table_, QAbstractItemModelTester::FailureReportingMode::Fatal);
     AppendLive();
-    table_.AppendRecord(stamp_, 0, 0, "OL", "kΩ", true, "1", "Hz", "*");
+    table_.AppendRecord({.stamp = stamp_,
+                         .rangeMin = 0,
+                         .rangeMax = 0,
+                         .mainText = "OL",
+                         .mainUnit = "kΩ",
+                         .auxPresent = true,
+                         .auxText = "1",
+                         .auxUnit = "Hz",
+                         .remark = "*"});
     table_.SuspendRefresh();
     for (int32_t no = 1; no <= 3; ++no) table_.AppendRow({.No = no});
     table_.ResumeRefresh();
@@ -448,7 +501,15 @@ TEST_F(RecordTableTest, ModelKeepsTheItemModelContract) {
 }
 
 TEST_F(RecordTableTest, RowsCopiedFromTheTableItselfKeepTheirTexts) {
-    table_.AppendRecord(stamp_, 0, 0, "1.2345", "VDC", true, "50.00", "Hz", "*");
+    table_.AppendRecord({.stamp = stamp_,
+                         .rangeMin = 0,
+                         .rangeMax = 0,
+                         .mainText = "1.2345",
+                         .mainUnit = "VDC",
+                         .auxPresent = true,
+                         .auxText = "50.00",
+                         .auxUnit = "Hz",
+                         .remark = "*"});
     // Enough copies that the text storage grows while a copy is being stored.
     for (int i = 0; i < 2000; ++i) {
         table_.AppendRow({.mainValue = table_.Utf8(i, kMainValue),
@@ -482,7 +543,15 @@ TEST_F(RecordTableTest, UnitsAndRemarksReadBackPerRow) {
         {"kΩ", "Hz", ""},  {"VDC", "kHz", "*"}, {"", "", ""},
     };
     for (const auto& r : rows)
-        table_.AppendRecord(stamp_, 0, 0, "1", r.mainUnit, true, "2", r.auxUnit, r.remark);
+        table_.AppendRecord({.stamp = stamp_,
+                             .rangeMin = 0,
+                             .rangeMax = 0,
+                             .mainText = "1",
+                             .mainUnit = r.mainUnit,
+                             .auxPresent = true,
+                             .auxText = "2",
+                             .auxUnit = r.auxUnit,
+                             .remark = r.remark});
     for (qsizetype row = 0; row < table_.RowCount(); ++row) {
         const auto& r = rows[row];
         EXPECT_EQ(table_.Utf8(row, kMainUnit), r.mainUnit) << row;

@@ -8,7 +8,7 @@
 #include "sim/StandInMeter.h"
 #include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
-#include "tests/app/ReceiveFixture.h"
+#include "tests/session/ReceiveFixture.h"
 #include "tests/transport/TransportFixture.h"
 #include "transport/Brisk.h"
 #include "transport/CP2110.h"

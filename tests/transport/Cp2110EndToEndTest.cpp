@@ -6,7 +6,7 @@
 #include "link/LinkFrame.h"
 #include "sim/StandInMeter.h"
 #include "sim/chips/VirtualCp2110.h"
-#include "tests/app/ReceiveFixture.h"
+#include "tests/session/ReceiveFixture.h"
 #include "tests/transport/TransportFixture.h"
 #include "transport/CP2110.h"
 #include "transport/uDeviceSelector.h"
@@ -40,10 +40,12 @@ protected:
     }
     ~Cp2110EndToEnd() override { selector.Close(); }
 
-    std::unique_ptr<VirtualCp2110> Cable(const std::string& path, sim::StandInMeterOptions meter = {}) {
+    std::unique_ptr<VirtualCp2110> Cable(const std::string& path,
+                                         sim::StandInMeterOptions meter = {}) {
         VirtualCp2110::Options options;
         options.path = path;
-        auto chip = std::make_unique<VirtualCp2110>(std::make_shared<sim::StandInMeter>(meter), options);
+        auto chip =
+            std::make_unique<VirtualCp2110>(std::make_shared<sim::StandInMeter>(meter), options);
         EXPECT_TRUE(chip->Plug(scope.Bus()));
         return chip;
     }

@@ -11,7 +11,7 @@
 #include "platform/hid/VirtualSocketServer.h"
 #include "sim/SocketPeer.h"
 #include "sim/chips/VirtualBrisk.h"
-#include "tests/app/ReceiveFixture.h"
+#include "tests/session/ReceiveFixture.h"
 #include "tests/support/SocketCables.h"
 #include "tests/transport/TransportFixture.h"
 #include "transport/uDeviceSelector.h"

@@ -44,9 +44,15 @@ protected:
         const auto start = WallClock::now();
         for (int i = 0; i < count; ++i) {
             const std::string main = std::to_string(i) + ".500";
-            const int32_t no =
-                table_.AppendRecord(start + std::chrono::seconds(i), -6, 6, main, "kΩ", i % 2 == 1,
-                                    "50.00", "Hz", i % 3 == 0 ? "*" : "");
+            const int32_t no = table_.AppendRecord({.stamp = start + std::chrono::seconds(i),
+                                                    .rangeMin = -6,
+                                                    .rangeMax = 6,
+                                                    .mainText = main,
+                                                    .mainUnit = "kΩ",
+                                                    .auxPresent = i % 2 == 1,
+                                                    .auxText = "50.00",
+                                                    .auxUnit = "Hz",
+                                                    .remark = i % 3 == 0 ? "*" : ""});
             series_.AddTrendPoint(no, i, "12:00:00\r\n24/01/01", true);
         }
     }
@@ -607,7 +613,12 @@ TEST_F(RecordGridTest, ClearAllRecordEmptiesTableAndTrend) {
     EXPECT_EQ(Full().CurrentRow(), -1);
     EXPECT_EQ(series_.Count(), 0);
     EXPECT_EQ(series_.LeftAxisLimits(), (AxisLimits{-2, 50}));  // the axis stays
-    EXPECT_EQ(table_.AppendRecord(WallClock::now(), 0, 6, "1", "V", false, "", "", ""), 1);
+    EXPECT_EQ(table_.AppendRecord({.stamp = WallClock::now(),
+                                   .rangeMin = 0,
+                                   .rangeMax = 6,
+                                   .mainText = "1",
+                                   .mainUnit = "V"}),
+              1);
 }
 
 TEST_F(RecordGridTest, PageControlSwitchesGrids) {

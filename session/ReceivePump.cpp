@@ -1,9 +1,9 @@
-#include "app/ReceivePump.h"
+#include "session/ReceivePump.h"
 
 #include <cstdio>
 #include <span>
 
-namespace ohmwise::app {
+namespace ohmwise::session {
 
 namespace {
 
@@ -97,7 +97,10 @@ void ReceivePump::tmr1Timer() {
 void ReceivePump::Tick() {
     const link::AssembledFrame next = assembler_.Next();
     if (next.status != link::FrameStatus::Frame) return;
-    dispatcher_.Dispatch(next.frame, state_.Fframe_Code);
+    // The code is known before its handler runs: a handler's dialog and the
+    // commands it lets a person give see which reply is being read.
+    state_.Fframe_Code = link::FrameDispatcher::CodeOf(next.frame);
+    (void)dispatcher_.Dispatch(next.frame);
     if (debug_.Active() != nullptr) WriteDebugAfterFrame();
 }
 
@@ -119,4 +122,4 @@ void ReceivePump::WriteDebugAfterFrame() {
     });
 }
 
-}  // namespace ohmwise::app
+}  // namespace ohmwise::session

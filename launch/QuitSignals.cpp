@@ -1,4 +1,4 @@
-#include "app/QuitSignals.h"
+#include "launch/QuitSignals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <QSocketNotifier>
 #include <csignal>
 
-namespace ohmwise::app {
+namespace ohmwise::launch {
 
 namespace {
 
@@ -41,4 +41,4 @@ void OnQuitSignals(QObject& owner, std::function<void()> quit) {
     ::sigaction(SIGINT, &action, nullptr);
 }
 
-}  // namespace ohmwise::app
+}  // namespace ohmwise::launch

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-namespace ohmwise::app {
+namespace ohmwise::launch {
 
 // Which simulated cables the demo plugs in.
 enum class DemoCables { Cp2110, Brisk, Both };
@@ -44,4 +44,4 @@ QString VersionText();
 // Null with a one-line message for the user when the arguments make no sense.
 std::optional<LaunchOptions> ParseLaunchOptions(const QStringList& arguments, QString* error);
 
-}  // namespace ohmwise::app
+}  // namespace ohmwise::launch

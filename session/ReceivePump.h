@@ -13,7 +13,7 @@
 #include "link/FrameAssembler.h"
 #include "link/FrameDispatcher.h"
 
-namespace ohmwise::app {
+namespace ohmwise::session {
 
 class ReceivePump : public QObject {
 public:
@@ -45,4 +45,4 @@ private:
     bool firstTickPosted_ = false;  // the first tick for the latest chunk is on its way
 };
 
-}  // namespace ohmwise::app
+}  // namespace ohmwise::session

@@ -1,8 +1,8 @@
-#include "app/LaunchOptions.h"
+#include "launch/LaunchOptions.h"
 
 #include "i18n/LanguageChoice.h"
 
-namespace ohmwise::app {
+namespace ohmwise::launch {
 
 namespace {
 
@@ -68,7 +68,9 @@ QString UsageText() {
            "  --version            show the version and exit\n";
 }
 
-QString VersionText() { return QString("ohmwise %1\n").arg(OHMWISE_VERSION); }
+QString VersionText() {
+    return QString("ohmwise %1\n").arg(OHMWISE_VERSION);
+}
 
 std::optional<LaunchOptions> ParseLaunchOptions(const QStringList& arguments, QString* error) {
     LaunchOptions options;
@@ -92,4 +94,4 @@ std::optional<LaunchOptions> ParseLaunchOptions(const QStringList& arguments, QS
     return options;
 }
 
-}  // namespace ohmwise::app
+}  // namespace ohmwise::launch

@@ -2,13 +2,14 @@
 // and one-line errors for what makes no sense.
 #include <gtest/gtest.h>
 
-#include "app/LaunchOptions.h"
+#include "launch/LaunchOptions.h"
 
 namespace {
 
-using ohmwise::app::ParseLaunchOptions;
+using ohmwise::launch::ParseLaunchOptions;
 
-std::optional<ohmwise::app::LaunchOptions> Parse(QStringList arguments, QString* error = nullptr) {
+std::optional<ohmwise::launch::LaunchOptions> Parse(QStringList arguments,
+                                                    QString* error = nullptr) {
     arguments.prepend("ohmwise");
     return ParseLaunchOptions(arguments, error);
 }
@@ -41,12 +42,12 @@ TEST(LaunchOptions, MistakesGiveOneLine) {
 }
 
 TEST(LaunchOptions, HelpNamesEveryOptionAndVersionIsTheProducts) {
-    const QString usage = ohmwise::app::UsageText();
+    const QString usage = ohmwise::launch::UsageText();
     for (const char* option :
          {"--lang", "--debug", "--demo", "--connect", "--virtual-bus", "--help", "--version"}) {
         EXPECT_TRUE(usage.contains(option)) << option;
     }
-    EXPECT_EQ(ohmwise::app::VersionText(), "ohmwise 1.0.0.0\n");
+    EXPECT_EQ(ohmwise::launch::VersionText(), "ohmwise 1.0.0.0\n");
 }
 
 }  // namespace

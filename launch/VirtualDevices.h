@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/LaunchOptions.h"
+#include "launch/LaunchOptions.h"
 
 namespace ohmwise::platform::hid {
 class VirtualHidBus;
@@ -19,7 +19,7 @@ namespace ohmwise::sim::chips {
 class VirtualBrisk;
 }
 
-namespace ohmwise::app {
+namespace ohmwise::launch {
 
 // The virtual devices of this run, installed on the process's HID bus for as
 // long as the object lives.
@@ -47,4 +47,4 @@ private:
     std::unique_ptr<platform::hid::VirtualSocketServer> server_;
 };
 
-}  // namespace ohmwise::app
+}  // namespace ohmwise::launch

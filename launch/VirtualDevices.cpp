@@ -1,4 +1,4 @@
-#include "app/VirtualDevices.h"
+#include "launch/VirtualDevices.h"
 
 #include <stdexcept>
 
@@ -11,7 +11,7 @@
 #include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
 
-namespace ohmwise::app {
+namespace ohmwise::launch {
 
 namespace hid = platform::hid;
 
@@ -70,4 +70,4 @@ VirtualDevices::~VirtualDevices() {
     hid::InstallBus(previous_);
 }
 
-}  // namespace ohmwise::app
+}  // namespace ohmwise::launch

@@ -1,6 +1,6 @@
 #pragma once
-// The reading's path from chunks to handlers, as the console assembles it:
-// pump, assembler, dispatcher, the acknowledgement decoder and the state,
+// The reading's path from chunks to handlers, as a meter session assembles
+// it: pump, assembler, dispatcher, the acknowledgement decoder and the state,
 // with handlers for codes 2, 3 and 72 that record the frames they are handed.
 
 #include <gtest/gtest.h>
@@ -11,13 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "app/ReceivePump.h"
-#include "decode/Acknowledgements.h"
 #include "decode/ReadingState.h"
 #include "decode/StatusPanels.h"
 #include "link/FrameAssembler.h"
 #include "link/FrameDispatcher.h"
 #include "link/LinkFrame.h"
+#include "session/MeterSession.h"
 
 namespace ohmwise::link::testing {
 
@@ -36,11 +35,13 @@ struct RecordingDebugView : DebugView {
     void stat2SetPanel(int p, const std::string& t) override { stat2[p] = t; }
 };
 
+// A meter session as the programs build it; its parts under the names the
+// tests use. The acknowledgement handler also keeps its frame.
 struct ReceiveRig {
     ReceiveRig() {
         dispatcher.SetHandler(1, [this](const ByteTextList& frame) {
             FAnalySL = frame;
-            acks.HandleAck(frame);
+            session.Acks().HandleAck(frame);
         });
     }
 
@@ -53,16 +54,16 @@ struct ReceiveRig {
         });
     }
 
-    DebugChannel debug;
-    FrameAssembler assembler{&debug};
-    FrameDispatcher dispatcher;
-    decode::ReadingState state;
-    decode::StatusPanels StatusBar1;
     std::function<std::string(std::string_view)> Translate;
-    decode::Acknowledgements acks{
-        StatusBar1, [this](std::string_view key) { return Translate ? Translate(key) : ""; },
-        &debug};
-    app::ReceivePump pump{assembler, dispatcher, state, debug};
+    session::MeterSession session{{
+        .translate = [this](std::string_view key) { return Translate ? Translate(key) : ""; },
+    }};
+    DebugChannel& debug = session.Debug();
+    FrameAssembler& assembler = session.Assembler();
+    FrameDispatcher& dispatcher = session.Dispatcher();
+    decode::ReadingState& state = session.State();
+    decode::StatusPanels& StatusBar1 = session.Status();
+    session::ReceivePump& pump = session.Pump();
     ByteTextList FAnalySL;  // the last frame a handler was handed
 };
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/app/ReceiveFixture.h"
+#include "tests/session/ReceiveFixture.h"
 
 namespace ohmwise::link::testing {
 namespace {

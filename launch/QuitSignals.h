@@ -7,8 +7,8 @@
 #include <QObject>
 #include <functional>
 
-namespace ohmwise::app {
+namespace ohmwise::launch {
 
 void OnQuitSignals(QObject& owner, std::function<void()> quit);
 
-}  // namespace ohmwise::app
+}  // namespace ohmwise::launch
