@@ -24,7 +24,7 @@
 #include "records/ui/RecordGridArea.h"
 #include "records/ui/StatisticsStrip.h"
 #include "records/ui/TrendChartArea.h"
-#include "transport/frmDeviceSelect.h"
+#include "transport/ui/frmDeviceSelect.h"
 
 using namespace ohmwise;
 

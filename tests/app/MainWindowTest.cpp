@@ -42,7 +42,7 @@
 #include "tests/support/PaintedArea.h"
 #include "tests/support/ScreenCheck.h"
 #include "tests/support/SocketCables.h"
-#include "transport/frmDeviceSelect.h"
+#include "transport/ui/frmDeviceSelect.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/transport/TransportFixture.h"
 #include "transport/CP2110.h"
-#include "transport/frmDeviceSelect.h"
+#include "transport/ui/frmDeviceSelect.h"
 
 namespace ohmwise::transport::testing {
 namespace {

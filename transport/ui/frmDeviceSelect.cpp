@@ -1,4 +1,4 @@
-#include "transport/frmDeviceSelect.h"
+#include "transport/ui/frmDeviceSelect.h"
 
 #include <QComboBox>
 #include <QFrame>
