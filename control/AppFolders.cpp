@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -28,25 +27,15 @@ bool IsWritableFolder(const fs::path& path) {
     return IsFolder(path) && ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+// The home folder comes from `environment` alone, so that the folders follow
+// the lookup they are given; without HOME the settings stay beside the program.
 std::string UserConfigFolder(const EnvironmentLookup& environment, const fs::path& fallback) {
-    // The XDG rules ignore a relative XDG_CONFIG_HOME.
-    if (const auto config = environment("XDG_CONFIG_HOME");
-        config && fs::path(*config).is_absolute()) {
-        return AsFolder(fs::path(*config) / "ohmwise");
-    }
-    if (const auto home = environment("HOME"); home && fs::path(*home).is_absolute()) {
-        return AsFolder(fs::path(*home) / ".config" / "ohmwise");
-    }
-    return AsFolder(fallback);
+    const auto config = platform::XdgBaseFolder(platform::XdgBase::Config, environment,
+                                                platform::HomeFallback::None);
+    return AsFolder(config ? fs::path(*config) / "ohmwise" : fallback);
 }
 
 }  // namespace
-
-std::optional<std::string> ProcessEnvironment(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-}
 
 AppFolders LocateAppFolders(const std::string& programFolder,
                             const EnvironmentLookup& environment) {

@@ -8,9 +8,9 @@
 // $XDG_CONFIG_HOME/ohmwise/ (~/.config/ohmwise/ when that is unset), so a
 // shared installation never writes into a system folder.
 
-#include <functional>
-#include <optional>
 #include <string>
+
+#include "platform/UserFolders.h"
 
 namespace ohmwise::control {
 
@@ -20,9 +20,8 @@ struct AppFolders {
     std::string settingsFolder;  // holds "SystemIni/sys.ini"
 };
 
-// An environment variable's value, nullopt when unset.
-using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
-std::optional<std::string> ProcessEnvironment(const char* name);
+using platform::EnvironmentLookup;
+using platform::ProcessEnvironment;
 
 // Every folder ends with "/".
 AppFolders LocateAppFolders(const std::string& programFolder,

@@ -1,14 +1,16 @@
 #include "records/RecordCsv.h"
 
-#include <QFile>
 #include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "platform/AsciiCase.h"
 #include "platform/CsvField.h"
+#include "platform/IsoDateTime.h"
 #include "records/BufferedRows.h"
 #include "records/DateTimeText.h"
 #include "records/RecordTime.h"
@@ -18,6 +20,7 @@ namespace {
 
 using namespace std::chrono;
 using platform::AppendDigits;
+using platform::AppendIsoDateTime;
 
 constexpr qint64 kBlockBytes = 64 * 1024;
 constexpr int64_t kMinuteMs = 60'000;
@@ -115,17 +118,6 @@ private:
 };
 
 // --- reading ---------------------------------------------------------------------
-
-// The number in `count` decimal digits at `at`, or -1.
-int Digits(std::string_view text, size_t at, size_t count) {
-    if (at + count > text.size()) return -1;
-    int value = 0;
-    for (size_t i = at; i < at + count; ++i) {
-        if (text[i] < '0' || text[i] > '9') return -1;
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
-}
 
 // One CSV record split into its fields. A quoted field's text (quotes
 // undoubled) goes into `unquoted_`, which is reserved to the record's size
@@ -294,8 +286,9 @@ private:
             !Integer(fields[3], values.RangMax))
             return false;
         if (!fields[1].text.empty() || fields[1].quoted) {
-            const auto ms = ParseIsoDateTime(fields[1].text);
-            if (!ms) {
+            // The years the table holds are the record's rule, not ISO 8601's.
+            const auto ms = platform::ParseIsoDateTime(fields[1].text);
+            if (!ms || !IsRecordTime(*ms)) {
                 return Fail(ImportProblem::Line, "",
                             LineFault{LineProblem::NotADateTime, std::string(fields[1].text)});
             }
@@ -396,55 +389,6 @@ private:
 
 }  // namespace
 
-std::optional<int64_t> ParseIsoDateTime(std::string_view text) {
-    // yyyy-mm-ddThh:mm:ss[.f...](Z|±hh:mm|±hhmm)
-    const int y = Digits(text, 0, 4);
-    const int mo = Digits(text, 5, 2);
-    const int d = Digits(text, 8, 2);
-    const int h = Digits(text, 11, 2);
-    const int mi = Digits(text, 14, 2);
-    const int s = Digits(text, 17, 2);
-    if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || s < 0 || text[4] != '-' || text[7] != '-' ||
-        (text[10] != 'T' && text[10] != 't' && text[10] != ' ') || text[13] != ':' ||
-        text[16] != ':')
-        return std::nullopt;
-    if (h > 23 || mi > 59 || s > 59) return std::nullopt;
-    const year_month_day date{year(y), month(unsigned(mo)), day(unsigned(d))};
-    if (!date.ok()) return std::nullopt;
-    size_t at = 19;
-    int64_t ms = 0;
-    if (at < text.size() && (text[at] == '.' || text[at] == ',')) {
-        int scale = 100;
-        ++at;
-        const size_t first = at;
-        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-            ms += (text[at] - '0') * scale;
-            scale /= 10;
-        }
-        if (at == first) return std::nullopt;
-    }
-    int offsetMinutes = 0;
-    if (at < text.size() && (text[at] == 'Z' || text[at] == 'z')) {
-        ++at;
-    } else if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        const int sign = text[at] == '-' ? -1 : 1;
-        const int oh = Digits(text, at + 1, 2);
-        const bool colon = at + 3 < text.size() && text[at + 3] == ':';
-        const int om = Digits(text, at + (colon ? 4 : 3), 2);
-        if (oh < 0 || om < 0 || oh > 23 || om > 59) return std::nullopt;
-        offsetMinutes = sign * (oh * 60 + om);
-        at += colon ? 6 : 5;
-    } else {
-        return std::nullopt;  // without its offset a local time is ambiguous
-    }
-    if (at != text.size()) return std::nullopt;
-    const int64_t local = duration_cast<milliseconds>(sys_days(date).time_since_epoch()).count() +
-                          ((int64_t{h} * 60 + mi) * 60 + s) * 1000 + ms;
-    const int64_t utc = local - int64_t{offsetMinutes} * kMinuteMs;
-    if (!IsRecordTime(utc)) return std::nullopt;
-    return utc;
-}
-
 bool WriteCsvLayout(const RecordTable& table, QIODevice& device) {
     const std::string header = std::string(kCsvHeader) + "\r\n";
     CsvWriter writer(table);
@@ -500,14 +444,6 @@ ImportOutcome ImportCsv(QIODevice& device, RecordTable& table, TrendSeries& seri
         CsvImporter importer(table, points);
         return ReadCsv(device, importer);
     });
-}
-
-ImportOutcome ImportRecordFile(const QString& fileName, RecordTable& table, TrendSeries& series) {
-    QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly) && StartsWithCsvHeader(file))
-        return ImportCsv(file, table, series);
-    // The text import opens the file itself, and says why when it cannot.
-    return ImportRecords(fileName, table, series);
 }
 
 }  // namespace ohmwise::records

@@ -12,6 +12,8 @@
 // - UTF-8 without byte-order mark; a header line of the nine field names.
 // - `DateTime`: ISO 8601 local time with milliseconds and the UTC offset in
 //   force at that instant, so the two 02:30 of an autumn night differ.
+//   Read back with "Z" or "+0100" for the offset too (platform/IsoDateTime.h);
+//   a time outside the years the table holds (RecordTime.h) is refused.
 // - Numbers with "." as decimal separator: a main or auxiliary value that is
 //   a number in the table's locale ("1,234" in German) is written "1.234",
 //   and read back in the reading table's locale; a state text such as "OL"
@@ -23,14 +25,9 @@
 // adds a chart point for each numeric main value, as the text import does.
 
 #include <QIODevice>
-#include <QString>
-#include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
 
-#include "platform/IsoDateTime.h"
-#include "records/RecordImport.h"
+#include "records/ImportTypes.h"
 #include "records/RecordTable.h"
 #include "records/TrendSeries.h"
 
@@ -42,20 +39,9 @@ inline constexpr std::string_view kCsvHeader =
 
 bool WriteCsvLayout(const RecordTable& table, QIODevice& device);
 
-// "2026-12-18T12:26:08.412+01:00" for an instant and its UTC offset.
-using platform::AppendIsoDateTime;
-// The instant of such a text ("Z" and "+0100" taken too, the fraction from
-// none to many digits, milliseconds kept); nullopt when it is none or lies
-// outside the years the table holds.
-std::optional<int64_t> ParseIsoDateTime(std::string_view text);
-
 // Whether `device` (peeked, not read) starts with the CSV header.
 bool StartsWithCsvHeader(QIODevice& device);
 
 ImportOutcome ImportCsv(QIODevice& device, RecordTable& table, TrendSeries& series);
-
-// The import behind "Import": a file that starts with the CSV header is read
-// as CSV, any other as the text layout (RecordImport.h).
-ImportOutcome ImportRecordFile(const QString& fileName, RecordTable& table, TrendSeries& series);
 
 }  // namespace ohmwise::records

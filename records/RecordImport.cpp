@@ -3,10 +3,10 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <array>
-#include <cmath>
 #include <functional>
 #include <utility>
 
+#include "records/RecordCsv.h"
 #include "records/RecordXmlImport.h"
 #include "records/Utf8Text.h"
 
@@ -221,14 +221,6 @@ constexpr ImportMessage MessageForLine(LineProblem problem) {
 
 }  // namespace
 
-void ImportedPoints::Add(int32_t x, double y, std::string_view label,
-                         std::optional<RecordTime> time) {
-    if (std::abs(y) > kAxisFreeLimit && !series_.LeftAxisAutomatic()) {
-        series_.SetLeftAxisAutomatic(true);
-    }
-    batch_.Add(x, y, label, time ? time->time_since_epoch().count() : kNoPointTime);
-}
-
 ImportOutcome ImportRecords(QIODevice& device, RecordTable& table, TrendSeries& series) {
     return ImportInto(table, series, [&](ImportedPoints& points) {
         if (LooksLikeXml(device)) return ImportXmlPacket(device, table, points);
@@ -249,6 +241,14 @@ ImportOutcome ImportRecords(const QString& fileName, RecordTable& table, TrendSe
         return outcome;
     }
     return ImportRecords(file, table, series);
+}
+
+ImportOutcome ImportRecordFile(const QString& fileName, RecordTable& table, TrendSeries& series) {
+    QFile file(fileName);
+    if (file.open(QIODevice::ReadOnly) && StartsWithCsvHeader(file))
+        return ImportCsv(file, table, series);
+    // The text import opens the file itself, and says why when it cannot.
+    return ImportRecords(fileName, table, series);
 }
 
 ImportMessage MessageFor(const ImportFailure& failure) {

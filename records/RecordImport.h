@@ -14,83 +14,27 @@
 // kMaxLineBytes, whatever the file holds.
 //
 // A file that begins with "<" is XML: the data packet that the export writes
-// is read row for row (RecordXmlImport.h); other XML is refused whole.
+// is read row for row (RecordXmlImport.h); other XML is refused whole. The
+// import behind "Import" also knows the CSV layout by its header line
+// (RecordCsv.h).
 
 #include <QIODevice>
 #include <QString>
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <utility>
 
-#include "records/RecordLine.h"
+#include "records/ImportTypes.h"
 #include "records/RecordTable.h"
 #include "records/TrendSeries.h"
 
 namespace ohmwise::records {
 
-inline constexpr size_t kMaxLineBytes = 64 * 1024;
-
-// Why an import stopped, beyond what a single line's conversion tells.
-enum class ImportProblem {
-    Unreadable,  // the file cannot be opened or read
-    LineTooLong,
-    Line,           // see LineFault
-    NotDataPacket,  // XML, but not the export's data packet
-    BadXml,         // the data packet is not well-formed; `line` is the XML's line
-    BadXmlValue,    // `line` is the row of the data packet, counted from 1
-};
-
-struct ImportFailure {
-    int64_t line = 0;  // counted from 1, the header being line 1; 0 for the file
-    ImportProblem problem = ImportProblem::Unreadable;
-    std::optional<LineFault> fault;
-    QString detail;  // the system's reason for Unreadable, the XML reader's, the bad value
-};
-
-struct ImportOutcome {
-    qsizetype rows = 0;    // rows appended
-    qsizetype points = 0;  // chart points added
-    std::optional<ImportFailure> failure;
-};
-
-// Values outside -kAxisFreeLimit..kAxisFreeLimit turn the chart's left axis
-// to automatic scaling.
-inline constexpr double kAxisFreeLimit = 6.0;
-
-// The chart side of an import: values beyond the free limit turn the left
-// axis to automatic scaling at once; the points join the series in one
-// merge at the end (one by one, each would move every point after it).
-class ImportedPoints {
-public:
-    explicit ImportedPoints(TrendSeries& series) : series_(series) {}
-    void Add(int32_t x, double y, std::string_view label, std::optional<RecordTime> time);
-    qsizetype Count() const { return batch_.Count(); }
-    void Merge() { series_.MergePoints(std::move(batch_)); }
-
-private:
-    TrendSeries& series_;
-    TrendPointBatch batch_;
-};
-
-// The frame of every import: the grids wait until the end, `read(points)`
-// fills the table and the points, and the points it gave join the series at
-// once, also when the read stopped early.
-template <typename Read>
-ImportOutcome ImportInto(RecordTable& table, TrendSeries& series, Read read) {
-    SuspendedRefresh refresh(table);
-    ImportedPoints points(series);
-    ImportOutcome outcome = read(points);
-    outcome.points = points.Count();
-    points.Merge();
-    return outcome;
-}
-
 // Reads with the table's locale. The grids learn of the new rows once, at the
 // end, also when the import stops early.
 ImportOutcome ImportRecords(QIODevice& device, RecordTable& table, TrendSeries& series);
 ImportOutcome ImportRecords(const QString& fileName, RecordTable& table, TrendSeries& series);
+
+// The import behind "Import": a file that starts with the CSV header is read
+// as CSV, any other as above (the text layout, or XML).
+ImportOutcome ImportRecordFile(const QString& fileName, RecordTable& table, TrendSeries& series);
 
 // The message of a failure: its language key and English text, in which %1
 // stands for the line number and %2 for the offending value (or the reason).

@@ -1,7 +1,6 @@
 #include "records/RecordJournal.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,13 +8,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <optional>
 #include <utility>
-#include <vector>
 
+#include "platform/UserFolders.h"
 #include "records/RecordTable.h"
 #include "records/TrendSeries.h"
 
@@ -23,6 +21,7 @@ namespace ohmwise::records {
 namespace {
 
 using journal::EntryType;
+using platform::ErrnoText;
 
 constexpr size_t kReadChunk = 1 << 20;
 constexpr int kNo = ColumnOf(RecordField::No);
@@ -35,81 +34,12 @@ constexpr std::array<int, journal::kTextCount> kTextColumns = {
     ColumnOf(RecordField::remark),
 };
 
-std::string ErrnoText(const std::string& what) {
-    return what + ": " + std::strerror(errno);
-}
-
-// Creates each missing folder of `folder` owner-only.
-bool MakeFolders(const std::string& folder) {
-    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) return true;
-    }
-}
-
-// The home folder: $HOME, or the password database's entry of the user when
-// HOME is unset (a service, a stripped environment). Never a shared folder
-// such as /tmp, where another user could put a link at the journal's path
-// first. Empty when neither names an absolute folder.
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return home;
-    const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(hint > 0 ? static_cast<size_t>(hint) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
-        buffer.resize(buffer.size() * 2);
-    }
-    return found && found->pw_dir && found->pw_dir[0] == '/' ? found->pw_dir : "";
-}
-
-// The journal's folder, created owner-only where missing and opened without
-// following a link in its place; it must belong to this user, or another
-// user could swap the journal for a link. -1 with the reason in `why`.
-int OpenFolder(const std::string& folder, std::string& why) {
-    if (folder != "/" && !MakeFolders(folder)) {
-        why = ErrnoText("cannot create the folder " + folder);
-        return -1;
-    }
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dirFd < 0) {
-        why = errno == ELOOP || errno == ENOTDIR
-                  ? "the folder " + folder + " is a symbolic link or no folder; refused"
-                  : ErrnoText("cannot open the folder " + folder);
-        return -1;
-    }
-    struct stat info {};
-    if (::fstat(dirFd, &info) != 0 || info.st_uid != ::geteuid()) {
-        why = "the folder " + folder + " belongs to another user (uid " +
-              std::to_string(info.st_uid) + "); refused";
-        ::close(dirFd);
-        return -1;
-    }
-    return dirFd;
-}
-
 // The journal file `name` in the open folder, created owner-only, never
 // through a symbolic link (whose target would be overwritten), locked
 // against a second console. -1 with the reason in `why`.
 int OpenLockedFile(int dirFd, const std::string& name, const std::string& path, std::string& why) {
-    // Non-blocking only so that a pipe or device in its place cannot stall
-    // the open; a regular file ignores the flag.
-    const int fd =
-        ::openat(dirFd, name.c_str(),
-                 O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0) {
-        why = errno == ELOOP ? path + " is a symbolic link; refused"
-                             : ErrnoText("cannot open " + path);
-        return -1;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        why = path + " is not a regular file; refused";
-        ::close(fd);
-        return -1;
-    }
+    const int fd = platform::OpenOwnFile(dirFd, name, path, O_RDWR | O_APPEND, why);
+    if (fd < 0) return -1;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         why = errno == EWOULDBLOCK ? "another console is using the journal " + path
                                    : ErrnoText("cannot lock " + path);
@@ -227,16 +157,11 @@ JournalScan ScanJournal(int fd, const std::function<void(const journal::Entry&)>
 }
 
 std::string RecordJournal::DefaultPath() {
-    std::string base;
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state && state[0] == '/') {
-        base = state;
-    } else {
-        const std::string home = HomeFolder();
-        if (home.empty()) return {};
-        base = home + "/.local/state";
-    }
-    return base + "/ohmwise/records.journal";
+    const auto base =
+        platform::XdgBaseFolder(platform::XdgBase::State, platform::ProcessEnvironment,
+                                platform::HomeFallback::PasswordDatabase);
+    if (!base) return {};
+    return *base + "/ohmwise/records.journal";
 }
 
 std::unique_ptr<RecordJournal> RecordJournal::Open(const std::string& path, std::string* why) {
@@ -255,7 +180,7 @@ std::unique_ptr<RecordJournal> RecordJournal::OpenAt(const std::string& path, st
     }
     const std::string folder =
         slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const int dirFd = OpenFolder(folder, why);
+    const int dirFd = platform::OpenOwnFolder(folder, why);
     if (dirFd < 0) return nullptr;
     int fd = OpenLockedFile(dirFd, name, path, why);
     JournalScan found = fd >= 0 ? ScanJournal(fd) : JournalScan{};

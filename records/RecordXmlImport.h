@@ -12,7 +12,7 @@
 
 #include <QIODevice>
 
-#include "records/RecordImport.h"
+#include "records/ImportTypes.h"
 #include "records/RecordTable.h"
 
 namespace ohmwise::records {

@@ -16,7 +16,6 @@
 #include <algorithm>
 
 #include "platform/dialogs/Dialogs.h"
-#include "records/RecordCsv.h"
 #include "records/RecordExport.h"
 #include "records/ui/ChartPictures.h"
 #include "records/ui/GridPrintPreview.h"

@@ -12,11 +12,11 @@
 #include <ctime>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "records/RecordCsv.h"
 #include "records/RecordExport.h"
+#include "records/RecordImport.h"
 
 namespace ohmwise::records {
 namespace {
@@ -126,41 +126,6 @@ TEST_F(RecordCsvTest, WritesRfc4180WithIsoTimesAndPointDecimals) {
     }
 }
 
-TEST_F(RecordCsvTest, IsoTimesReadAndWritten) {
-    const struct {
-        const char* text;
-        std::optional<int64_t> utcMs;
-    } cases[] = {
-        {"2026-12-18T12:26:08.412+01:00", 1797593168412},
-        {"2026-12-18T11:26:08.412Z", 1797593168412},
-        {"2026-12-18T12:26:08.412+0100", 1797593168412},
-        {"2026-12-18t07:56:08.4123-03:30", 1797593168412},  // beyond ms: cut
-        {"2026-12-18 11:26:08,4Z", 1797593168400},
-        {"2026-12-18T11:26:08Z", 1797593168000},
-        {"2026-12-18T11:26:08", std::nullopt},  // no offset: which hour?
-        {"2026-02-29T00:00:00Z", std::nullopt},
-        {"2026-12-18T24:00:00Z", std::nullopt},
-        {"2026-12-18T11:26:08.Z", std::nullopt},
-        {"2026-12-18T11:26:08Z ", std::nullopt},
-        {"26-12-18T11:26:08Z", std::nullopt},
-        {"0000-12-31T23:59:59.999Z", std::nullopt},  // before the year 1
-        {"9999-12-31T23:59:59.999Z", 253402300799999},
-        {"", std::nullopt},
-    };
-    for (const auto& c : cases) EXPECT_EQ(ParseIsoDateTime(c.text), c.utcMs) << c.text;
-
-    for (const auto& [ms, offset, text] :
-         {std::tuple{1797593168412LL, 3600, "2026-12-18T12:26:08.412+01:00"},
-          {1797593168412LL, -12600, "2026-12-18T07:56:08.412-03:30"},
-          {0LL, 0, "1970-01-01T00:00:00.000+00:00"},
-          {-1LL, 0, "1969-12-31T23:59:59.999+00:00"}}) {
-        std::string out;
-        AppendIsoDateTime(ms, offset, out);
-        EXPECT_EQ(out, text);
-        EXPECT_EQ(ParseIsoDateTime(out), ms);
-    }
-}
-
 // Saved in one locale, read in another: every field as it was, numbers in
 // the reading table's decimal separator, the time to the millisecond, the
 // repeated autumn hour kept apart.
@@ -222,6 +187,11 @@ TEST_F(RecordCsvTest, ImportStopsAtTheFirstBadRecordKeepingThoseBefore) {
         {header + good + "x,2026-12-18T12:26:08.412+01:00,0,6,1.5,VDC,,,\r\n", 1, 3,
          ImportProblem::Line},
         {header + good + "2,18.12.2026 12:26:08,0,6,1.5,VDC,,,\r\n", 1, 3, ImportProblem::Line},
+        // ISO 8601 times, but outside the years 1 to 9999 (UTC) the table holds.
+        {header + good + "2,0000-12-31T23:59:59.999Z,0,6,1.5,VDC,,,\r\n", 1, 3,
+         ImportProblem::Line},
+        {header + good + "2,9999-12-31T23:59:59.999-00:01,0,6,1.5,VDC,,,\r\n", 1, 3,
+         ImportProblem::Line},
         {header + good + "2,2026-12-18T12:26:08.412+01:00,0,6,\"1.5\"x,VDC,,,\r\n", 1, 3,
          ImportProblem::Unreadable},
         {header + good + "2,2026-12-18T12:26:08.412+01:00,0,6,1.5,VDC,,,\"open\r\n", 1, 3,
