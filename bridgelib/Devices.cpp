@@ -49,6 +49,20 @@ void WaitForOtherCalls(const DeviceSlot& slot) {
     }
 }
 
+// The bus's errors become the export's errno; None is the only success.
+bool Succeeded(hid::HidError error) {
+    if (error == hid::HidError::None) return true;
+    NoteError(error);
+    return false;
+}
+
+// The bus is asked while the call holds its reference, so a close that
+// overtakes it cannot hand the bus a handle it has already closed.
+bool GetRegisteredInfo(int32_t handle, hid::DeviceInfo* info) {
+    return WithSlot(handle,
+                    [&](DeviceSlot&) { return Succeeded(hid::Bus()->GetInfo(handle, info)); });
+}
+
 }  // namespace
 
 void GetHidGuid(BriskGuid* guid) {
@@ -102,17 +116,8 @@ int32_t OpenDevicePath(const char* path) {
 
 bool GetAttributes(int32_t handle, uint16_t* vendorId, uint16_t* productId,
                    uint16_t* versionNumber) {
-    SlotRef slot(handle);
-    if (!slot) {
-        NoteError(EBADF);
-        return false;
-    }
     hid::DeviceInfo info;
-    const hid::HidError error = hid::Bus()->GetInfo(handle, &info);
-    if (error != hid::HidError::None) {
-        NoteError(error);
-        return false;
-    }
+    if (!GetRegisteredInfo(handle, &info)) return false;
     if (vendorId) *vendorId = info.vendorId;
     if (productId) *productId = info.productId;
     if (versionNumber) *versionNumber = info.version;
@@ -120,17 +125,8 @@ bool GetAttributes(int32_t handle, uint16_t* vendorId, uint16_t* productId,
 }
 
 bool GetBufferLen(int32_t handle, uint16_t* inputReportLength, uint16_t* outputReportLength) {
-    SlotRef slot(handle);
-    if (!slot) {
-        NoteError(EBADF);
-        return false;
-    }
     hid::DeviceInfo info;
-    const hid::HidError error = hid::Bus()->GetInfo(handle, &info);
-    if (error != hid::HidError::None) {
-        NoteError(error);
-        return false;
-    }
+    if (!GetRegisteredInfo(handle, &info)) return false;
     if (inputReportLength) *inputReportLength = info.inputReportLength;
     if (outputReportLength) *outputReportLength = info.outputReportLength;
     return true;
@@ -151,12 +147,7 @@ bool FinishClose(DeviceSlot* slot) {
     WaitForOtherCalls(*slot);
     const int handle = slot->handle;
     FreeSlot(slot);
-    const hid::HidError error = hid::Bus()->Close(handle);
-    if (error != hid::HidError::None) {
-        NoteError(error);
-        return false;
-    }
-    return true;
+    return Succeeded(hid::Bus()->Close(handle));
 }
 
 }  // namespace ohmwise::bridgelib

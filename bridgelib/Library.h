@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "bridgelib/DeviceSlot.h"
+#include "bridgelib/LastError.h"
 
 namespace ohmwise::bridgelib {
 
@@ -67,6 +68,18 @@ public:
 private:
     DeviceSlot* slot_;
 };
+
+// Runs `call` on the slot of `handle` under a reference for the length of the
+// call; a handle that is not registered is refused with EBADF, uncalled.
+template <typename Call>
+bool WithSlot(int32_t handle, Call call) {
+    SlotRef slot(handle);
+    if (!slot) {
+        NoteError(EBADF);
+        return false;
+    }
+    return call(*slot);
+}
 
 // ---- Inspection, for tests and diagnostics ----
 

@@ -17,6 +17,18 @@ size_t OutputPayloadSize(const DeviceSlot& slot) {
     return slot.outputReportLength < kDataOffset ? 0 : slot.outputReportLength - kDataOffset;
 }
 
+// The caller's event is looked at before its handle; either one unusable
+// refuses the transfer with EBADF.
+template <typename Transfer>
+bool WithEventAndSlot(int32_t handle, int event, Transfer transfer) {
+    const ManualResetEvent done(event);
+    if (!done.Usable()) {
+        NoteError(EBADF);
+        return false;
+    }
+    return WithSlot(handle, [&](DeviceSlot& slot) { return transfer(slot, done); });
+}
+
 }  // namespace
 
 size_t InputPayloadSize(const DeviceSlot& slot) {
@@ -24,14 +36,11 @@ size_t InputPayloadSize(const DeviceSlot& slot) {
 }
 
 bool SetTimeOut(int32_t handle, uint32_t readTimeout, uint32_t writeTimeout) {
-    SlotRef slot(handle);
-    if (!slot) {
-        NoteError(EBADF);
-        return false;
-    }
-    slot->readTimeout = readTimeout;
-    slot->writeTimeout = writeTimeout;
-    return true;
+    return WithSlot(handle, [&](DeviceSlot& slot) {
+        slot.readTimeout = readTimeout;
+        slot.writeTimeout = writeTimeout;
+        return true;
+    });
 }
 
 ReadOutcome ReadReport(DeviceSlot& slot, std::span<uint8_t> payload,
@@ -63,25 +72,17 @@ bool ReadData(int32_t handle, uint8_t* buffer, uint32_t* count, int event) {
         NoteError(EINVAL);
         return false;
     }
-    const ManualResetEvent done(event);
-    if (!done.Usable()) {
-        NoteError(EBADF);
-        return false;
-    }
-    SlotRef slot(handle);
-    if (!slot) {
-        NoteError(EBADF);
-        return false;
-    }
-    const size_t capacity = InputPayloadSize(*slot);
-    if (capacity == 0) {
-        NoteError(EOPNOTSUPP);
-        return false;
-    }
-    const ReadOutcome outcome = ReadReport(*slot, std::span(buffer, capacity), done);
-    if (!outcome.ok) return false;
-    *count = uint32_t(outcome.count);
-    return true;
+    return WithEventAndSlot(handle, event, [&](DeviceSlot& slot, const ManualResetEvent& done) {
+        const size_t capacity = InputPayloadSize(slot);
+        if (capacity == 0) {
+            NoteError(EOPNOTSUPP);
+            return false;
+        }
+        const ReadOutcome outcome = ReadReport(slot, std::span(buffer, capacity), done);
+        if (!outcome.ok) return false;
+        *count = uint32_t(outcome.count);
+        return true;
+    });
 }
 
 bool WriteData(int32_t handle, const uint8_t* bytes, uint32_t count, int event) {
@@ -89,33 +90,25 @@ bool WriteData(int32_t handle, const uint8_t* bytes, uint32_t count, int event) 
         NoteError(EINVAL);
         return false;
     }
-    const ManualResetEvent done(event);
-    if (!done.Usable()) {
-        NoteError(EBADF);
-        return false;
-    }
-    SlotRef slot(handle);
-    if (!slot) {
-        NoteError(EBADF);
-        return false;
-    }
-    // With 65-byte reports a count of 64 is one byte more than a report
-    // holds: refused rather than cut or written past the report.
-    if (count > OutputPayloadSize(*slot)) {
-        NoteError(EMSGSIZE);
-        return false;
-    }
-    done.Reset();
-    std::vector<uint8_t> report(slot->outputReportLength);
-    EncodeOutputReport(std::span(bytes, count), report);
-    const hid::IoResult io = hid::Bus()->Write(
-        slot->handle, report, std::chrono::milliseconds(slot->writeTimeout.load()));
-    if (!io.ok()) {
-        NoteError(io.error);
-        return false;
-    }
-    done.Set();
-    return true;
+    return WithEventAndSlot(handle, event, [&](DeviceSlot& slot, const ManualResetEvent& done) {
+        // With 65-byte reports a count of 64 is one byte more than a report
+        // holds: refused rather than cut or written past the report.
+        if (count > OutputPayloadSize(slot)) {
+            NoteError(EMSGSIZE);
+            return false;
+        }
+        done.Reset();
+        std::vector<uint8_t> report(slot.outputReportLength);
+        EncodeOutputReport(std::span(bytes, count), report);
+        const hid::IoResult io = hid::Bus()->Write(
+            slot.handle, report, std::chrono::milliseconds(slot.writeTimeout.load()));
+        if (!io.ok()) {
+            NoteError(io.error);
+            return false;
+        }
+        done.Set();
+        return true;
+    });
 }
 
 }  // namespace ohmwise::bridgelib

@@ -96,6 +96,11 @@ void MeterPort::Line::ReceiveLocked(std::span<const uint8_t> bytes) {
     }
 }
 
+void MeterPort::Line::PassOnLocked(std::span<const uint8_t> bytes) {
+    ReceiveLocked(bytes);
+    PumpLocked();
+}
+
 void MeterPort::Line::DiscardLocked() {
     meter_->Transmit(Now());
 }
@@ -149,6 +154,23 @@ void MeterPort::Line::StopPump() {
     }
     pumpWake_.notify_all();
     if (pump.joinable()) pump.join();
+}
+
+std::vector<uint8_t> VendorCollectionStart() {
+    return {
+        0x06, 0x00, 0xFF,  // Usage Page (vendor 0xFF00)
+        0x09, 0x01,        // Usage (1)
+        0xA1, 0x01,        // Collection (Application)
+        0x15, 0x00,        // Logical Minimum (0)
+        0x26, 0xFF, 0x00,  // Logical Maximum (255)
+        0x75, 0x08,        // Report Size (8)
+    };
+}
+
+hid::IoResult AnswerReport(std::span<uint8_t> report, std::span<const uint8_t> answer) {
+    const size_t count = std::min(report.size(), answer.size());
+    std::copy_n(answer.begin(), count, report.begin());
+    return hid::IoResult::Done(count);
 }
 
 MeterPort::MeterPort(std::shared_ptr<Line> line,

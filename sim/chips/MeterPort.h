@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "platform/hid/VirtualHidBus.h"
@@ -81,6 +82,10 @@ public:
         void PumpLocked();
         // Host bytes on their way to the meter, as the line delivers them.
         void ReceiveLocked(std::span<const uint8_t> bytes);
+        // Host bytes from a data report, and the meter's answer queued at
+        // once: a read that is already waiting gets it also without the pump
+        // thread.
+        void PassOnLocked(std::span<const uint8_t> bytes);
         // Drops what the meter has sent by now, as a restarted UART does.
         void DiscardLocked();
 
@@ -117,6 +122,17 @@ public:
     MeterPort(const MeterPort&) = delete;
     MeterPort& operator=(const MeterPort&) = delete;
 
+    // The pump as the chip's options ask; every chip's Options name it alike.
+    template <typename Options>
+    static Settings LineSettings(uint8_t (*scramble)(uint8_t), size_t maxDataPerReport,
+                                 const Options& options) {
+        return {.scramble = scramble,
+                .maxDataPerReport = maxDataPerReport,
+                .pumpThread = options.pumpThread,
+                .pumpInterval = options.pumpInterval,
+                .clock = options.clock};
+    }
+
     // Plugs the chip into `bus` (once at a time); false when it is plugged
     // already or its path is taken.
     bool Plug(platform::hid::VirtualHidBus& bus);
@@ -138,6 +154,52 @@ private:
     const std::shared_ptr<Line> line_;
     const platform::hid::VirtualDeviceSpec device_;
     const std::shared_ptr<platform::hid::VirtualDeviceBehaviour> behaviour_;
+};
+
+// A chip whose state, its line (`line`) among it, is shared by the chip's
+// own accessors and by the behaviour (a StateBehaviour) that answers the bus
+// from it. The state is made from the meter and the chip's Options, and the
+// Options also name the device's path and serial number.
+template <typename State>
+class ChipPort : public MeterPort {
+protected:
+    template <typename Options, typename Behaviour>
+    ChipPort(std::shared_ptr<MeterLink> meter, const Options& options, const Identity& identity,
+             std::type_identity<Behaviour> behaviour)
+        : ChipPort(std::make_shared<State>(std::move(meter), options), identity, options.path,
+                   options.serialNumber, behaviour) {}
+
+    // Fields of the state only under state_->line.Lock().
+    const std::shared_ptr<State> state_;
+
+private:
+    template <typename Behaviour>
+    ChipPort(std::shared_ptr<State> state, const Identity& identity, std::string path,
+             std::string serialNumber, std::type_identity<Behaviour>)
+        : MeterPort(std::shared_ptr<Line>(state, &state->line), std::make_shared<Behaviour>(state),
+                    identity, std::move(path), std::move(serialNumber)),
+          state_(std::move(state)) {}
+};
+
+// How both chips' report descriptors open: a vendor-defined application
+// collection whose fields are bytes. The chip's own reports and End
+// Collection follow.
+std::vector<uint8_t> VendorCollectionStart();
+
+// The copy of a get-report answer that fits the caller's buffer.
+platform::hid::IoResult AnswerReport(std::span<uint8_t> report, std::span<const uint8_t> answer);
+
+// How a ChipPort's chip answers the bus. Before every read the line takes
+// what the meter has sent by now.
+template <typename State>
+class StateBehaviour : public platform::hid::VirtualDeviceBehaviour {
+public:
+    explicit StateBehaviour(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+    void BeforeRead() override { state_->line.Pump(); }
+
+protected:
+    const std::shared_ptr<State> state_;
 };
 
 }  // namespace ohmwise::sim::chips

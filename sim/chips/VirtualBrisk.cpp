@@ -12,8 +12,8 @@ namespace hid = platform::hid;
 
 // Everything the bus's calls, the pump thread and the owner share; its own
 // fields only under line.Lock().
-struct VirtualBrisk::State : Chip {
-    State(std::shared_ptr<MeterLink> meter, const Options& options);
+struct BriskState : MeterPort::Chip {
+    BriskState(std::shared_ptr<MeterLink> meter, const VirtualBrisk::Options& options);
 
     std::optional<uint32_t> UartRate() const override { return BaudRateLocked(); }
     std::vector<uint8_t> DataReport(std::span<const uint8_t> bytes) const override;
@@ -24,9 +24,9 @@ struct VirtualBrisk::State : Chip {
 
     const std::function<bool(std::span<const uint8_t>)> outputFilter;
     const uint32_t factoryBaudRate;
-    ConfigBlock config{};
+    VirtualBrisk::ConfigBlock config{};
     size_t answerOffset = 0;  // the part the next get-input-report answers with
-    Line line;
+    MeterPort::Line line;
 };
 
 namespace {
@@ -44,19 +44,16 @@ bool IsCommand(uint8_t code) {
     return code >= kReadConfig && code <= kReset;
 }
 
-class ChipBehaviour : public hid::VirtualDeviceBehaviour {
+class ChipBehaviour : public StateBehaviour<BriskState> {
 public:
-    explicit ChipBehaviour(std::shared_ptr<VirtualBrisk::State> state) : state_(std::move(state)) {}
+    using StateBehaviour::StateBehaviour;
 
     hid::IoResult Output(std::span<const uint8_t> report) override;
     hid::IoResult GetInputReport(std::span<uint8_t> report) override;
-    void BeforeRead() override { state_->line.Pump(); }
 
 private:
     hid::IoResult Data(std::span<const uint8_t> report);
     hid::IoResult Command(std::span<const uint8_t> report);
-
-    std::shared_ptr<VirtualBrisk::State> state_;
 };
 
 hid::IoResult ChipBehaviour::Output(std::span<const uint8_t> report) {
@@ -75,12 +72,8 @@ hid::IoResult ChipBehaviour::Data(std::span<const uint8_t> report) {
     if (report.size() < kDataOffset + count) {
         return hid::IoResult::Fail(hid::HidError::InvalidArgument);
     }
-    const auto bytes = report.subspan(kDataOffset, count);
     const auto lock = state_->line.Lock();
-    state_->line.ReceiveLocked(bytes);
-    // An answer due now must reach a read that is already waiting, also
-    // without the pump thread.
-    state_->line.PumpLocked();
+    state_->line.PassOnLocked(report.subspan(kDataOffset, count));
     return hid::IoResult::Done(report.size());
 }
 
@@ -127,9 +120,7 @@ hid::IoResult ChipBehaviour::GetInputReport(std::span<uint8_t> report) {
         std::copy_n(state_->config.begin() + state_->answerOffset, VirtualBrisk::kConfigPartSize,
                     answer.begin() + kAnswerPartOffset);
     }
-    const size_t count = std::min(report.size(), answer.size());
-    std::copy_n(answer.begin(), count, report.begin());
-    return hid::IoResult::Done(count);
+    return AnswerReport(report, answer);
 }
 
 const chips::MeterPort::Identity kIdentity = {.vendorId = VirtualBrisk::kVendorId,
@@ -141,26 +132,23 @@ const chips::MeterPort::Identity kIdentity = {.vendorId = VirtualBrisk::kVendorI
 
 }  // namespace
 
-uint32_t VirtualBrisk::State::BaudRateLocked() const {
+uint32_t BriskState::BaudRateLocked() const {
     uint32_t rate = 0;
-    for (size_t i = 0; i < 4; ++i) rate = rate << 8 | config[kBaudRateOffset + i];
+    for (size_t i = 0; i < 4; ++i) rate = rate << 8 | config[VirtualBrisk::kBaudRateOffset + i];
     return rate;
 }
 
-VirtualBrisk::State::State(std::shared_ptr<MeterLink> meter, const Options& options)
+BriskState::BriskState(std::shared_ptr<MeterLink> meter, const VirtualBrisk::Options& options)
     : outputFilter(options.outputFilter),
       factoryBaudRate(options.factoryBaudRate),
-      config(FactoryConfig(options.factoryBaudRate)),
+      config(VirtualBrisk::FactoryConfig(options.factoryBaudRate)),
       line(std::move(meter), *this,
-           {.scramble = VirtualBrisk::Scramble,
-            .maxDataPerReport = kMaxDataPerReport,
-            .pumpThread = options.pumpThread,
-            .pumpInterval = options.pumpInterval,
-            .clock = options.clock}) {}
+           MeterPort::LineSettings(VirtualBrisk::Scramble, VirtualBrisk::kMaxDataPerReport,
+                                   options)) {}
 
 // byte 0: report ID 0, byte 1: n, bytes 2..n+1: UART bytes, the rest: zero
-std::vector<uint8_t> VirtualBrisk::State::DataReport(std::span<const uint8_t> bytes) const {
-    std::vector<uint8_t> report(kReportLength, 0);
+std::vector<uint8_t> BriskState::DataReport(std::span<const uint8_t> bytes) const {
+    std::vector<uint8_t> report(VirtualBrisk::kReportLength, 0);
     report[1] = uint8_t(bytes.size());
     std::copy(bytes.begin(), bytes.end(), report.begin() + kDataOffset);
     return report;
@@ -185,22 +173,19 @@ VirtualBrisk::ConfigBlock VirtualBrisk::FactoryConfig(uint32_t baudRate) {
 }
 
 std::vector<uint8_t> VirtualBrisk::ReportDescriptor() {
-    return {
-        0x06, 0x00, 0xFF,  // Usage Page (vendor 0xFF00)
-        0x09, 0x01,        // Usage (1)
-        0xA1, 0x01,        // Collection (Application)
-        0x15, 0x00,        // Logical Minimum (0)
-        0x26, 0xFF, 0x00,  // Logical Maximum (255)
-        0x75, 0x08,        // Report Size (8)
-        0x95, 0x40,        // Report Count (64)
-        0x09, 0x01,        // Usage (1)
-        0x81, 0x02,        // Input (data, variable)
-        0x09, 0x02,        // Usage (2)
-        0x91, 0x02,        // Output (data, variable)
-        0x09, 0x03,        // Usage (3)
-        0xB1, 0x02,        // Feature (data, variable)
-        0xC0,              // End Collection
+    std::vector<uint8_t> d = VendorCollectionStart();
+    constexpr uint8_t kReports[] = {
+        0x95, 0x40,  // Report Count (64)
+        0x09, 0x01,  // Usage (1)
+        0x81, 0x02,  // Input (data, variable)
+        0x09, 0x02,  // Usage (2)
+        0x91, 0x02,  // Output (data, variable)
+        0x09, 0x03,  // Usage (3)
+        0xB1, 0x02,  // Feature (data, variable)
+        0xC0,        // End Collection
     };
+    d.insert(d.end(), std::begin(kReports), std::end(kReports));
+    return d;
 }
 
 uint8_t VirtualBrisk::Scramble(uint8_t byte) {
@@ -211,12 +196,7 @@ VirtualBrisk::VirtualBrisk(std::shared_ptr<MeterLink> meter)
     : VirtualBrisk(std::move(meter), Options{}) {}
 
 VirtualBrisk::VirtualBrisk(std::shared_ptr<MeterLink> meter, Options options)
-    : VirtualBrisk(std::make_shared<State>(std::move(meter), options), options) {}
-
-VirtualBrisk::VirtualBrisk(std::shared_ptr<State> state, const Options& options)
-    : MeterPort(std::shared_ptr<Line>(state, &state->line), std::make_shared<ChipBehaviour>(state),
-                kIdentity, options.path, options.serialNumber),
-      state_(std::move(state)) {}
+    : ChipPort(std::move(meter), options, kIdentity, std::type_identity<ChipBehaviour>{}) {}
 
 VirtualBrisk::ConfigBlock VirtualBrisk::Config() const {
     const auto lock = state_->line.Lock();

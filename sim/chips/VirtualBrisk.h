@@ -38,8 +38,10 @@
 
 namespace ohmwise::sim::chips {
 
+struct BriskState;  // in VirtualBrisk.cpp
+
 // Plug, Unplug, Device and Pump: see MeterPort.
-class VirtualBrisk : public chips::MeterPort {
+class VirtualBrisk : public ChipPort<BriskState> {
 public:
     static constexpr uint16_t kVendorId = 0x1209;
     static constexpr uint16_t kProductId = 0x7A01;
@@ -79,13 +81,6 @@ public:
     // What a byte becomes on a line whose two ends disagree on the baud rate:
     // deterministic, and never the byte itself.
     static uint8_t Scramble(uint8_t byte);
-
-    struct State;
-
-private:
-    VirtualBrisk(std::shared_ptr<State> state, const Options& options);
-
-    const std::shared_ptr<State> state_;
 };
 
 }  // namespace ohmwise::sim::chips

@@ -12,8 +12,8 @@ namespace hid = platform::hid;
 
 // Everything the bus's calls, the pump thread and the owner share; its own
 // fields only under line.Lock().
-struct VirtualCp2110::State : Chip {
-    State(std::shared_ptr<MeterLink> meter, const Options& options);
+struct Cp2110State : MeterPort::Chip {
+    Cp2110State(std::shared_ptr<MeterLink> meter, const VirtualCp2110::Options& options);
 
     std::optional<uint32_t> UartRate() const override;
     std::vector<uint8_t> DataReport(std::span<const uint8_t> bytes) const override;
@@ -24,29 +24,18 @@ struct VirtualCp2110::State : Chip {
     const uint8_t deviceVersion;
     bool uartEnabled = false;
     cp::UartConfig config;
-    Line line;
+    MeterPort::Line line;
 };
 
 namespace {
 
-class ChipBehaviour : public hid::VirtualDeviceBehaviour {
+class ChipBehaviour : public StateBehaviour<Cp2110State> {
 public:
-    explicit ChipBehaviour(std::shared_ptr<VirtualCp2110::State> state)
-        : state_(std::move(state)) {}
+    using StateBehaviour::StateBehaviour;
 
     hid::IoResult Output(std::span<const uint8_t> report) override;
     hid::IoResult GetFeature(std::span<uint8_t> report) override;
     hid::IoResult SetFeature(std::span<const uint8_t> report) override;
-    void BeforeRead() override { state_->line.Pump(); }
-
-private:
-    hid::IoResult Answer(std::span<uint8_t> report, std::span<const uint8_t> answer) {
-        const size_t count = std::min(report.size(), answer.size());
-        std::copy_n(answer.begin(), count, report.begin());
-        return hid::IoResult::Done(count);
-    }
-
-    std::shared_ptr<VirtualCp2110::State> state_;
 };
 
 // byte 0: report ID = byte count (1..63), bytes 1..N: UART data
@@ -55,12 +44,7 @@ hid::IoResult ChipBehaviour::Output(std::span<const uint8_t> report) {
         return hid::IoResult::Fail(hid::HidError::InvalidArgument);
     }
     const auto lock = state_->line.Lock();
-    if (state_->uartEnabled) {
-        state_->line.ReceiveLocked(report.subspan(1, report[0]));
-        // An answer due now must reach a read that is already waiting, also
-        // without the pump thread.
-        state_->line.PumpLocked();
-    }
+    if (state_->uartEnabled) state_->line.PassOnLocked(report.subspan(1, report[0]));
     return hid::IoResult::Done(report.size());
 }
 
@@ -69,21 +53,21 @@ hid::IoResult ChipBehaviour::GetFeature(std::span<uint8_t> report) {
     switch (report[0]) {
         case cp::kUartEnableReport: {
             const uint8_t answer[] = {cp::kUartEnableReport, uint8_t(state_->uartEnabled)};
-            return Answer(report, answer);
+            return AnswerReport(report, answer);
         }
         case cp::kUartStatusReport: {
             // Bytes leave the FIFOs as soon as they arrive: both counts 0,
             // no errors, no break.
             const uint8_t answer[cp::kUartStatusLength] = {cp::kUartStatusReport};
-            return Answer(report, answer);
+            return AnswerReport(report, answer);
         }
         case cp::kVersionReport: {
             const uint8_t answer[] = {cp::kVersionReport, state_->partNumber,
                                       state_->deviceVersion};
-            return Answer(report, answer);
+            return AnswerReport(report, answer);
         }
         case cp::kUartConfigReport:
-            return Answer(report, cp::EncodeUartConfig(state_->config));
+            return AnswerReport(report, cp::EncodeUartConfig(state_->config));
         default:
             return hid::IoResult::Fail(hid::HidError::NotSupported);
     }
@@ -130,26 +114,22 @@ const MeterPort::Identity kIdentity = {.vendorId = cp::kVendorId,
 
 }  // namespace
 
-VirtualCp2110::State::State(std::shared_ptr<MeterLink> meter, const Options& options)
+Cp2110State::Cp2110State(std::shared_ptr<MeterLink> meter, const VirtualCp2110::Options& options)
     : initialBaudRate(options.initialBaudRate),
       partNumber(options.partNumber),
       deviceVersion(options.deviceVersion),
       line(std::move(meter), *this,
-           {.scramble = VirtualCp2110::Scramble,
-            .maxDataPerReport = cp::kMaxDataPerReport,
-            .pumpThread = options.pumpThread,
-            .pumpInterval = options.pumpInterval,
-            .clock = options.clock}) {
+           MeterPort::LineSettings(VirtualCp2110::Scramble, cp::kMaxDataPerReport, options)) {
     PowerOn();
 }
 
-std::optional<uint32_t> VirtualCp2110::State::UartRate() const {
+std::optional<uint32_t> Cp2110State::UartRate() const {
     if (!uartEnabled) return std::nullopt;
     return config.baudRate;
 }
 
 // byte 0: report ID = byte count (1..63), bytes 1..N: UART data
-std::vector<uint8_t> VirtualCp2110::State::DataReport(std::span<const uint8_t> bytes) const {
+std::vector<uint8_t> Cp2110State::DataReport(std::span<const uint8_t> bytes) const {
     std::vector<uint8_t> report(bytes.size() + 1);
     report[0] = uint8_t(bytes.size());
     std::copy(bytes.begin(), bytes.end(), report.begin() + 1);
@@ -157,20 +137,13 @@ std::vector<uint8_t> VirtualCp2110::State::DataReport(std::span<const uint8_t> b
 }
 
 // A fresh power-on: UART off, the start-up rate.
-void VirtualCp2110::State::PowerOn() {
+void Cp2110State::PowerOn() {
     uartEnabled = false;
     config = {initialBaudRate, 0, 0, 3, 0};  // 8N1, no flow control
 }
 
 std::vector<uint8_t> VirtualCp2110::ReportDescriptor() {
-    std::vector<uint8_t> d = {
-        0x06, 0x00, 0xFF,  // Usage Page (vendor 0xFF00)
-        0x09, 0x01,        // Usage (1)
-        0xA1, 0x01,        // Collection (Application)
-        0x15, 0x00,        // Logical Minimum (0)
-        0x26, 0xFF, 0x00,  // Logical Maximum (255)
-        0x75, 0x08,        // Report Size (8)
-    };
+    std::vector<uint8_t> d = VendorCollectionStart();
     constexpr uint8_t kInput = 0x81, kOutput = 0x91, kFeature = 0xB1;
     for (uint8_t id = 1; id <= cp::kMaxDataPerReport; ++id) {
         AddReport(&d, id, id, kInput);
@@ -195,12 +168,7 @@ VirtualCp2110::VirtualCp2110(std::shared_ptr<MeterLink> meter)
     : VirtualCp2110(std::move(meter), Options{}) {}
 
 VirtualCp2110::VirtualCp2110(std::shared_ptr<MeterLink> meter, Options options)
-    : VirtualCp2110(std::make_shared<State>(std::move(meter), options), options) {}
-
-VirtualCp2110::VirtualCp2110(std::shared_ptr<State> state, const Options& options)
-    : MeterPort(std::shared_ptr<Line>(state, &state->line), std::make_shared<ChipBehaviour>(state),
-                kIdentity, options.path, options.serialNumber),
-      state_(std::move(state)) {}
+    : ChipPort(std::move(meter), options, kIdentity, std::type_identity<ChipBehaviour>{}) {}
 
 bool VirtualCp2110::UartEnabled() const {
     const auto lock = state_->line.Lock();

@@ -21,8 +21,10 @@
 
 namespace ohmwise::sim::chips {
 
+struct Cp2110State;  // in VirtualCp2110.cpp
+
 // Plug, Unplug, Device and Pump: see MeterPort.
-class VirtualCp2110 : public MeterPort {
+class VirtualCp2110 : public ChipPort<Cp2110State> {
 public:
     struct Options {
         std::string path{};  // empty: the bus names it
@@ -48,13 +50,6 @@ public:
     // What a byte becomes on a line whose two ends disagree on the baud rate:
     // deterministic, and never the byte itself.
     static uint8_t Scramble(uint8_t byte);
-
-    struct State;
-
-private:
-    VirtualCp2110(std::shared_ptr<State> state, const Options& options);
-
-    const std::shared_ptr<State> state_;
 };
 
 }  // namespace ohmwise::sim::chips

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "tests/bridgelib/BriskFixture.h"
@@ -28,6 +29,27 @@ std::vector<std::string> WalkPaths(int* lastErrno) {
             return paths;
         }
         paths.emplace_back(buffer);
+    }
+}
+
+// What one export returned and the errno it left.
+struct Outcome {
+    const char* name;
+    BriskBool result;
+    int error;
+};
+
+template <typename Call>
+Outcome Called(const char* name, Call call) {
+    errno = 0;
+    const BriskBool result = call();
+    return {name, result, errno};
+}
+
+void ExpectRefused(std::span<const Outcome> outcomes, int error) {
+    for (const Outcome& outcome : outcomes) {
+        EXPECT_EQ(outcome.result, 0) << outcome.name;
+        EXPECT_EQ(outcome.error, error) << outcome.name;
     }
 }
 
@@ -208,21 +230,19 @@ TEST_F(Devices, UnregisteredHandlesAreRefused) {
         uint16_t a = 7, b = 7, c = 7;
         uint8_t buffer[64] = {};
         uint32_t count = 12;
-        const struct {
-            const char* name;
-            BriskBool result;
-        } calls[] = {
-            {"GetAttributes", BriskGetAttributes(handle, &a, &b, &c)},
-            {"GetBufferLen", BriskGetBufferLen(handle, &a, &b)},
-            {"SetTimeOut", BriskSetTimeOut(handle, 10, 10)},
-            {"ReadData", BriskReadData(handle, buffer, &count, BRISK_NO_EVENT)},
-            {"WriteData", BriskWriteData(handle, buffer, 4, BRISK_NO_EVENT)},
-            {"InitThreadData", BriskInitThreadData(handle)},
-            {"ClearThreadData", BriskClearThreadData(handle)},
-            {"StopThread", BriskStopThread(handle)},
-            {"CloseDevice", BriskCloseDevice(handle)},
+        const Outcome calls[] = {
+            Called("GetAttributes", [&] { return BriskGetAttributes(handle, &a, &b, &c); }),
+            Called("GetBufferLen", [&] { return BriskGetBufferLen(handle, &a, &b); }),
+            Called("SetTimeOut", [&] { return BriskSetTimeOut(handle, 10, 10); }),
+            Called("ReadData",
+                   [&] { return BriskReadData(handle, buffer, &count, BRISK_NO_EVENT); }),
+            Called("WriteData", [&] { return BriskWriteData(handle, buffer, 4, BRISK_NO_EVENT); }),
+            Called("InitThreadData", [&] { return BriskInitThreadData(handle); }),
+            Called("ClearThreadData", [&] { return BriskClearThreadData(handle); }),
+            Called("StopThread", [&] { return BriskStopThread(handle); }),
+            Called("CloseDevice", [&] { return BriskCloseDevice(handle); }),
         };
-        for (const auto& call : calls) EXPECT_EQ(call.result, 0) << call.name;
+        ExpectRefused(calls, EBADF);
         EXPECT_EQ(a, 7);
         EXPECT_EQ(count, 12u);
 
@@ -236,6 +256,26 @@ TEST_F(Devices, UnregisteredHandlesAreRefused) {
     EXPECT_EQ(Outputs().size(), reportsBefore);
     EXPECT_EQ(device_->OpenHandleCount(), 1u);  // the foreign handle only
     bus_->Close(foreign);
+}
+
+// A registered handle whose bus handle was closed behind the library's back:
+// the bus can neither describe nor close it, the exports fail with the bus's
+// reason and write no output, and the close still unregisters the handle.
+TEST_F(Devices, BusFailuresOnARegisteredHandleReachErrno) {
+    const BriskHandle handle = Open();
+    ASSERT_NE(handle, BRISK_INVALID_HANDLE);
+    ASSERT_EQ(bus_->Close(handle), hid::HidError::None);
+    uint16_t a = 7, b = 7, c = 7;
+    const Outcome calls[] = {
+        Called("GetAttributes", [&] { return BriskGetAttributes(handle, &a, &b, &c); }),
+        Called("GetBufferLen", [&] { return BriskGetBufferLen(handle, &a, &b); }),
+        Called("CloseDevice", [&] { return BriskCloseDevice(handle); }),
+    };
+    ExpectRefused(calls, EBADF);  // the bus's InvalidHandle
+    EXPECT_EQ(a, 7);
+    EXPECT_EQ(b, 7);
+    EXPECT_EQ(c, 7);
+    EXPECT_EQ(CountSlots().active, 0u);
 }
 
 TEST_F(Devices, FullPoolRefusesTheNextOpenAndClosesItsHandle) {

@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
+#include <iterator>
 
 #include "tests/bridgelib/BriskFixture.h"
 
@@ -206,6 +208,52 @@ TEST_F(Transfers, DescriptorThatIsNotAnEventIsRefusedUntouched) {
     EXPECT_EQ(Read(&result), Sequence(4));  // the scripted report was not taken
 }
 
+// The arguments are looked at first, then the event and the handle, then
+// what the handle's reports carry: the first of them that is wrong names the
+// errno, and a transfer refused before it starts leaves the event set.
+TEST_F(Transfers, RefusalsNameTheFirstThingWrongAndLeaveTheEventAlone) {
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC), 0);
+    const int notAnEvent = pipeEnds[0];
+    const BriskHandle closed = Open();
+    ASSERT_NE(closed, BRISK_INVALID_HANDLE);
+    ASSERT_EQ(BriskCloseDevice(closed), 1);
+    EventFd event(true);
+    const int set = event.fd();
+    const Bytes data = Sequence(65);
+    uint8_t buffer[64];
+    uint32_t count = 0;
+    const struct {
+        const char* name;
+        std::function<BriskBool()> transfer;
+        int error;
+    } cases[] = {
+        {"read, null buffer, not an event",
+         [&] { return BriskReadData(handle_, nullptr, &count, notAnEvent); }, EINVAL},
+        {"write, 65 bytes, not an event",
+         [&] { return BriskWriteData(handle_, data.data(), 65, notAnEvent); }, EINVAL},
+        {"write, 64 bytes, not an event",
+         [&] { return BriskWriteData(handle_, data.data(), 64, notAnEvent); }, EBADF},
+        {"read, not an event, closed handle",
+         [&] { return BriskReadData(closed, buffer, &count, notAnEvent); }, EBADF},
+        {"read, closed handle", [&] { return BriskReadData(closed, buffer, &count, set); }, EBADF},
+        {"write, closed handle", [&] { return BriskWriteData(closed, data.data(), 1, set); },
+         EBADF},
+        {"write, 64 bytes", [&] { return BriskWriteData(handle_, data.data(), 64, set); },
+         EMSGSIZE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errno = 0;
+        EXPECT_EQ(c.transfer(), 0);
+        EXPECT_EQ(errno, c.error);
+        EXPECT_TRUE(event.IsSet());
+    }
+    EXPECT_TRUE(Outputs().empty());
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+}
+
 TEST_F(Transfers, GoneDeviceFailsReadsAndWrites) {
     chip_->Unplug();
     BriskBool result = 1;
@@ -233,12 +281,20 @@ TEST_F(Transfers, StalledChipTimesTheWriteOut) {
     EXPECT_EQ(BriskWriteData(handle_, &byte, 1, BRISK_NO_EVENT), 1);
 }
 
+// The event is reset as the write starts and set only once the report is
+// out, so a report the chip refuses leaves it reset.
 TEST_F(Transfers, RefusedReportFailsTheWrite) {
-    RefuseOutput(0);
-    const uint8_t byte = 1;
-    errno = 0;
-    EXPECT_EQ(BriskWriteData(handle_, &byte, 1, BRISK_NO_EVENT), 0);
-    EXPECT_EQ(errno, EIO);
+    EventFd event(true);
+    const int events[] = {BRISK_NO_EVENT, event.fd()};
+    for (size_t number = 0; number < std::size(events); ++number) {
+        SCOPED_TRACE(events[number]);
+        RefuseOutput(number);
+        const uint8_t byte = 1;
+        errno = 0;
+        EXPECT_EQ(BriskWriteData(handle_, &byte, 1, events[number]), 0);
+        EXPECT_EQ(errno, EIO);
+    }
+    EXPECT_FALSE(event.IsSet());
 }
 
 }  // namespace

@@ -77,6 +77,40 @@ TEST_F(Chip, DataReportsCarryBytesBothWaysAtTheMetersRate) {
     EXPECT_EQ(ReadReport(), DataReport(Sequence(7, 64)));
 }
 
+// The chip takes the meter's answer while it handles the data report, so a
+// read already waiting gets it also without the pump thread.
+TEST_F(Chip, DataReportTakesTheMetersAnswerAtOnce) {
+    meter_->Script(Sequence(5));
+    ASSERT_TRUE(Send(DataReport({1})).ok());
+    EXPECT_TRUE(meter_->Transmit({}).empty());  // the chip asked first
+    EXPECT_EQ(ReadReport(), DataReport(Sequence(5)));
+}
+
+// Byte 0 is the report ID 0, bytes 1..32 the part the last 0xA0 selected,
+// the rest zero; a shorter buffer gets the beginning.
+TEST_F(Chip, InputReportAnswersWithTheSelectedPart) {
+    Bytes select(VirtualBrisk::kReportLength, 0);
+    select[1] = 0xA0;
+    select[2] = 0x40;
+    select[3] = 0x20;
+    ASSERT_TRUE(Send(select).ok());
+    const auto config = chip_->Config();
+    Bytes answer(VirtualBrisk::kReportLength, 0);
+    std::copy_n(config.begin() + 0x40, 32, answer.begin() + 1);
+    for (const size_t length : {VirtualBrisk::kReportLength, size_t(80), size_t(20), size_t(1)}) {
+        SCOPED_TRACE(length);
+        Bytes report(length, 0xEE);
+        const auto io = bus_->GetInputReport(raw_, report);
+        ASSERT_TRUE(io.ok());
+        const size_t expected = std::min(length, answer.size());
+        ASSERT_EQ(io.count, expected);
+        EXPECT_EQ(Bytes(report.begin(), report.begin() + expected),
+                  Bytes(answer.begin(), answer.begin() + expected));
+        EXPECT_TRUE(std::all_of(report.begin() + expected, report.end(),
+                                [](uint8_t b) { return b == 0xEE; }));
+    }
+}
+
 TEST_F(Chip, AtAnotherRateBytesArriveGarbledBothWays) {
     // Part 0 written back with 9600 baud.
     auto config = chip_->Config();

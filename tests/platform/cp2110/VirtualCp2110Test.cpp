@@ -127,6 +127,29 @@ TEST_F(VirtualCp2110Test, MatchingBaudRatePassesBytesInReportsOfAtMost63) {
     EXPECT_EQ(reports[1][1], 63);
 }
 
+// The chip takes the meter's answer while it handles the data report, so a
+// read already waiting gets it also without the pump thread.
+TEST_F(VirtualCp2110Test, DataReportTakesTheMetersAnswerAtOnce) {
+    ASSERT_EQ(SetFeature({0x41, 0x01}), hid::HidError::None);
+    ASSERT_EQ(SetFeature({0x50, 0x00, 0x00, 0x25, 0x80, 0x00, 0x00, 0x03, 0x00}),
+              hid::HidError::None);  // 9600
+    SendData({7, 8, 9});
+    EXPECT_TRUE(echo().Transmit(now_).empty());  // the chip asked first
+    EXPECT_EQ(ReceivedData(), (Bytes{7, 8, 9}));
+}
+
+// A feature request gets the report's bytes as far as the buffer holds them,
+// and no more than the report has.
+TEST_F(VirtualCp2110Test, FeatureAnswersFitTheBuffer) {
+    const Bytes version = {cp::kVersionReport, cp::kPartCp2110, 0x01};
+    for (const size_t length : {size_t(1), size_t(2), size_t(3), size_t(10)}) {
+        SCOPED_TRACE(length);
+        const size_t expected = std::min(length, version.size());
+        EXPECT_EQ(Feature(cp::kVersionReport, length),
+                  Bytes(version.begin(), version.begin() + expected));
+    }
+}
+
 TEST_F(VirtualCp2110Test, RefusesConfigurationsOutsideItsLimits) {
     const std::vector<Bytes> bad = {
         {0x50, 0x00, 0x00, 0x00, 0x64, 0x00, 0x00, 0x03, 0x00},  // 100 baud
