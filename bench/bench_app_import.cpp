@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QLineSeries>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <chrono>
@@ -23,7 +22,7 @@
 #include "records/TrendSeries.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RecordGridArea.h"
-#include "records/ui/TrendChartView.h"
+#include "chart/TrendChartView.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {
@@ -95,7 +94,7 @@ void BM_ImportMillionRowsInWindow(benchmark::State& state) {
                        ->model()
                        ->rowCount();
         points = window.Series2().Count();
-        shownPoints = window.findChild<records::ui::TrendChartView*>()->Series2->count();
+        shownPoints = window.findChild<chart::TrendChartView*>()->Series2->Count();
     }
     if (rows != kRows || points != kPoints) {
         std::fprintf(stderr, "rows %lld points %lld: %s\n", static_cast<long long>(rows),

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QLineSeries>
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
@@ -23,14 +22,14 @@
 #include "bench/ProcessStatus.h"
 #include "records/RecordTable.h"
 #include "records/TrendSeries.h"
-#include "records/ui/ChartCursorTool.h"
+#include "chart/ChartCursorTool.h"
 #include "records/ui/GridPrintPreview.h"
 #include "records/ui/GridPrinter.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RecordGridArea.h"
 #include "records/ui/TrendChartArea.h"
-#include "records/ui/TrendChartView.h"
-#include "records/ui/TrendLineItem.h"
+#include "chart/TrendChartView.h"
+#include "chart/TrendLine.h"
 
 namespace {
 
@@ -86,12 +85,12 @@ public:
 
     void Repaint() {
         grids_->DBGridEh1->View()->viewport()->update();
-        chart_->cht2->viewport()->update();
+        chart_->cht2->update();
         QApplication::processEvents();
     }
 
     // Painted now, not when the event loop gets to it.
-    void RepaintChart() { chart_->cht2->viewport()->repaint(); }
+    void RepaintChart() { chart_->cht2->repaint(); }
     void RepaintGrid() { grids_->DBGridEh1->View()->viewport()->repaint(); }
 
     TrendSeries& Series() { return series_; }
@@ -116,7 +115,7 @@ void BM_RecordsUiAppendAndRepaint(benchmark::State& state) {
         session.Record(WallClock::now());
         session.Repaint();
     }
-    state.counters["points_shown"] = static_cast<double>(session.Chart().cht2->Series2->count());
+    state.counters["points_shown"] = static_cast<double>(session.Chart().cht2->Series2->Count());
 }
 BENCHMARK(BM_RecordsUiAppendAndRepaint)
     ->Arg(10)
@@ -272,10 +271,10 @@ struct AllPointsChart {
     AllPointsChart() : session((EnsureApplication(), 1'000'000)), view(*session.Chart().cht2) {
         view.ShowAllPoints();
         QApplication::processEvents();
-        plot = view.chart()->plotArea();
+        plot = view.PlotArea();
     }
     Session session;
-    ohmwise::records::ui::TrendChartView& view;
+    ohmwise::chart::TrendChartView& view;
     QRectF plot;
 };
 

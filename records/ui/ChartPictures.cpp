@@ -3,7 +3,6 @@
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QGraphicsView>
 #include <QImage>
 #include <QLabel>
 #include <QPageLayout>
@@ -15,10 +14,9 @@
 #include <QSvgGenerator>
 
 #include "platform/dialogs/Dialogs.h"
-#include "records/ui/PageNumberTool.h"
 #include "records/ui/TranslatedText.h"
 #include "records/ui/TrendChartArea.h"
-#include "records/ui/TrendChartView.h"
+#include "chart/TrendChartView.h"
 
 namespace ohmwise::records::ui {
 namespace {
@@ -89,25 +87,13 @@ ChartPictureTarget ChooseChartPictureTarget(const QString& chosen) {
 }
 
 void PaintWidget(QWidget& widget, QPainter& painter) {
-    auto* view = qobject_cast<QGraphicsView*>(&widget);
-    if (view == nullptr) {
-        widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The chart draws itself with its lines and texts; a widget rendered
+    // onto a vector device would come out as one picture.
+    if (auto* chart = qobject_cast<TrendChartView*>(&widget)) {
+        chart->Paint(painter);
         return;
     }
-    // A view rendered as a widget comes out as one picture; its scene drawn
-    // onto the device keeps lines and texts. The widgets laid over the scene
-    // (the page-number tool) follow.
-    view->render(&painter, QRectF(0, 0, widget.width(), widget.height()), widget.rect());
-    for (QWidget* overlay :
-         view->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!overlay->isVisible()) continue;
-        const QPoint at = view->viewport()->mapTo(view, overlay->pos());
-        if (auto* pageTool = qobject_cast<PageNumberTool*>(overlay)) {
-            pageTool->Print(painter, at);
-            continue;
-        }
-        overlay->render(&painter, at, QRegion(), QWidget::DrawChildren);
-    }
+    widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
 }
 
 bool SaveChartPicture(TrendChartView& chart, const ChartPictureTarget& target, QSize size) {

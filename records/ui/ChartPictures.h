@@ -15,11 +15,15 @@
 class QPainter;
 class QSpinBox;
 
+namespace ohmwise::chart {
+class TrendChartView;
+}  // namespace ohmwise::chart
+
 namespace ohmwise::records::ui {
 
-class TrendChartArea;
-class TrendChartView;
+using chart::TrendChartView;
 
+class TrendChartArea;
 enum class ChartPictureFormat { Png, Svg, Pdf };
 
 // The format of a chosen name by its extension (any letter case); a name
@@ -30,9 +34,9 @@ struct ChartPictureTarget {
 };
 ChartPictureTarget ChooseChartPictureTarget(const QString& chosen);
 
-// Draws `widget` at its size onto `painter`: a graphics view as its scene
-// (lines and texts stay vectors on a vector device) with the widgets laid
-// over it, anything else as a widget.
+// Draws `widget` at its size onto `painter`: the trend chart as its own
+// drawing (lines and texts stay vectors on a vector device), anything else
+// as a widget.
 void PaintWidget(QWidget& widget, QPainter& painter);
 
 // Writes the chart at `size` (its current size when empty) whole or not at

@@ -20,12 +20,12 @@
 #include "records/ui/ChartPictures.h"
 #include "records/ui/GridPrintPreview.h"
 #include "records/ui/GridPrinter.h"
-#include "records/ui/PageNumberTool.h"
+#include "chart/PageNumberTool.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RecordGridArea.h"
 #include "records/ui/TranslatedText.h"
 #include "records/ui/TrendChartArea.h"
-#include "records/ui/TrendChartView.h"
+#include "chart/TrendChartView.h"
 
 namespace ohmwise::records::ui {
 namespace {

@@ -6,12 +6,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
-#include <QValueAxis>
 #include <cmath>
 #include <limits>
 
 #include "records/ui/TranslatedText.h"
-#include "records/ui/TrendChartView.h"
+#include "chart/TrendChartView.h"
 
 namespace ohmwise::records::ui {
 
@@ -54,7 +53,7 @@ StatisticsStrip::StatisticsStrip(RecordStatistics& statistics, TrendSeries& seri
     connect(&series_, &TrendSeries::PointInserted, this, &StatisticsStrip::Schedule);
     connect(&series_, &TrendSeries::SeriesCleared, this, &StatisticsStrip::Schedule);
     connect(&series_, &TrendSeries::PageChanged, this, &StatisticsStrip::Schedule);
-    connect(chart_.BottomAxis(), &QValueAxis::rangeChanged, this, &StatisticsStrip::Schedule);
+    connect(chart_.BottomAxis(), &chart::ValueAxis::RangeChanged, this, &StatisticsStrip::Schedule);
     connect(cbStatisticsScope, &QComboBox::currentIndexChanged, this, &StatisticsStrip::Refresh);
     connect(btnStatisticsCopy, &QToolButton::clicked, this, &StatisticsStrip::CopyToClipboard);
     Refresh();
@@ -74,8 +73,8 @@ RunningStatistics StatisticsStrip::Figures() const {
     double from = -std::numeric_limits<double>::infinity();
     double to = std::numeric_limits<double>::infinity();
     if (chart_.IsZoomed()) {
-        from = chart_.BottomAxis()->min();
-        to = chart_.BottomAxis()->max();
+        from = chart_.BottomAxis()->Minimum();
+        to = chart_.BottomAxis()->Maximum();
     }
     return statistics_.OverPoints(series_.CurrentPagePoints(), from, to);
 }

@@ -21,9 +21,13 @@ class QComboBox;
 class QLabel;
 class QToolButton;
 
+namespace ohmwise::chart {
+class TrendChartView;
+}  // namespace ohmwise::chart
+
 namespace ohmwise::records::ui {
 
-class TrendChartView;
+using chart::TrendChartView;
 
 class StatisticsStrip : public QWidget {
     Q_OBJECT

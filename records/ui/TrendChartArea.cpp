@@ -6,9 +6,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "records/ui/ChartCursorTool.h"
+#include "chart/ChartCursorTool.h"
 #include "records/ui/ToolBarButtons.h"
-#include "records/ui/TrendChartView.h"
+#include "chart/TrendChartView.h"
 
 namespace ohmwise::records::ui {
 namespace {
@@ -34,7 +34,7 @@ TrendChartArea::TrendChartArea(TrendSeries& series, QWidget* parent)
     layout->addWidget(BuildToolBar());
     cht2 = new TrendChartView(series_, this);
     layout->addWidget(cht2, 1);
-    connect(cht2->ChartTool1, &ChartCursorTool::SnapChange, this,
+    connect(cht2->ChartTool1, &chart::ChartCursorTool::SnapChange, this,
             &TrendChartArea::ChartTool1SnapChange);
 }
 

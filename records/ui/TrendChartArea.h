@@ -15,9 +15,13 @@ class QComboBox;
 class QLabel;
 class QToolButton;
 
+namespace ohmwise::chart {
+class TrendChartView;
+}  // namespace ohmwise::chart
+
 namespace ohmwise::records::ui {
 
-class TrendChartView;
+using chart::TrendChartView;
 
 class TrendChartArea : public QWidget {
     Q_OBJECT

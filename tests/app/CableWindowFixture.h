@@ -14,7 +14,7 @@
 #include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "records/ui/RecordGridArea.h"
-#include "records/ui/TrendChartView.h"
+#include "chart/TrendChartView.h"
 #include "sim/StandInMeter.h"
 #include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
@@ -58,8 +58,8 @@ protected:
     records::ui::RecordGridArea& Grids() {
         return *window().findChild<records::ui::RecordGridArea*>("pnlGrid");
     }
-    records::ui::TrendChartView& Chart() {
-        return *window().findChild<records::ui::TrendChartView*>();
+    chart::TrendChartView& Chart() {
+        return *window().findChild<chart::TrendChartView*>();
     }
     void Click(const char* button) {
         auto* widget = window().findChild<QAbstractButton*>(button);

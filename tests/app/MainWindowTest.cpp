@@ -7,7 +7,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QChart>
 #include <QComboBox>
 #include <QMetaProperty>
 #include <QPushButton>
@@ -32,7 +31,7 @@
 #include "platform/ini/IniFile.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RowWindow.h"
-#include "records/ui/TrendChartView.h"
+#include "chart/TrendChartView.h"
 #include "sim/SocketPeer.h"
 #include "sim/StandInMeter.h"
 #include "sim/chips/VirtualBrisk.h"
@@ -249,16 +248,16 @@ void ExpectTheRowScrollBarPaintsAlone(ConsoleWindow& window) {
 // Dark pixels of the chart's title line as the window's backing store holds
 // them (a fresh rendering would not show what the screen shows).
 int ChartTitleInk(ConsoleWindow& window) {
-    auto* chart = window.findChild<records::ui::TrendChartView*>();
+    auto* chart = window.findChild<chart::TrendChartView*>();
     if (chart == nullptr) return -1;
-    QWidget* viewport = chart->viewport();
+    QWidget* viewport = chart;
     const QPoint at = viewport->mapTo(&window, QPoint(0, 0));
     const QImage shot =
         window.screen()
             ->grabWindow(window.winId(), at.x(), at.y(), viewport->width(), viewport->height())
             .toImage();
-    const QRectF plot = chart->chart()->plotArea();
-    const QPoint origin = chart->mapFromScene(chart->chart()->mapToScene(QPointF(0, 0)));
+    const QRectF plot = chart->PlotArea();
+    const QPoint origin = QPoint(0, 0);
     int ink = 0;
     for (int y = origin.y(); y < origin.y() + static_cast<int>(plot.top()) - 8; ++y) {
         for (int x = origin.x() + static_cast<int>(plot.left());

@@ -15,7 +15,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
-#include <QValueAxis>
 
 #include "auxiliary/uDebugInfo.h"
 #include "control/ui/SetProgressFrm.h"
@@ -23,8 +22,8 @@
 #include "control/ui/uSetParameter.h"
 #include "i18n/uLangIni.h"
 #include "link/LinkFrame.h"
-#include "records/ui/TrendChartView.h"
-#include "records/ui/TrendLineItem.h"
+#include "chart/TrendChartView.h"
+#include "chart/TrendLine.h"
 #include "tests/app/ConsoleDialogs.h"
 #include "tests/app/MeterControlFixture.h"
 
@@ -364,11 +363,11 @@ TEST_F(MeterWindow, ARelativeValueOfAMillionKeepsTheChartAndTheRecordsGoing) {
     Connect();
     const auto rows = [this] { return window().DM().cdsRecords.RowCount(); };
     ASSERT_TRUE(WaitUntil([&] { return rows() >= 3; }));
-    auto* chart = window().findChild<ohmwise::records::ui::TrendChartView*>("cht2");
+    auto* chart = window().findChild<ohmwise::chart::TrendChartView*>("cht2");
     ASSERT_NE(chart, nullptr);
     Type("tabRelative_ValueSet", "cxedtRelValue", "1000000");
     Click("tabRelative_ValueSet", "btnSetRelativeValue");
-    ASSERT_TRUE(WaitUntil([&] { return chart->LeftAxis()->min() <= -1e5; }));
+    ASSERT_TRUE(WaitUntil([&] { return chart->LeftAxis()->Minimum() <= -1e5; }));
     const auto before = rows();
     EXPECT_TRUE(WaitUntil([&] { return rows() >= before + 3; }));
 }
@@ -603,13 +602,13 @@ TEST_F(MeterWindow, AssistiveToolsReadTheDebugWindowAndTheValuesTheLabelsShow) {
     // readout; paused first, so that the chart holds still.
     ClickToolbar("btnCurentData");
     ProcessFor(300ms);
-    auto* chart = window().findChild<records::ui::TrendChartView*>("cht2");
+    auto* chart = window().findChild<chart::TrendChartView*>("cht2");
     ASSERT_NE(chart, nullptr);
     const records::TrendPoint& first = window().Series2().Point(0);
     const QPointF inChart = chart->Line()->MapToPosition(QPointF(first.x, first.y));
-    const QPoint over = chart->mapFromScene(chart->chart()->mapToScene(inChart));
-    QTest::mouseMove(chart->viewport(), over + QPoint(0, 20));
-    QTest::mouseMove(chart->viewport(), over);
+    const QPoint over = inChart.toPoint();
+    QTest::mouseMove(chart, over + QPoint(0, 20));
+    QTest::mouseMove(chart, over);
     auto* readout = window().findChild<QLabel*>("lbl1");
     auto* page = window().findChild<QLabel*>("ChartTool2Text");
     ASSERT_NE(readout, nullptr);

@@ -28,9 +28,9 @@
 #include "launch/VirtualDevices.h"
 #include "link/LinkFrame.h"
 #include "platform/dialogs/Dialogs.h"
-#include "records/ui/PageNumberTool.h"
+#include "chart/PageNumberTool.h"
 #include "records/ui/RecordGrid.h"
-#include "records/ui/TrendChartView.h"
+#include "chart/TrendChartView.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/platform/hid/FakeSysfs.h"
 #include "tests/support/WholeFile.h"
@@ -513,7 +513,7 @@ TEST_F(LanguageWindow, ChoosingALanguageInTheParameterDialogTranslatesTheOpenWin
     auto* grid = window->findChild<records::ui::RecordGrid*>("DBGridEh1");
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->ColumnTitle(2), "Range|Min");
-    auto* chart = window->findChild<records::ui::TrendChartView*>("cht2");
+    auto* chart = window->findChild<chart::TrendChartView*>("cht2");
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(chart->Title(), "Recording of the current function");
     EXPECT_EQ(chart->ChartTool2->Text(), "The 1 Page,Total 1 Pages");

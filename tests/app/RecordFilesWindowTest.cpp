@@ -31,11 +31,11 @@
 #include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "records/ui/GridPrintPreview.h"
-#include "records/ui/PageNumberTool.h"
+#include "chart/PageNumberTool.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RecordGridArea.h"
-#include "records/ui/TrendChartView.h"
-#include "records/ui/TrendLineItem.h"
+#include "chart/TrendChartView.h"
+#include "chart/TrendLine.h"
 #include "sim/StandInMeter.h"
 #include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
@@ -695,7 +695,7 @@ TEST_P(Files, ChartPrintViewPrintsTheChart) {
     const QImage sheet = PdfPage(print.path, Path("chart-page"));
     ASSERT_FALSE(sheet.isNull());
     int traced = 0;
-    const QColor trace = records::ui::TrendChartView::kSeriesColour;
+    const QColor trace = chart::TrendChartView::kSeriesColour;
     for (int y = 0; y < sheet.height(); ++y) {
         for (int x = 0; x < sheet.width(); ++x) {
             const QColor c = sheet.pixelColor(x, y);
@@ -716,7 +716,7 @@ struct TraceExtent {
 };
 
 TraceExtent TraceIn(const QImage& image) {
-    const QColor trace = records::ui::TrendChartView::kSeriesColour;
+    const QColor trace = chart::TrendChartView::kSeriesColour;
     const auto isTrace = [&](int x, int y) {
         const QColor c = image.pixelColor(x, y);
         return std::abs(c.red() - trace.red()) < 24 && std::abs(c.green() - trace.green()) < 24 &&
@@ -766,12 +766,12 @@ TEST_P(Files, ZoomedOutToAllPointsOneSpikeAmong100000Shows) {
     Click("spBtnImport");
     ASSERT_EQ(window().Series2().Count(), kRows);
 
-    records::ui::TrendChartView& chart = Chart();
+    chart::TrendChartView& chart = Chart();
     chart.setFocus();
     QTest::keyClick(&chart, Qt::Key_Minus);
     ASSERT_TRUE(chart.ShowsAll());
     QApplication::processEvents();
-    const QImage screen = support::ShownOnScreen(*chart.viewport());
+    const QImage screen = support::ShownOnScreen(chart);
     const TraceExtent shown = TraceIn(screen);
     // From the rest of the trace up to the spike's value.
     const double rise = chart.Line()->MapToPosition(QPointF(0, 0.5)).y() -
@@ -782,14 +782,14 @@ TEST_P(Files, ZoomedOutToAllPointsOneSpikeAmong100000Shows) {
     EXPECT_LE(shown.columnsAtTop, 4);
     // At the spike's own column.
     const QPointF spike = chart.Line()->MapToPosition(QPointF(kSpike + 1, 5.5));
-    const int spikeX = chart.mapFromScene(chart.chart()->mapToScene(spike)).x();
+    const int spikeX = (spike).toPoint().x();
     EXPECT_LE(std::abs(spikeX - shown.box.left() - (shown.box.width() * (kSpike + 0.5) / kRows)),
               3.0);
     bool atSpike = false;
     for (int x = spikeX - 1; x <= spikeX + 1; ++x) {
         for (int y = shown.box.top(); y <= shown.box.top() + 3; ++y) {
             atSpike =
-                atSpike || screen.pixelColor(x, y) == records::ui::TrendChartView::kSeriesColour;
+                atSpike || screen.pixelColor(x, y) == chart::TrendChartView::kSeriesColour;
         }
     }
     EXPECT_TRUE(atSpike);

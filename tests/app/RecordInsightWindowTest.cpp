@@ -12,14 +12,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <QValueAxis>
 #include <QXmlStreamReader>
 #include <chrono>
 #include <cmath>
@@ -33,13 +31,13 @@
 #include "platform/hid/VirtualHidBus.h"
 #include "records/RecordCsv.h"
 #include "records/RecordStatistics.h"
-#include "records/ui/BottomAxisLabels.h"
+#include "chart/BottomAxisLabels.h"
 #include "records/ui/ChartPictures.h"
-#include "records/ui/PageNumberTool.h"
+#include "chart/PageNumberTool.h"
 #include "records/ui/RecordGridArea.h"
 #include "records/ui/StatisticsStrip.h"
-#include "records/ui/TrendChartView.h"
-#include "records/ui/TrendLineItem.h"
+#include "chart/TrendChartView.h"
+#include "chart/TrendLine.h"
 #include "sim/StandInMeter.h"
 #include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
@@ -188,12 +186,12 @@ TEST_P(RecordInsightWindow, StatisticsStripFollowsTheStreamPageZoomAndClear) {
     Strip().cbStatisticsScope->setCurrentIndex(1);
     auto& series = window().Series2();
     EXPECT_EQ(Strip().Figures().Count(), series.CurrentPagePoints().size());
-    const QRectF plot = Chart().chart()->plotArea();
+    const QRectF plot = Chart().PlotArea();
     Chart().ZoomTo(
         QRectF(plot.left() + plot.width() * 0.3, plot.top(), plot.width() * 0.4, plot.height()));
     ASSERT_TRUE(Chart().IsZoomed());
-    const double from = Chart().BottomAxis()->min();
-    const double to = Chart().BottomAxis()->max();
+    const double from = Chart().BottomAxis()->Minimum();
+    const double to = Chart().BottomAxis()->Maximum();
     std::vector<double> shown;
     for (const auto& point : series.CurrentPagePoints()) {
         if (point.x >= from && point.x <= to) shown.push_back(point.y);
@@ -351,7 +349,7 @@ TEST_P(RecordInsightWindow, ChartPicturesAsPngSvgAndPdf) {
     const QImage png(dir_.filePath("chart.png"), "PNG");
     ASSERT_FALSE(png.isNull());
     EXPECT_EQ(png.size(), QSize(640, 360));
-    const QColor& kSeries = records::ui::TrendChartView::kSeriesColour;
+    const QColor& kSeries = chart::TrendChartView::kSeriesColour;
     int trace = 0;
     for (int y = 0; y < png.height(); ++y) {
         for (int x = 0; x < png.width(); ++x) {
@@ -423,15 +421,15 @@ TEST_P(RecordInsightWindow, TimeAxisPlotsReadingsAtTheirTimes) {
     ASSERT_EQ(series.XAxis(), records::XAxisKind::TimeOfDay);
 
     const auto points = series.CurrentPagePoints();
-    ASSERT_EQ(chart.Series2->count(), qsizetype(points.size()));
+    ASSERT_EQ(chart.Series2->Count(), qsizetype(points.size()));
     for (size_t i = 0; i < points.size(); ++i) {
-        EXPECT_DOUBLE_EQ(chart.Series2->at(qsizetype(i)).x(), points[i].timeMs / 1000.0) << i;
+        EXPECT_DOUBLE_EQ(chart.Series2->At(qsizetype(i)).x(), points[i].timeMs / 1000.0) << i;
     }
     const double first = points.front().timeMs / 1000.0;
     const double last = points.back().timeMs / 1000.0;
-    EXPECT_LE(chart.BottomAxis()->min(), first);
-    EXPECT_GE(chart.BottomAxis()->max(), last);
-    EXPECT_LT(chart.BottomAxis()->max() - chart.BottomAxis()->min(), last - first + 2);
+    EXPECT_LE(chart.BottomAxis()->Minimum(), first);
+    EXPECT_GE(chart.BottomAxis()->Maximum(), last);
+    EXPECT_LT(chart.BottomAxis()->Maximum() - chart.BottomAxis()->Minimum(), last - first + 2);
 
     // Labels: the time alone while the page stays within one day.
     const auto placed = chart.BottomLabels()->Layout();
@@ -446,22 +444,22 @@ TEST_P(RecordInsightWindow, TimeAxisPlotsReadingsAtTheirTimes) {
     // The cursor over the fourth point reads it out.
     const auto& fourth = points[3];
     const QPointF inChart = chart.Line()->MapToPosition(QPointF(fourth.timeMs / 1000.0, fourth.y));
-    QTest::mouseMove(chart.viewport(),
-                     chart.mapFromScene(chart.chart()->mapToScene(inChart)) + QPoint(1, 0));
+    QTest::mouseMove(&chart,
+                     (inChart).toPoint() + QPoint(1, 0));
     QApplication::processEvents();
     auto* readout = window().findChild<QLabel*>("lbl1");
     EXPECT_TRUE(readout->text().startsWith("index:4 ")) << readout->text().toStdString();
 
     // Zoom into the middle, then back to record numbers: the page's numbers.
-    const QRectF plot = chart.chart()->plotArea();
+    const QRectF plot = chart.PlotArea();
     chart.ZoomTo(
         QRectF(plot.left() + plot.width() * 0.25, plot.top(), plot.width() * 0.5, plot.height()));
     ASSERT_TRUE(chart.IsZoomed());
-    EXPECT_GT(chart.BottomAxis()->min(), first);
-    EXPECT_LT(chart.BottomAxis()->max(), last);
+    EXPECT_GT(chart.BottomAxis()->Minimum(), first);
+    EXPECT_LT(chart.BottomAxis()->Maximum(), last);
     choice->setCurrentIndex(0);
     EXPECT_FALSE(chart.IsZoomed());
-    EXPECT_EQ(chart.Series2->at(0).x(), points.front().x);
+    EXPECT_EQ(chart.Series2->At(0).x(), points.front().x);
 
     // Paging on the time axis: a second page of points a second apart.
     choice->setCurrentIndex(1);
@@ -471,11 +469,11 @@ TEST_P(RecordInsightWindow, TimeAxisPlotsReadingsAtTheirTimes) {
     }
     ASSERT_EQ(series.PageCount(), 2);
     const auto lastPage = series.CurrentPagePoints();
-    EXPECT_DOUBLE_EQ(chart.Series2->at(chart.Series2->count() - 1).x(),
+    EXPECT_DOUBLE_EQ(chart.Series2->At(chart.Series2->Count() - 1).x(),
                      lastPage.back().timeMs / 1000.0);
     chart.ChartTool2->PreviousButton()->click();
     EXPECT_EQ(series.Page(), 1);
-    EXPECT_DOUBLE_EQ(chart.Series2->at(0).x(), series.CurrentPagePoints().front().timeMs / 1000.0);
+    EXPECT_DOUBLE_EQ(chart.Series2->At(0).x(), series.CurrentPagePoints().front().timeMs / 1000.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cables, RecordInsightWindow,

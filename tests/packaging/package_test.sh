@@ -30,9 +30,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture"
 depends=$(field Depends)
 # dpkg-shlibdeps adds the libraries the program links, with versions.
-for library in libc6 libstdc++6 libqt6widgets6 libqt6charts6 libudev1 libmosquitto1 fonts-dseg; do
+for library in libc6 libstdc++6 libqt6widgets6 libudev1 libmosquitto1 fonts-dseg; do
     grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
+# The chart draws itself: no chart library is pulled in.
+if grep -q libqt6charts <<<"$depends"; then fail "Depends on Qt Charts: $depends"; fi
 grep -qE 'libqt6widgets6 \(>= ' <<<"$depends" || fail "Depends without versions: $depends"
 [ -n "$(field Maintainer)" ] && [ -n "$(field Description)" ] || fail "Maintainer or Description"
 

@@ -1,11 +1,11 @@
-#include "records/ui/ChartGeometry.h"
+#include "chart/ChartGeometry.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 
-namespace ohmwise::records::ui {
+namespace ohmwise::chart {
 
 AxisLimits DisplayRange(AxisLimits limits, AxisLimits fallback) {
     if (!std::isfinite(limits.minimum) || !std::isfinite(limits.maximum)) limits = fallback;
@@ -74,4 +74,4 @@ std::vector<PlacedLabel> StaggerLabels(const LabelLayoutInput& input) {
     return placed;
 }
 
-}  // namespace ohmwise::records::ui
+}  // namespace ohmwise::chart

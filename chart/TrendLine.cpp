@@ -1,15 +1,12 @@
-#include "records/ui/TrendLineItem.h"
+#include "chart/TrendLine.h"
 
-#include <QChart>
-#include <QLineSeries>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-namespace ohmwise::records::ui {
+namespace ohmwise::chart {
 
 namespace {
 
@@ -29,87 +26,49 @@ bool RisesAlongX(const TrendSeries& series, std::span<const TrendPoint> points) 
 
 }  // namespace
 
-TrendLineItem::TrendLineItem(QChart* chart, const TrendSeries& series, const QLineSeries* points,
-                             const QValueAxis* bottom, const QValueAxis* left)
-    : QGraphicsItem(chart),
-      chart_(chart),
-      series_(series),
-      points_(points),
-      bottom_(bottom),
-      left_(left) {
-    setZValue(kZValue);
-    setAcceptedMouseButtons(Qt::NoButton);
-    plot_ = chart_->plotArea();
-    QObject::connect(points_, &QXYSeries::pointAdded, chart_,
-                     [this](int index) { UpdateSegment(index); });
-    // Any other change of the points or the ranges moves the whole trace.
-    const auto all = [this] { update(); };
-    QObject::connect(points_, &QXYSeries::pointsReplaced, chart_, all);
-    QObject::connect(points_, &QXYSeries::pointsRemoved, chart_, all);
-    QObject::connect(points_, &QXYSeries::pointRemoved, chart_, all);
-    QObject::connect(points_, &QXYSeries::pointReplaced, chart_, all);
-    QObject::connect(bottom_, &QValueAxis::rangeChanged, chart_, all);
-    QObject::connect(left_, &QValueAxis::rangeChanged, chart_, all);
-}
+TrendLine::TrendLine(const TrendSeries& series, const ShownSeries& points,
+                     const ValueAxis& bottom, const ValueAxis& left)
+    : series_(series), points_(points), bottom_(bottom), left_(left) {}
 
-QPointF TrendLineItem::MapToPosition(QPointF value) const {
-    const QRectF plot = chart_->plotArea();
-    const double x = plot.left() + (value.x() - bottom_->min()) /
-                                       (bottom_->max() - bottom_->min()) * plot.width();
-    const double y =
-        plot.top() + (left_->max() - value.y()) / (left_->max() - left_->min()) * plot.height();
+QPointF TrendLine::MapToPosition(QPointF value) const {
+    const double x = plot_.left() + (value.x() - bottom_.Minimum()) / bottom_.Span() * plot_.width();
+    const double y = plot_.top() + (left_.Maximum() - value.y()) / left_.Span() * plot_.height();
     return {x, y};
 }
 
-QPointF TrendLineItem::MapToValue(QPointF position) const {
-    const QRectF plot = chart_->plotArea();
-    const double x = bottom_->min() + (position.x() - plot.left()) / plot.width() *
-                                          (bottom_->max() - bottom_->min());
-    const double y =
-        left_->max() - (position.y() - plot.top()) / plot.height() * (left_->max() - left_->min());
+QPointF TrendLine::MapToValue(QPointF position) const {
+    const double x =
+        bottom_.Minimum() + (position.x() - plot_.left()) / plot_.width() * bottom_.Span();
+    const double y = left_.Maximum() - (position.y() - plot_.top()) / plot_.height() * left_.Span();
     return {x, y};
 }
 
-void TrendLineItem::PlotChanged() {
-    prepareGeometryChange();
-    plot_ = chart_->plotArea();
-    update();
+QRectF TrendLine::SegmentRect(qsizetype index) const {
+    if (index < 0 || index >= points_.Count()) return {};
+    const QPointF end = MapToPosition(points_.At(index));
+    const QPointF start = index > 0 ? MapToPosition(points_.At(index - 1)) : end;
+    const double reach = points_.Pen().widthF() + 1;
+    return QRectF(start, end).normalized().adjusted(-reach, -reach, reach, reach) & plot_;
 }
 
-// The trace is clipped to the plot: nothing of it lies outside, and the
-// left axis' texts just beside the plot are not painted again with it.
-QRectF TrendLineItem::boundingRect() const {
-    return plot_;
-}
-
-void TrendLineItem::UpdateSegment(int index) {
-    if (index < 0 || index >= points_->count()) return;
-    const QPointF end = MapToPosition(points_->at(index));
-    const QPointF start = index > 0 ? MapToPosition(points_->at(index - 1)) : end;
-    const double reach = points_->pen().widthF() + 1;
-    update(QRectF(start, end).normalized().adjusted(-reach, -reach, reach, reach) & plot_);
-}
-
-void TrendLineItem::SetShowsAll(bool all) {
-    if (all == all_) return;
+void TrendLine::SetShowsAll(bool all) {
     all_ = all;
-    update();
 }
 
-qsizetype TrendLineItem::SpanFirst() const {
+qsizetype TrendLine::SpanFirst() const {
     return all_ ? 0 : static_cast<qsizetype>(series_.Page() - 1) * TrendSeries::MaxPointsPerPage;
 }
 
-std::span<const TrendPoint> TrendLineItem::SpanPoints() const {
+std::span<const TrendPoint> TrendLine::SpanPoints() const {
     return all_ ? series_.Points() : series_.CurrentPagePoints();
 }
 
-bool TrendLineItem::Drawable(const TrendPoint& point) const {
+bool TrendLine::Drawable(const TrendPoint& point) const {
     // A non-finite value would be drawn off to infinity.
     return std::isfinite(series_.PlotX(point)) && std::isfinite(point.y);
 }
 
-void TrendLineItem::MapSpan(std::span<const TrendPoint> points, qsizetype first,
+void TrendLine::MapSpan(std::span<const TrendPoint> points, qsizetype first,
                             double columns) const {
     // The envelope takes up to four vertices a column: below that many
     // points every point is drawn, which is exact at any resolution.
@@ -118,12 +77,12 @@ void TrendLineItem::MapSpan(std::span<const TrendPoint> points, qsizetype first,
         MapEnvelope(points, first, columns);
         return;
     }
-    const QRectF plot = chart_->plotArea();
+    const QRectF& plot = plot_;
     // The ranges map linearly: one scale and offset per axis for all points.
-    const double sx = plot.width() / (bottom_->max() - bottom_->min());
-    const double sy = plot.height() / (left_->max() - left_->min());
-    const double ox = plot.left() - bottom_->min() * sx;
-    const double oy = plot.top() + left_->max() * sy;
+    const double sx = plot.width() / bottom_.Span();
+    const double sy = plot.height() / left_.Span();
+    const double ox = plot.left() - bottom_.Minimum() * sx;
+    const double oy = plot.top() + left_.Maximum() * sy;
     mapped_.clear();
     mapped_.reserve(static_cast<qsizetype>(points.size()));
     for (const TrendPoint& point : points) {
@@ -137,13 +96,13 @@ void TrendLineItem::MapSpan(std::span<const TrendPoint> points, qsizetype first,
 // value, so the column's stretch of the polyline covers that vertical run and
 // nothing more; between columns it runs from one's last point to the next
 // one's first. Drawing first, extreme, extreme, last per column gives both.
-void TrendLineItem::MapEnvelope(std::span<const TrendPoint> points, qsizetype first,
+void TrendLine::MapEnvelope(std::span<const TrendPoint> points, qsizetype first,
                                 double columns) const {
-    const QRectF plot = chart_->plotArea();
-    const double sx = plot.width() / (bottom_->max() - bottom_->min());
-    const double sy = plot.height() / (left_->max() - left_->min());
-    const double ox = plot.left() - bottom_->min() * sx;
-    const double oy = plot.top() + left_->max() * sy;
+    const QRectF& plot = plot_;
+    const double sx = plot.width() / bottom_.Span();
+    const double sy = plot.height() / left_.Span();
+    const double ox = plot.left() - bottom_.Minimum() * sx;
+    const double oy = plot.top() + left_.Maximum() * sy;
     const auto vertex = [&](const TrendPoint& p) {
         return QPointF(ox + series_.PlotX(p) * sx, oy - p.y * sy);
     };
@@ -201,10 +160,11 @@ void TrendLineItem::MapEnvelope(std::span<const TrendPoint> points, qsizetype fi
     }
 }
 
-void TrendLineItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+void TrendLine::Paint(QPainter& target) const {
+    QPainter* painter = &target;
     const auto points = SpanPoints();
-    if (points.empty()) return;
-    const QRectF plot = chart_->plotArea();
+    if (points.empty() || plot_.isEmpty()) return;
+    const QRectF& plot = plot_;
     const QTransform& device = painter->deviceTransform();
     // The target's pixel columns across the plot: the screen's, a picture's
     // or the printer's.
@@ -214,7 +174,7 @@ void TrendLineItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
     if (count == 0) return;
     painter->save();
     painter->setClipRect(plot);
-    const QPen pen = points_->pen();
+    const QPen pen = points_.Pen();
     const bool onScreen = painter->paintEngine()->type() == QPaintEngine::Raster &&
                           device.type() <= QTransform::TxTranslate && !pen.isCosmetic() &&
                           pen.widthF() == 2 && count > 1;
@@ -233,7 +193,14 @@ void TrendLineItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
         QPen thin(pen.color(), 0);
         thin.setCapStyle(Qt::FlatCap);
         painter->setPen(thin);
-        for (const QPointF shift : {QPointF(-0.5, -0.5), QPointF(0.5, 0.5), QPointF(-0.5, 0.5)}) {
+        // A vertex on a pixel's centre (a whole-pixel plot puts the
+        // envelope's columns there) would put the passes on the borders
+        // between pixels, where the rasteriser may take either side and
+        // leave the vertex's own pixel out: a thirty-second of a pixel up
+        // and left settles every border the same way.
+        constexpr double kOffBorder = -1.0 / 32;
+        for (QPointF shift : {QPointF(-0.5, -0.5), QPointF(0.5, 0.5), QPointF(-0.5, 0.5)}) {
+            shift += QPointF(kOffBorder, kOffBorder);
             painter->translate(shift);
             painter->drawPolyline(mapped_);
             painter->translate(-shift);
@@ -242,4 +209,4 @@ void TrendLineItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
     painter->restore();
 }
 
-}  // namespace ohmwise::records::ui
+}  // namespace ohmwise::chart

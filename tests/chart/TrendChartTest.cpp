@@ -1,17 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QChart>
 #include <QDateTime>
 #include <QLabel>
-#include <QLineSeries>
 #include <QPainter>
 #include <QPicture>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
-#include <QValueAxis>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -19,16 +16,18 @@
 #include <string>
 
 #include "records/TrendSeries.h"
-#include "records/ui/BottomAxisLabels.h"
-#include "records/ui/ChartCursorTool.h"
-#include "records/ui/PageNumberTool.h"
+#include "chart/BottomAxisLabels.h"
+#include "chart/ChartCursorTool.h"
+#include "chart/PageNumberTool.h"
 #include "records/ui/TrendChartArea.h"
-#include "records/ui/TrendChartView.h"
-#include "records/ui/TrendLineItem.h"
+#include "chart/TrendChartView.h"
+#include "chart/TrendLine.h"
 #include "tests/support/PaintedArea.h"
 #include "tests/support/ScreenCheck.h"
 
-namespace ohmwise::records::ui {
+namespace ohmwise::chart {
+
+using records::ui::TrendChartArea;
 namespace {
 
 const QLocale kLocale(QLocale::English, QLocale::UnitedStates);
@@ -51,15 +50,15 @@ protected:
     }
 
     TrendChartView& Chart() { return *area_.cht2; }
-    QLineSeries& Series2() { return *area_.cht2->Series2; }
+    ShownSeries& Series2() { return *area_.cht2->Series2; }
     PageNumberTool& PageTool() { return *area_.cht2->ChartTool2; }
 
     // What Qt Charts holds equals the model's shown page.
     void ExpectSeriesHoldsPage(int page) {
         const auto points = series_.PagePoints(page);
-        ASSERT_EQ(Series2().count(), static_cast<qsizetype>(points.size()));
+        ASSERT_EQ(Series2().Count(), static_cast<qsizetype>(points.size()));
         for (size_t i = 0; i < points.size(); ++i) {
-            const QPointF at = Series2().at(static_cast<qsizetype>(i));
+            const QPointF at = Series2().At(static_cast<qsizetype>(i));
             ASSERT_EQ(at, QPointF(points[i].x, points[i].y)) << "point " << i;
         }
     }
@@ -69,11 +68,11 @@ protected:
         const TrendPoint& point = series_.Point(valueIndex);
         const QPointF inChart =
             Chart().Line()->MapToPosition(QPointF(point.x, point.y));
-        return Chart().mapFromScene(Chart().chart()->mapToScene(inChart)) + QPoint(nudge, 0);
+        return (inChart).toPoint() + QPoint(nudge, 0);
     }
 
     void MoveMouse(QPoint at) {
-        QTest::mouseMove(Chart().viewport(), at);
+        QTest::mouseMove(&Chart(), at);
         QApplication::processEvents();
     }
 
@@ -84,7 +83,7 @@ protected:
 
 TEST_F(TrendChartTest, HoldsOnlyTheShownPage) {
     AddLive(2500);
-    EXPECT_EQ(Series2().count(), 500);
+    EXPECT_EQ(Series2().Count(), 500);
     ExpectSeriesHoldsPage(3);
     EXPECT_EQ(PageTool().Text(), "The 3 Page,Total 3 Pages");
 
@@ -104,7 +103,7 @@ TEST_F(TrendChartTest, HoldsOnlyTheShownPage) {
         QTest::mouseClick(step.press, Qt::LeftButton);
         SCOPED_TRACE("page " + std::to_string(step.page));
         EXPECT_EQ(series_.Page(), step.page);
-        EXPECT_EQ(Series2().count(), step.points);
+        EXPECT_EQ(Series2().Count(), step.points);
         ExpectSeriesHoldsPage(step.page);
         EXPECT_EQ(PageTool().Text(), QStringLiteral("The %1 Page,Total 3 Pages").arg(step.page));
         EXPECT_EQ(PageTool().PreviousButton()->isEnabled(), step.previous);
@@ -128,7 +127,7 @@ TEST_F(TrendChartTest, LivePointsFollowTheLastPage) {
     AddLive(10);
     ExpectSeriesHoldsPage(1);
     AddLive(1);  // goes to Qt Charts at once, no event loop needed
-    EXPECT_EQ(Series2().count(), 11);
+    EXPECT_EQ(Series2().Count(), 11);
     ExpectSeriesHoldsPage(1);
 
     AddLive(990);  // 1001 points: a second page is shown with its one point
@@ -152,7 +151,7 @@ TEST_F(TrendChartTest, InsertionInsideThePageReloadsIt) {
     for (int no = 1; no <= 5; ++no) series_.InsertPoint(no, -3.0, "Load");
     QApplication::processEvents();
     ExpectSeriesHoldsPage(1);
-    EXPECT_EQ(Series2().at(1), QPointF(1, -3.0));  // after the live point numbered 1
+    EXPECT_EQ(Series2().At(1), QPointF(1, -3.0));  // after the live point numbered 1
     AddLive(1);
     QApplication::processEvents();
     ExpectSeriesHoldsPage(1);
@@ -163,7 +162,7 @@ TEST_F(TrendChartTest, ClearingEmptiesTheChart) {
     MoveMouse(ViewportPointOf(1100));
     ASSERT_TRUE(Chart().ChartTool1->LineVisible());
     series_.ClearSeries();
-    EXPECT_EQ(Series2().count(), 0);
+    EXPECT_EQ(Series2().Count(), 0);
     EXPECT_EQ(PageTool().Text(), "The 1 Page,Total 1 Pages");
     EXPECT_FALSE(Chart().ChartTool1->LineVisible());
     EXPECT_EQ(Chart().ChartTool1->SnappedIndex(), -1);
@@ -182,7 +181,7 @@ TEST_F(TrendChartTest, CursorSnapsToTheNearestPointAndWritesTheReadout) {
         EXPECT_EQ(area_.lbl1->text(), *series_.ChartTool1SnapChange(c.index));
         EXPECT_TRUE(Chart().ChartTool1->LineVisible());
         EXPECT_NEAR(Chart().ChartTool1->LineX(),
-                    Chart().Line()->MapToPosition(Series2().at(c.index)).x(), 0.5);
+                    Chart().Line()->MapToPosition(Series2().At(c.index)).x(), 0.5);
     }
     MoveMouse(ViewportPointOf(4));
     EXPECT_EQ(area_.lbl1->text(), "index:5 DateTime:  23/01/05 12:34:56  MainValue: 1.2845");
@@ -238,47 +237,46 @@ TEST_F(TrendChartTest, KeysMoveTheCursorAndThePages) {
 }
 
 TEST_F(TrendChartTest, LeftAxisFollowsTheSeriesLimits) {
-    QValueAxis& left = *Chart().LeftAxis();
-    EXPECT_EQ(left.min(), -10);
-    EXPECT_EQ(left.max(), 10);
+    ValueAxis& left = *Chart().LeftAxis();
+    EXPECT_EQ(left.Minimum(), -10);
+    EXPECT_EQ(left.Maximum(), 10);
     series_.SetLeftAxisLimits(0, 6);
-    EXPECT_EQ(left.min(), 0);
-    EXPECT_EQ(left.max(), 6);
+    EXPECT_EQ(left.Minimum(), 0);
+    EXPECT_EQ(left.Maximum(), 6);
     series_.AddTrendPoint(1, 15, kLabel, true);  // widens the axis
-    EXPECT_EQ(left.max(), 15);
+    EXPECT_EQ(left.Maximum(), 15);
     series_.SetLeftAxisLimits(3, 3);  // an axis needs a span
-    EXPECT_LT(left.min(), 3);
-    EXPECT_GT(left.max(), 3);
+    EXPECT_LT(left.Minimum(), 3);
+    EXPECT_GT(left.Maximum(), 3);
 
     series_.ClearSeries();
     series_.InsertPoint(1, 2.5, kLabel);
     series_.InsertPoint(2, 7.5, kLabel);
     series_.SetLeftAxisAutomatic(true);  // the page's own values
-    EXPECT_EQ(left.min(), 2.5);
-    EXPECT_EQ(left.max(), 7.5);
-    EXPECT_EQ(left.labelFormat(), "%.4f");
+    EXPECT_EQ(left.Minimum(), 2.5);
+    EXPECT_EQ(left.Maximum(), 7.5);
+    EXPECT_EQ(left.LabelFormat(), "%.4f");
 }
 
 TEST_F(TrendChartTest, LeftAxisUsesTheLocaleDecimalSeparator) {
     TrendSeries commaSeries(QLocale(QLocale::German, QLocale::Germany));
     TrendChartView chart(commaSeries);
-    EXPECT_TRUE(chart.chart()->localizeNumbers());
-    EXPECT_EQ(chart.chart()->locale().decimalPoint(), ",");
-    EXPECT_EQ(chart.chart()->locale().toString(1234.5, 'f', 4), "1234,5000");
+    EXPECT_EQ(chart.AxisLocale().decimalPoint(), ",");
+    EXPECT_EQ(chart.AxisLocale().toString(1234.5, 'f', 4), "1234,5000");
 }
 
 TEST_F(TrendChartTest, BottomAxisSpansThePageAndLabelsItsPoints) {
     AddLive(1300);
-    EXPECT_EQ(Chart().BottomAxis()->min(), 1001);
-    EXPECT_EQ(Chart().BottomAxis()->max(), 1300);
+    EXPECT_EQ(Chart().BottomAxis()->Minimum(), 1001);
+    EXPECT_EQ(Chart().BottomAxis()->Maximum(), 1300);
     const auto placed = Chart().BottomLabels()->Layout();
     ASSERT_GT(placed.size(), 4u);
     EXPECT_EQ(placed.front().index, 0);
     EXPECT_EQ(placed[0].row, 0);
     EXPECT_EQ(placed[1].row, 1);
     series_.ShowPage(1);
-    EXPECT_EQ(Chart().BottomAxis()->min(), 1);
-    EXPECT_EQ(Chart().BottomAxis()->max(), 1000);
+    EXPECT_EQ(Chart().BottomAxis()->Minimum(), 1);
+    EXPECT_EQ(Chart().BottomAxis()->Maximum(), 1000);
 }
 
 // Each live point widens the bottom axis; the line must still hold every
@@ -290,15 +288,15 @@ TEST_F(TrendChartTest, LivePointsThatMoveTheAxesKeepTheWholeLine) {
     series_.AddTrendPoint(++next_, std::numeric_limits<double>::quiet_NaN(), kLabel, true);
     AddLive(4);
     series_.AddTrendPoint(++next_, 1e6, kLabel, true);
-    ASSERT_EQ(Series2().count(), 10);
-    for (qsizetype i = 0; i < Series2().count(); ++i) {
+    ASSERT_EQ(Series2().Count(), 10);
+    for (qsizetype i = 0; i < Series2().Count(); ++i) {
         const double expected = i < 5 ? i + 1 : i + 2;
-        EXPECT_EQ(Series2().at(i).x(), expected) << i;
+        EXPECT_EQ(Series2().At(i).x(), expected) << i;
     }
-    EXPECT_EQ(Series2().at(9).y(), 1e6);
-    EXPECT_EQ(Chart().BottomAxis()->min(), 1);
-    EXPECT_EQ(Chart().BottomAxis()->max(), 11);
-    EXPECT_GE(Chart().LeftAxis()->max(), 1e6);
+    EXPECT_EQ(Series2().At(9).y(), 1e6);
+    EXPECT_EQ(Chart().BottomAxis()->Minimum(), 1);
+    EXPECT_EQ(Chart().BottomAxis()->Maximum(), 11);
+    EXPECT_GE(Chart().LeftAxis()->Maximum(), 1e6);
 }
 
 // On screen the labels' grid lines and ticks are filled as one-pixel
@@ -310,15 +308,15 @@ TEST_F(TrendChartTest, GridLinesAndTicksCoverTheSamePixelsFilledOrDrawn) {
     for (const QSize size : {QSize(900, 600), QSize(733, 457), QSize(611, 389)}) {
         area_.resize(size);
         QApplication::processEvents();
-        const QRectF plot = Chart().chart()->plotArea();
-        const QSize chartSize = Chart().chart()->size().toSize();
+        const QRectF plot = Chart().PlotArea();
+        const QSize chartSize = Chart().size();
         QImage filled(chartSize, QImage::Format_ARGB32_Premultiplied);
         filled.fill(Qt::white);
         QImage drawn = filled;
         // The grid lines, a child item behind it, then the labels item.
         const auto paintAxis = [&labels](QPainter& painter) {
-            for (QGraphicsItem* child : labels.childItems()) child->paint(&painter, nullptr, nullptr);
-            labels.paint(&painter, nullptr, nullptr);
+            labels.PaintGrid(painter);
+            labels.Paint(painter);
         };
         {
             QPainter painter(&filled);
@@ -343,11 +341,11 @@ TEST_F(TrendChartTest, GridLinesAndTicksCoverTheSamePixelsFilledOrDrawn) {
         }
         EXPECT_GT(grey, 4) << "the grid lines were painted";
         // A grid line across the plot at every tick of the left axis.
-        const QValueAxis& left = *Chart().LeftAxis();
-        ASSERT_GT(left.tickInterval(), 0);
+        const ValueAxis& left = *Chart().LeftAxis();
+        ASSERT_GT(left.TickInterval(), 0);
         int lines = 0;
-        for (double value = std::ceil(left.min() / left.tickInterval()) * left.tickInterval();
-             value <= left.max(); value += left.tickInterval()) {
+        for (double value = std::ceil(left.Minimum() / left.TickInterval()) * left.TickInterval();
+             value <= left.Maximum(); value += left.TickInterval()) {
             const int row = static_cast<int>(
                 std::round(Chart().Line()->MapToPosition(QPointF(0, value)).y()));
             if (row < std::floor(plot.top()) || row >= std::floor(plot.bottom())) continue;
@@ -374,12 +372,12 @@ TEST_F(TrendChartTest, LabelPicturesFollowTheFontAndStayInTheirBoxes) {
     // the upper row), and whether every ink pixel lies in a label's box.
     const auto paintLabels = [&](int* firstLineHeight, bool* insideBoxes) {
         QApplication::processEvents();
-        const QRectF plot = Chart().chart()->plotArea();
-        QImage image(Chart().chart()->size().toSize(), QImage::Format_RGB32);
+        const QRectF plot = Chart().PlotArea();
+        QImage image(Chart().size(), QImage::Format_RGB32);
         image.fill(Qt::white);
         {
             QPainter painter(&image);
-            labels.paint(&painter, nullptr, nullptr);
+            labels.Paint(painter);
         }
         const auto placed = labels.Layout();
         ASSERT_GT(placed.size(), 3u);
@@ -482,7 +480,7 @@ TEST_F(TrendChartTest, LabelsTakeTheDateWhenTheShownPageRunsPastMidnight) {
 TEST_F(TrendChartTest, TheBorderAroundTheChartHasTheViewportsColour) {
     AddLive(5);
     QApplication::processEvents();
-    QWidget& viewport = *Chart().viewport();
+    QWidget& viewport = Chart();
     const QImage shot = viewport.grab().toImage();
     const QColor border = viewport.palette().color(viewport.backgroundRole());
     ASSERT_NE(border, QColor(Qt::white));
@@ -491,8 +489,8 @@ TEST_F(TrendChartTest, TheBorderAroundTheChartHasTheViewportsColour) {
                             QPoint(right / 2, 0), QPoint(0, bottom / 2)}) {
         EXPECT_EQ(shot.pixelColor(at), border) << at.x() << "," << at.y();
     }
-    const QPoint origin = Chart().mapFromScene(Chart().chart()->mapToScene(QPointF(0, 0)));
-    const QPointF plotCorner = Chart().chart()->plotArea().topLeft();
+    const QPoint origin = QPoint(0, 0);
+    const QPointF plotCorner = Chart().PlotArea().topLeft();
     const QPoint inside = origin + QPoint(static_cast<int>(plotCorner.x()) + 20,
                                           static_cast<int>(plotCorner.y()) - 3);
     EXPECT_EQ(shot.pixelColor(inside), QColor(Qt::white));
@@ -506,11 +504,11 @@ TEST_F(TrendChartTest, BottomAxisLineRunsAlongThePlotWithoutAGridLineUnderIt) {
     series_.InsertPoint(2, 7.61, kLabel);
     series_.SetLeftAxisAutomatic(true);
     QApplication::processEvents();
-    ASSERT_EQ(Chart().LeftAxis()->min(), 2.37);
-    ASSERT_FALSE(Chart().BottomAxis()->isVisible());
-    const QImage shot = Chart().viewport()->grab().toImage();
-    const QRectF plot = Chart().chart()->plotArea();
-    const QPoint origin = Chart().mapFromScene(Chart().chart()->mapToScene(QPointF(0, 0)));
+    ASSERT_EQ(Chart().LeftAxis()->Minimum(), 2.37);
+    ASSERT_FALSE(Chart().BottomAxis()->LabelsVisible());
+    const QImage shot = Chart().grab().toImage();
+    const QRectF plot = Chart().PlotArea();
+    const QPoint origin = QPoint(0, 0);
     const int row = origin.y() + static_cast<int>(std::floor(plot.bottom()));
     const int left = origin.x() + static_cast<int>(std::ceil(plot.left()));
     const int right = origin.x() + static_cast<int>(std::floor(plot.right()));
@@ -533,16 +531,16 @@ TEST_F(TrendChartTest, ALivePointRepaintsThePlotAndNotTheTitleOrTheLeftLabels) {
                               true);
     }
     QTest::qWait(50);
-    support::PaintedArea painted(Chart().viewport());
-    const QPoint origin = Chart().mapFromScene(Chart().chart()->mapToScene(QPointF(0, 0)));
+    support::PaintedArea painted(&Chart());
+    const QPoint origin = QPoint(0, 0);
     for (int reading = 61; reading <= 66; ++reading) {
         SCOPED_TRACE(reading);
         painted.region = QRegion();
         series_.AddTrendPoint(++next_, reading % 7,
                               "10:00:" + std::to_string(10 + reading) + "\r\n23/01/05", true);
         QTest::qWait(50);
-        const QRectF plot = Chart().chart()->plotArea();
-        const QRect title(origin.x(), origin.y(), Chart().viewport()->width(),
+        const QRectF plot = Chart().PlotArea();
+        const QRect title(origin.x(), origin.y(), Chart().width(),
                           static_cast<int>(plot.top()) - 8);
         const QRect newest(origin.x() + static_cast<int>(plot.right()) - 2,
                            origin.y() + static_cast<int>(plot.top()), 2,
@@ -567,7 +565,7 @@ TEST_F(TrendChartTest, TheTraceJoinsThePointsAndStaysInsideThePlot) {
     series_.SetLeftAxisLimits(0, 4);
     for (const double y : {1.0, 3.0, 2.0, 4.0, 0.5, 3.5}) series_.AddTrendPoint(++next_, y, kLabel, true);
     const auto toViewport = [this](QPointF chartPoint) {
-        return Chart().mapFromScene(Chart().chart()->mapToScene(chartPoint));
+        return (chartPoint).toPoint();
     };
     const auto isTrace = [](const QImage& image, QPoint at) {
         for (int dy = -1; dy <= 1; ++dy) {
@@ -581,10 +579,10 @@ TEST_F(TrendChartTest, TheTraceJoinsThePointsAndStaysInsideThePlot) {
         }
         return false;
     };
-    QImage shot = Chart().viewport()->grab().toImage();
-    for (qsizetype i = 0; i + 1 < Series2().count(); ++i) {
-        const QPointF a = Chart().Line()->MapToPosition(Series2().at(i));
-        const QPointF b = Chart().Line()->MapToPosition(Series2().at(i + 1));
+    QImage shot = Chart().grab().toImage();
+    for (qsizetype i = 0; i + 1 < Series2().Count(); ++i) {
+        const QPointF a = Chart().Line()->MapToPosition(Series2().At(i));
+        const QPointF b = Chart().Line()->MapToPosition(Series2().At(i + 1));
         for (const double t : {0.25, 0.5, 0.75}) {
             EXPECT_TRUE(isTrace(shot, toViewport(a + (b - a) * t))) << "segment " << i << " at " << t;
         }
@@ -599,17 +597,17 @@ TEST_F(TrendChartTest, TheTraceJoinsThePointsAndStaysInsideThePlot) {
         EXPECT_GE(across, 2) << "segment " << i;
     }
     // Halfway between two segments, well off the line, nothing is drawn.
-    const QPointF first = Chart().Line()->MapToPosition(Series2().at(0));
+    const QPointF first = Chart().Line()->MapToPosition(Series2().At(0));
     EXPECT_FALSE(isTrace(shot, toViewport(first + QPointF(0, -40))));
 
-    const QRectF plot = Chart().chart()->plotArea();
+    const QRectF plot = Chart().PlotArea();
     Chart().ZoomTo(QRectF(plot.center() - QPointF(plot.width() / 6, plot.height() / 6),
                           plot.center() + QPointF(plot.width() / 6, plot.height() / 6)));
     ASSERT_TRUE(Chart().IsZoomed());
     QApplication::processEvents();
-    shot = Chart().viewport()->grab().toImage();
+    shot = Chart().grab().toImage();
     // The zoomed left axis' labels may be wider: the plot of now counts.
-    const QRectF zoomedPlot = Chart().chart()->plotArea();
+    const QRectF zoomedPlot = Chart().PlotArea();
     const QRect inside(toViewport(zoomedPlot.topLeft()), toViewport(zoomedPlot.bottomRight()));
     int traced = 0;
     for (int y = 0; y < shot.height(); ++y) {
@@ -624,36 +622,36 @@ TEST_F(TrendChartTest, TheTraceJoinsThePointsAndStaysInsideThePlot) {
 
 TEST_F(TrendChartTest, RectangleZoomAndItsReset) {
     AddLive(100);
-    const QRectF plot = Chart().chart()->plotArea();
+    const QRectF plot = Chart().PlotArea();
     const auto toViewport = [this](QPointF chartPoint) {
-        return Chart().mapFromScene(Chart().chart()->mapToScene(chartPoint));
+        return (chartPoint).toPoint();
     };
     const QPoint from = toViewport(plot.topLeft() + QPointF(plot.width() / 4, 10));
     const QPoint to = toViewport(plot.center());
-    QTest::mousePress(Chart().viewport(), Qt::LeftButton, {}, from);
+    QTest::mousePress(&Chart(), Qt::LeftButton, {}, from);
     MoveMouse(to);
-    QTest::mouseRelease(Chart().viewport(), Qt::LeftButton, {}, to);
+    QTest::mouseRelease(&Chart(), Qt::LeftButton, {}, to);
     ASSERT_TRUE(Chart().IsZoomed());
-    EXPECT_GT(Chart().BottomAxis()->min(), 10);
-    EXPECT_LT(Chart().BottomAxis()->max(), 60);
-    EXPECT_GT(Chart().LeftAxis()->min(), -10);
+    EXPECT_GT(Chart().BottomAxis()->Minimum(), 10);
+    EXPECT_LT(Chart().BottomAxis()->Maximum(), 60);
+    EXPECT_GT(Chart().LeftAxis()->Minimum(), -10);
 
     AddLive(1);  // the zoomed view stays while points arrive
-    EXPECT_LT(Chart().BottomAxis()->max(), 60);
-    QTest::mouseClick(Chart().viewport(), Qt::RightButton, {}, to);
+    EXPECT_LT(Chart().BottomAxis()->Maximum(), 60);
+    QTest::mouseClick(&Chart(), Qt::RightButton, {}, to);
     EXPECT_FALSE(Chart().IsZoomed());
-    EXPECT_EQ(Chart().BottomAxis()->min(), 1);
-    EXPECT_EQ(Chart().BottomAxis()->max(), 101);
+    EXPECT_EQ(Chart().BottomAxis()->Minimum(), 1);
+    EXPECT_EQ(Chart().BottomAxis()->Maximum(), 101);
 
     // Dragging to the left undoes a zoom too.
     Chart().ZoomTo(QRectF(plot.center(), plot.bottomRight()));
     ASSERT_TRUE(Chart().IsZoomed());
-    QTest::mousePress(Chart().viewport(), Qt::LeftButton, {}, to);
+    QTest::mousePress(&Chart(), Qt::LeftButton, {}, to);
     MoveMouse(from);
-    QTest::mouseRelease(Chart().viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseRelease(&Chart(), Qt::LeftButton, {}, from);
     EXPECT_FALSE(Chart().IsZoomed());
     // A click without a drag does not zoom.
-    QTest::mouseClick(Chart().viewport(), Qt::LeftButton, {}, to);
+    QTest::mouseClick(&Chart(), Qt::LeftButton, {}, to);
     EXPECT_FALSE(Chart().IsZoomed());
 }
 
@@ -670,15 +668,15 @@ TEST_F(TrendChartTest, AllPointsDrawEachColumnFromItsSmallestToItsLargestPoint) 
         series_.AddTrendPoint(++next_, std::sin(i / 3000.0) + noise * (i % 5000 < 200 ? 2 : 0.3),
                               kLabel, true);
     }
-    ASSERT_EQ(Series2().count(), 1000);  // the page Qt Charts holds
+    ASSERT_EQ(Series2().Count(), 1000);  // the page Series2 holds
     QTest::keyClick(&Chart(), Qt::Key_Minus);
     ASSERT_TRUE(Chart().ShowsAll());
-    EXPECT_EQ(Chart().BottomAxis()->min(), 1);
-    EXPECT_EQ(Chart().BottomAxis()->max(), 40'000);
+    EXPECT_EQ(Chart().BottomAxis()->Minimum(), 1);
+    EXPECT_EQ(Chart().BottomAxis()->Maximum(), 40'000);
     QApplication::processEvents();
-    const QImage shot = support::ShownOnScreen(*Chart().viewport());
-    const QRectF plot = Chart().chart()->plotArea();
-    const QPoint origin = Chart().mapFromScene(Chart().chart()->mapToScene(QPointF()));
+    const QImage shot = support::ShownOnScreen(Chart());
+    const QRectF plot = Chart().PlotArea();
+    const QPoint origin = QPoint(0, 0);
     // Per column of the viewport: the rows of the points mapped into it.
     const int left = static_cast<int>(std::ceil(plot.left())) + 1;
     const int right = static_cast<int>(std::floor(plot.right())) - 1;
@@ -716,7 +714,7 @@ TEST_F(TrendChartTest, AllPointsDrawEachColumnFromItsSmallestToItsLargestPoint) 
     EXPECT_EQ(Chart().BottomLabels()->Layout().size(), 0u);
     QTest::keyClick(&Chart(), Qt::Key_Plus);
     EXPECT_FALSE(Chart().ShowsAll());
-    EXPECT_EQ(Chart().BottomAxis()->min(), 39'001);
+    EXPECT_EQ(Chart().BottomAxis()->Minimum(), 39'001);
     EXPECT_FALSE(Chart().BottomLabels()->Layout().empty());
 }
 
@@ -731,33 +729,32 @@ TEST_F(TrendChartTest, CursorAndZoomOverAllPoints) {
     EXPECT_TRUE(series_.Readout().startsWith(
         QStringLiteral("index:%1 ").arg(Chart().ChartTool1->SnappedIndex() + 1)));
 
-    const QRectF plot = Chart().chart()->plotArea();
+    const QRectF plot = Chart().PlotArea();
     Chart().ZoomTo(
         QRectF(plot.left() + plot.width() / 2, plot.top(), plot.width() / 10, plot.height()));
     ASSERT_TRUE(Chart().IsZoomed());
-    EXPECT_NEAR(Chart().BottomAxis()->min(), 2500, 10);
-    EXPECT_NEAR(Chart().BottomAxis()->max(), 3000, 10);
+    EXPECT_NEAR(Chart().BottomAxis()->Minimum(), 2500, 10);
+    EXPECT_NEAR(Chart().BottomAxis()->Maximum(), 3000, 10);
     QTest::keyClick(&Chart(), Qt::Key_Escape);
     EXPECT_FALSE(Chart().IsZoomed());
-    EXPECT_EQ(Chart().BottomAxis()->max(), 5000);
+    EXPECT_EQ(Chart().BottomAxis()->Maximum(), 5000);
 
     AddLive(1);  // live points stay in the span of all
     EXPECT_TRUE(Chart().ShowsAll());
-    EXPECT_EQ(Chart().BottomAxis()->max(), 5001);
+    EXPECT_EQ(Chart().BottomAxis()->Maximum(), 5001);
     QTest::keyClick(&Chart(), Qt::Key_Home);
     EXPECT_FALSE(Chart().ShowsAll());
     EXPECT_EQ(series_.Page(), 1);
-    EXPECT_EQ(Chart().BottomAxis()->max(), 1000);
+    EXPECT_EQ(Chart().BottomAxis()->Maximum(), 1000);
 }
 
 TEST_F(TrendChartTest, LookOfTheChart) {
-    EXPECT_EQ(Series2().pen().width(), 2);
-    EXPECT_EQ(Series2().color(), QColor(0, 128, 255));
-    EXPECT_FALSE(Series2().pointsVisible());
-    EXPECT_FALSE(Series2().pointLabelsVisible());
-    EXPECT_FALSE(Chart().chart()->legend()->isVisible());
-    EXPECT_TRUE(Chart().chart()->titleFont().bold());
-    EXPECT_EQ(Chart().chart()->titleFont().pixelSize(), TrendChartView::kTitlePixels);
+    EXPECT_EQ(Series2().Pen().width(), 2);
+    EXPECT_EQ(Series2().Color(), QColor(0, 128, 255));
+    EXPECT_FALSE(Series2().PointsVisible());
+    EXPECT_FALSE(Series2().PointLabelsVisible());
+    EXPECT_TRUE(Chart().TitleFont().bold());
+    EXPECT_EQ(Chart().TitleFont().pixelSize(), TrendChartView::kTitlePixels);
     EXPECT_EQ(Chart().Title(), "The Current Function Data Record");
     area_.SetChartTitle(QString::fromUtf8("Запись текущей функции"));
     EXPECT_EQ(Chart().Title(), QString::fromUtf8("Запись текущей функции"));
@@ -796,4 +793,4 @@ TEST_F(TrendChartTest, ToolBarButtons) {
 }
 
 }  // namespace
-}  // namespace ohmwise::records::ui
+}  // namespace ohmwise::chart

@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
-#include "records/TrendSeries.h"
+#include "chart/SeriesTypes.h"
 
-namespace ohmwise::records::ui {
+namespace ohmwise::chart {
 
 // An axis cannot show an empty or non-finite span: equal ends are widened by
 // one unit each way (a flat trace sits in the middle), a non-finite end
@@ -53,4 +53,4 @@ struct LabelLayoutInput {
 
 std::vector<PlacedLabel> StaggerLabels(const LabelLayoutInput& input);
 
-}  // namespace ohmwise::records::ui
+}  // namespace ohmwise::chart

@@ -1,20 +1,18 @@
-#include "records/ui/BottomAxisLabels.h"
+#include "chart/BottomAxisLabels.h"
 
-#include <QChart>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
-#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 
-#include "records/ui/TrendLineItem.h"
+#include "chart/TrendLine.h"
 
-namespace ohmwise::records::ui {
+namespace ohmwise::chart {
 namespace {
 
 constexpr double kAxisGap = 4;  // between the plot and the first row
@@ -29,77 +27,59 @@ QStringList Lines(const QString& label) {
 
 }  // namespace
 
-// The grid lines at the labels and at the left axis' ticks, over the plot
-// and under the trace. Qt Charts draws a grid line as an item of its own,
-// outlined again for every repaint and filled by worker threads it wakes for
-// each line; on screen these are filled rectangles.
-class BottomAxisLabels::GridLines : public QGraphicsItem {
-public:
-    explicit GridLines(BottomAxisLabels* labels) : QGraphicsItem(labels), labels_(labels) {
-        setAcceptedMouseButtons(Qt::NoButton);
-        // Under the axis line and the ticks, which end the grid lines.
-        setFlag(QGraphicsItem::ItemStacksBehindParent);
-    }
-    QRectF boundingRect() const override { return labels_->chart_->plotArea(); }
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
-        labels_->PaintGrid(*painter);
-    }
-    using QGraphicsItem::prepareGeometryChange;
-
-private:
-    BottomAxisLabels* labels_;
-};
-
-BottomAxisLabels::BottomAxisLabels(TrendSeries& series, QChart* chart, const TrendLineItem* line)
-    : QGraphicsItem(chart), series_(series), chart_(chart), line_(line) {
-    setZValue(kZValue);
-    setAcceptedMouseButtons(Qt::NoButton);
-    grid_ = new GridLines(this);
+BottomAxisLabels::BottomAxisLabels(TrendSeries& series, QObject* context, const TrendLine* line)
+    : series_(series), line_(line) {
     const auto changed = [this] {
         ++revision_;
         measured_.clear();
         // The labels are measured afresh for the page as it is now.
         crossesMidnight_ = ShownPageCrossesMidnight();
     };
-    QObject::connect(&series_, &TrendSeries::PointInserted, chart_,
+    QObject::connect(&series_, &TrendSeries::PointInserted, context,
                      [this](qsizetype index) { PointInserted(index); });
-    QObject::connect(&series_, &TrendSeries::PointsMerged, chart_, changed);
-    QObject::connect(&series_, &TrendSeries::SeriesCleared, chart_, changed);
-    QObject::connect(&series_, &TrendSeries::PageChanged, chart_, changed);
-    QObject::connect(&series_, &TrendSeries::XAxisChanged, chart_, [this, changed] {
+    QObject::connect(&series_, &TrendSeries::PointsMerged, context, changed);
+    QObject::connect(&series_, &TrendSeries::SeriesCleared, context, changed);
+    QObject::connect(&series_, &TrendSeries::PageChanged, context, changed);
+    QObject::connect(&series_, &TrendSeries::XAxisChanged, context, [this, changed] {
         changed();
         repaintAll_ = true;
     });
 }
 
-void BottomAxisLabels::Repaint() {
-    grid_->update();
-    const QRectF plot = chart_->plotArea();
+QRegion BottomAxisLabels::DirtyRegion() {
+    const QRectF plot = line_->Plot();
     const double axisRow = std::floor(plot.bottom());
-    update(QRectF(std::floor(plot.left()), axisRow, plot.width() + 2, kTickLength + 2));
+    // A grid line or a tick at the plot's right end falls on the column
+    // just past it.
+    QRegion dirty = plot.toAlignedRect().adjusted(-1, -1, 1, 1);
+    dirty += QRectF(std::floor(plot.left()), axisRow, plot.width() + 2, kTickLength + 2)
+                 .toAlignedRect();
     // A live point asks several times (for each axis that moved, and for
     // the point); the labels move only when their layout's inputs did.
     const LayoutKey key = CurrentKey();
-    if (!repaintAll_ && key == requestedKey_) return;
+    if (!repaintAll_ && key == requestedKey_) return dirty;
     requestedKey_ = key;
     std::vector<LabelArea> areas = LabelAreas();
     if (std::exchange(repaintAll_, false)) {
-        update();
+        dirty += Area().toAlignedRect();
     } else {
         for (const LabelArea& gone : requested_) {
-            if (std::find(areas.begin(), areas.end(), gone) == areas.end()) update(gone.area);
+            if (std::find(areas.begin(), areas.end(), gone) == areas.end()) {
+                dirty += gone.area.toAlignedRect();
+            }
         }
         for (const LabelArea& shown : areas) {
             if (std::find(requested_.begin(), requested_.end(), shown) == requested_.end()) {
-                update(shown.area);
+                dirty += shown.area.toAlignedRect();
             }
         }
     }
     requested_ = std::move(areas);
+    return dirty;
 }
 
 std::vector<BottomAxisLabels::LabelArea> BottomAxisLabels::LabelAreas() const {
-    const QRectF plot = chart_->plotArea();
+    const QRectF plot = line_->Plot();
     const double height = 2 * QFontMetricsF(font_).lineSpacing();
     // Around the box: the picture's margin and its rounding to whole pixels.
     constexpr double kReach = kPictureMargin + 1;
@@ -152,7 +132,6 @@ double BottomAxisLabels::WidthOf(qsizetype pageIndex) const {
 }
 
 void BottomAxisLabels::SetFont(const QFont& font) {
-    prepareGeometryChange();
     // In pixels: the chart prints scaled from its screen size, and a font in
     // points would take the printer's resolution and come out many times
     // too large.
@@ -198,7 +177,6 @@ void BottomAxisLabels::SetBackground(const QColor& colour) {
     background_ = colour;
     pictures_.clear();
     repaintAll_ = true;
-    Repaint();
 }
 
 QImage BottomAxisLabels::Picture(const ShapedLabel& label, qreal pixelRatio) const {
@@ -220,7 +198,7 @@ QImage BottomAxisLabels::Picture(const ShapedLabel& label, qreal pixelRatio) con
 // ticks, which are filled and drawn alike.
 void BottomAxisLabels::SetAxisPen(const QPen& pen) {
     axisColour_ = pen.color();
-    Repaint();
+    repaintAll_ = true;
 }
 
 int BottomAxisLabels::HeightNeeded() const {
@@ -232,24 +210,23 @@ double BottomAxisLabels::RowTop(int row) const {
     return kAxisGap + row * (2 * metrics.lineSpacing() + kRowGap);
 }
 
-void BottomAxisLabels::ChartResized() {
+void BottomAxisLabels::ChartResized(double chartWidth) {
+    chartWidth_ = chartWidth;
     repaintAll_ = true;
-    prepareGeometryChange();
-    grid_->prepareGeometryChange();
 }
 
 // The axis line along the plot's bottom edge, the ticks and the label rows
 // under it, as wide as the chart (a label may reach out on either side).
-QRectF BottomAxisLabels::boundingRect() const {
-    const QRectF plot = chart_->plotArea();
+QRectF BottomAxisLabels::Area() const {
+    const QRectF plot = line_->Plot();
     const double top = std::floor(plot.bottom()) - 1;
-    return QRectF(0, top, chart_->size().width(), plot.bottom() - top + HeightNeeded() + 1);
+    return QRectF(0, top, chartWidth_, plot.bottom() - top + HeightNeeded() + 1);
 }
 
 BottomAxisLabels::LayoutKey BottomAxisLabels::CurrentKey() const {
     return {revision_,
-            chart_->plotArea(),
-            chart_->size().width(),
+            line_->Plot(),
+            chartWidth_,
             line_->MapToPosition(QPointF(0, 0)).x(),
             line_->MapToPosition(QPointF(1, 0)).x(),
             PerPointLabels()};
@@ -280,7 +257,7 @@ bool BottomAxisLabels::FillsLines(const QPainter& painter) {
 }
 
 void BottomAxisLabels::PaintGrid(QPainter& painter) const {
-    const QRectF plot = chart_->plotArea();
+    const QRectF plot = line_->Plot();
     if (plot.isEmpty()) return;
     const bool fillLines = FillsLines(painter);
     const int gridTop = static_cast<int>(std::floor(plot.top()));
@@ -291,15 +268,15 @@ void BottomAxisLabels::PaintGrid(QPainter& painter) const {
     painter.setPen(QPen(kGridColour, 1));
     // The left axis' ticks: from its anchor, every interval, within its
     // range. The bottom edge is the axis line's row.
-    const QValueAxis& left = *line_->LeftAxis();
-    const double interval = left.tickInterval();
-    if (interval > 0 && std::isfinite(interval) && left.max() > left.min()) {
-        const double first =
-            left.tickAnchor() + std::ceil((left.min() - left.tickAnchor()) / interval) * interval;
+    const ValueAxis& left = *line_->LeftAxis();
+    const double interval = left.TickInterval();
+    if (interval > 0 && std::isfinite(interval) && left.Maximum() > left.Minimum()) {
+        const double first = left.TickAnchor() +
+                             std::ceil((left.Minimum() - left.TickAnchor()) / interval) * interval;
         const double tolerance = interval * 1e-9;
         for (int k = 0; k < kMaxLeftTicks; ++k) {
             const double value = first + k * interval;
-            if (value > left.max() + tolerance) break;
+            if (value > left.Maximum() + tolerance) break;
             const int row =
                 static_cast<int>(std::round(line_->MapToPosition(QPointF(0, value)).y()));
             if (row < gridTop || row >= gridBottom) continue;
@@ -327,7 +304,7 @@ void BottomAxisLabels::PaintGrid(QPainter& painter) const {
 // NaN for a point outside the plot's x span (a zoomed chart).
 double BottomAxisLabels::CentreOf(qsizetype pageIndex) const {
     const TrendPoint& point = series_.CurrentPagePoints()[static_cast<size_t>(pageIndex)];
-    const QRectF plot = chart_->plotArea();
+    const QRectF plot = line_->Plot();
     const double x = line_->MapToPosition(QPointF(series_.PlotX(point), 0)).x();
     if (!(x >= plot.left() - 0.5 && x <= plot.right() + 0.5)) {
         return std::numeric_limits<double>::quiet_NaN();
@@ -347,12 +324,13 @@ std::vector<PlacedLabel> BottomAxisLabels::Layout() const {
     input.widthAt = [this](qsizetype i) { return WidthOf(i); };
     input.gap = kGap;
     input.minLeft = 0;
-    input.maxRight = chart_->size().width();
+    input.maxRight = chartWidth_;
     return StaggerLabels(input);
 }
 
-void BottomAxisLabels::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    const QRectF plot = chart_->plotArea();
+void BottomAxisLabels::Paint(QPainter& target) const {
+    QPainter* painter = &target;
+    const QRectF plot = line_->Plot();
     if (plot.isEmpty()) return;
     const std::vector<PlacedLabel>& placed = CachedLayout();
     const QFontMetricsF metrics(font_);
@@ -416,4 +394,4 @@ void BottomAxisLabels::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
     painter->restore();
 }
 
-}  // namespace ohmwise::records::ui
+}  // namespace ohmwise::chart

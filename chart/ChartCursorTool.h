@@ -6,21 +6,25 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QRectF>
+#include <functional>
 
-#include "records/TrendSeries.h"
+#include "chart/ChartGeometry.h"
+#include "chart/SeriesTypes.h"
 
-class QChart;
-class QGraphicsLineItem;
+class QPainter;
 
-namespace ohmwise::records::ui {
+namespace ohmwise::chart {
 
-class TrendLineItem;
+class TrendLine;
 
 class ChartCursorTool : public QObject {
     Q_OBJECT
 
 public:
-    ChartCursorTool(TrendSeries& series, QChart* chart, const TrendLineItem* line);
+    // `dirty` is told the strips the line leaves and enters, to repaint.
+    ChartCursorTool(TrendSeries& series, const TrendLine* line,
+                    std::function<void(const QRectF&)> dirty, QObject* parent = nullptr);
 
     bool Active() const { return active_; }
     void SetActive(bool active);
@@ -41,6 +45,8 @@ public:
     void Reset();
     // The plot moved or rescaled: the line goes back over its point.
     void Reposition();
+    // Draws the line, when it shows.
+    void Paint(QPainter& painter) const;
 
 signals:
     void SnapChange(qsizetype valueIndex);
@@ -49,14 +55,17 @@ private:
     qsizetype PageFirst() const;
     void SnapTo(qsizetype valueIndex);
     void PlaceLine(double chartX);
+    void HideLine();
+    QRectF LineStrip() const;
 
     TrendSeries& series_;
-    QChart* chart_;
-    const TrendLineItem* line_;
-    QGraphicsLineItem* cursorLine_;
+    const TrendLine* line_;
+    std::function<void(const QRectF&)> dirty_;
+    bool lineVisible_ = false;
+    double lineX_ = 0;
     bool active_ = true;
     bool snap_ = true;
     qsizetype snapped_ = -1;
 };
 
-}  // namespace ohmwise::records::ui
+}  // namespace ohmwise::chart

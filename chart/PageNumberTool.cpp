@@ -1,4 +1,4 @@
-#include "records/ui/PageNumberTool.h"
+#include "chart/PageNumberTool.h"
 
 #include <QFontInfo>
 #include <QHBoxLayout>
@@ -7,7 +7,7 @@
 #include <QPolygonF>
 #include <QToolButton>
 
-namespace ohmwise::records::ui {
+namespace ohmwise::chart {
 namespace {
 
 QToolButton* MakeStepButton(QWidget* parent, const char* name, Qt::ArrowType arrow,
@@ -102,4 +102,4 @@ void PageNumberTool::Print(QPainter& painter, QPointF topLeft) const {
     painter.restore();
 }
 
-}  // namespace ohmwise::records::ui
+}  // namespace ohmwise::chart

@@ -5,13 +5,13 @@
 
 #include <QWidget>
 
-#include "records/TrendSeries.h"
+#include "chart/SeriesTypes.h"
 
 class QLabel;
 class QPainter;
 class QToolButton;
 
-namespace ohmwise::records::ui {
+namespace ohmwise::chart {
 
 class PageNumberTool : public QWidget {
     Q_OBJECT
@@ -40,4 +40,4 @@ private:
     QToolButton* next_ = nullptr;
 };
 
-}  // namespace ohmwise::records::ui
+}  // namespace ohmwise::chart

@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "records/ui/ChartGeometry.h"
+#include "chart/ChartGeometry.h"
 
-namespace ohmwise::records::ui {
+namespace ohmwise::chart {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -180,4 +180,4 @@ TEST(StaggerLabelsTest, DensePageMeasuresFewLabels) {
 }
 
 }  // namespace
-}  // namespace ohmwise::records::ui
+}  // namespace ohmwise::chart

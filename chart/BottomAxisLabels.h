@@ -1,38 +1,36 @@
 #pragma once
 // The trend chart's bottom axis: the line along the plot's bottom edge and
 // the points' own two-line texts (time over date), alternating between two
-// rows under the plot, with a grey grid line at every label drawn. Qt Charts
-// has no axis of this kind, so this item draws it inside the chart; it reads
-// only the shown page's points.
+// rows under the plot, with a grey grid line at every label drawn, and the
+// grid lines at the left axis' ticks. It reads only the shown page's points.
 //
-// The label rows are this item; the grid lines, the left axis' ones too, are
-// a child item bounded by the plot. A new point repaints both areas, which
-// stay apart: one item would be one rectangle as wide as the chart, and the
-// left axis' texts beside the plot would be painted with every point.
+// The chart paints the grid with the plot and the label rows under it; a new
+// point repaints the plot and only the labels that moved, changed or went:
+// the left axis' texts beside the plot are not painted with every point.
 
 #include <QFont>
-#include <QGraphicsItem>
 #include <QHash>
 #include <QImage>
+#include <QRegion>
 #include <QStaticText>
 #include <vector>
 
-#include "records/TrendSeries.h"
-#include "records/ui/ChartGeometry.h"
+#include "chart/ChartGeometry.h"
+#include "chart/SeriesTypes.h"
 
-class QChart;
+class QPainter;
+class QPen;
 
-namespace ohmwise::records::ui {
+namespace ohmwise::chart {
 
-class TrendLineItem;
+class TrendLine;
 
-class BottomAxisLabels : public QGraphicsItem {
+class BottomAxisLabels {
 public:
-    // Between the plot background and the axes and series.
-    static constexpr qreal kZValue = 2.5;
     static constexpr int kGap = 8;  // pixels between labels in a row
 
-    BottomAxisLabels(TrendSeries& series, QChart* chart, const TrendLineItem* line);
+    // `context` receives the series' signals for as long as it lives.
+    BottomAxisLabels(TrendSeries& series, QObject* context, const TrendLine* line);
 
     void SetFont(const QFont& font);
     void SetAxisPen(const QPen& pen);
@@ -44,14 +42,18 @@ public:
     int HeightNeeded() const;
     // The labels that fit now, with their rows and extents.
     std::vector<PlacedLabel> Layout() const;
-    // Call when the chart's size or its plot area changes.
-    void ChartResized();
-    // Repaints the grid lines, the axis line and the ticks, and the labels
-    // that moved, changed or went since the last call.
-    void Repaint();
+    // Call when the chart's width or its plot area changes.
+    void ChartResized(double chartWidth);
+    // What to repaint for the grid lines, the axis line and the ticks, and
+    // the labels that moved, changed or went since the last call.
+    QRegion DirtyRegion();
 
-    QRectF boundingRect() const override;
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    // The axis line, the ticks and the label rows under the plot.
+    QRectF Area() const;
+    void Paint(QPainter& painter) const;
+    // The grid lines at the labels and at the left axis' ticks, over the
+    // plot and under the trace.
+    void PaintGrid(QPainter& painter) const;
 
 private:
     // A label's lines laid out once: a live page paints the same texts at
@@ -68,7 +70,6 @@ private:
     // that runs past midnight (their date line shown).
     bool ShownPageCrossesMidnight() const;
     bool crossesMidnight_ = false;
-    class GridLines;
     // What the layout depends on besides the points: it is made once for
     // the labels and their grid lines, which paint in the same pass.
     struct LayoutKey {
@@ -83,7 +84,6 @@ private:
     LayoutKey CurrentKey() const;
     bool PerPointLabels() const;
     const std::vector<PlacedLabel>& CachedLayout() const;
-    void PaintGrid(QPainter& painter) const;
     // On screen, under a whole-pixel shift, one-pixel lines are filled.
     static bool FillsLines(const QPainter& painter);
 
@@ -121,8 +121,8 @@ private:
     bool repaintAll_ = true;
 
     TrendSeries& series_;
-    QChart* chart_;
-    const TrendLineItem* line_;
+    const TrendLine* line_;
+    double chartWidth_ = 0;
     QFont font_;
     QColor axisColour_ = Qt::gray;
     mutable QHash<QString, ShapedLabel> shaped_;
@@ -136,12 +136,11 @@ private:
     const Measured& MeasuredOf(qsizetype pageIndex) const;
     mutable std::vector<Measured> measured_;
     // The pictures of the labels that the last paint drew, and no others.
-    QHash<QString, QImage> pictures_;
+    mutable QHash<QString, QImage> pictures_;
     QColor background_ = Qt::white;
-    GridLines* grid_ = nullptr;
     quint64 revision_ = 1;  // counts changes of the points and the font
     mutable LayoutKey layoutKey_;
     mutable std::vector<PlacedLabel> layout_;
 };
 
-}  // namespace ohmwise::records::ui
+}  // namespace ohmwise::chart

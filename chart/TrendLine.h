@@ -1,8 +1,7 @@
 #pragma once
 // The trace of the trend chart: the points of the shown span joined by a
-// line inside the plot. Qt Charts' own line item strokes an outline of the
-// whole trace for every appended point, for hit-testing the chart never does;
-// this item maps and draws the points when it paints and nothing else.
+// line inside the plot. It maps and draws the points when the chart paints
+// and keeps nothing else.
 //
 // The span is the shown page (the points `Series2` holds, which also gives
 // the pen) or every point of the trend series. A span with more points than
@@ -12,29 +11,28 @@
 // up cover the very pixels the whole polyline would. Printing and picture
 // files get the same at their own resolution.
 
-#include <QGraphicsItem>
 #include <QPolygonF>
+#include <QRectF>
 #include <span>
 
-#include "records/TrendSeries.h"
+#include "chart/ChartGeometry.h"
+#include "chart/ShownSeries.h"
+#include "chart/ValueAxis.h"
+#include "chart/SeriesTypes.h"
 
-class QChart;
-class QLineSeries;
-class QValueAxis;
+class QPainter;
 
-namespace ohmwise::records::ui {
+namespace ohmwise::chart {
 
-class TrendLineItem : public QGraphicsItem {
+class TrendLine {
 public:
-    // Over the grid and the bottom labels, under the cursor line.
-    static constexpr qreal kZValue = 5;
     // Vertices of the envelope per pixel column.
     static constexpr int kEnvelopeVertices = 4;
 
     // `points` holds the shown page and the pen; `series` the points drawn;
     // the axes' ranges map them into the plot.
-    TrendLineItem(QChart* chart, const TrendSeries& series, const QLineSeries* points,
-                  const QValueAxis* bottom, const QValueAxis* left);
+    TrendLine(const TrendSeries& series, const ShownSeries& points, const ValueAxis& bottom,
+              const ValueAxis& left);
 
     // The span drawn: every point of the series, or (by default) its shown page.
     void SetShowsAll(bool all);
@@ -48,18 +46,21 @@ public:
     QPointF MapToPosition(QPointF value) const;
     QPointF MapToValue(QPointF position) const;
 
-    const QValueAxis* LeftAxis() const { return left_; }
+    const ValueAxis* LeftAxis() const { return &left_; }
+    const ValueAxis* BottomAxis() const { return &bottom_; }
 
-    // Call when the plot area moved or resized.
-    void PlotChanged();
+    // The plot, in the chart's coordinates.
+    void SetPlot(const QRectF& plot) { plot_ = plot; }
+    const QRectF& Plot() const { return plot_; }
 
-    QRectF boundingRect() const override;
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    // What the segment ending at `Series2`'s point `index` covers, pen and
+    // all: a point appended without a change of ranges touches nothing else.
+    QRectF SegmentRect(qsizetype index) const;
+
+    // Draws the span clipped to the plot, at the target's resolution.
+    void Paint(QPainter& painter) const;
 
 private:
-    // Repaints the segment that ends at point `index`: a point appended
-    // without a change of ranges touches nothing else.
-    void UpdateSegment(int index);
     // Finite on both axes, at the series' place along x (number or time).
     bool Drawable(const TrendPoint& point) const;
     // Maps every drawable point of `points`, or their envelope over
@@ -67,14 +68,13 @@ private:
     void MapSpan(std::span<const TrendPoint> points, qsizetype first, double columns) const;
     void MapEnvelope(std::span<const TrendPoint> points, qsizetype first, double columns) const;
 
-    QChart* chart_;
     const TrendSeries& series_;
-    const QLineSeries* points_;
-    const QValueAxis* bottom_;
-    const QValueAxis* left_;
+    const ShownSeries& points_;
+    const ValueAxis& bottom_;
+    const ValueAxis& left_;
     QRectF plot_;
     bool all_ = false;
     mutable QPolygonF mapped_;  // reused by every paint
 };
 
-}  // namespace ohmwise::records::ui
+}  // namespace ohmwise::chart

@@ -1,35 +1,44 @@
-#include "records/ui/ChartCursorTool.h"
+#include "chart/ChartCursorTool.h"
 
-#include <QChart>
-#include <QGraphicsLineItem>
+#include <QPainter>
 #include <QPen>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "records/ui/ChartGeometry.h"
-#include "records/ui/TrendLineItem.h"
+#include "chart/ChartGeometry.h"
+#include "chart/TrendLine.h"
 
-namespace ohmwise::records::ui {
-namespace {
-
-constexpr qreal kAboveEverything = 100;
-
-}  // namespace
-
-ChartCursorTool::ChartCursorTool(TrendSeries& series, QChart* chart, const TrendLineItem* line)
-    : QObject(chart), series_(series), chart_(chart), line_(line) {
+namespace ohmwise::chart {
+ChartCursorTool::ChartCursorTool(TrendSeries& series, const TrendLine* line,
+                                 std::function<void(const QRectF&)> dirty, QObject* parent)
+    : QObject(parent), series_(series), line_(line), dirty_(std::move(dirty)) {
     setObjectName(QStringLiteral("ChartTool1"));
-    cursorLine_ = new QGraphicsLineItem(chart);
-    cursorLine_->setPen(QPen(Qt::red, 1));
-    cursorLine_->setZValue(kAboveEverything);
-    cursorLine_->setAcceptedMouseButtons(Qt::NoButton);
-    cursorLine_->hide();
 }
 
 void ChartCursorTool::SetActive(bool active) {
     active_ = active;
-    if (!active_) cursorLine_->hide();
+    if (!active_) HideLine();
+}
+
+QRectF ChartCursorTool::LineStrip() const {
+    const QRectF plot = line_->Plot();
+    return QRectF(std::floor(lineX_) - 1, plot.top() - 1, 3, plot.height() + 2);
+}
+
+void ChartCursorTool::HideLine() {
+    if (!lineVisible_) return;
+    lineVisible_ = false;
+    if (dirty_) dirty_(LineStrip());
+}
+
+void ChartCursorTool::Paint(QPainter& painter) const {
+    if (!lineVisible_) return;
+    const QRectF plot = line_->Plot();
+    painter.save();
+    painter.setPen(QPen(Qt::red, 1));
+    painter.drawLine(QPointF(lineX_, plot.top()), QPointF(lineX_, plot.bottom()));
+    painter.restore();
 }
 
 // The span the trace shows: the page, or all the points.
@@ -84,37 +93,40 @@ void ChartCursorTool::SnapTo(qsizetype valueIndex) {
 }
 
 void ChartCursorTool::PlaceLine(double chartX) {
-    const QRectF plot = chart_->plotArea();
+    const QRectF plot = line_->Plot();
     if (chartX < plot.left() - 0.5 || chartX > plot.right() + 0.5) {
-        cursorLine_->hide();
+        HideLine();
         return;
     }
-    cursorLine_->setLine(chartX, plot.top(), chartX, plot.bottom());
-    cursorLine_->show();
+    if (lineVisible_ && lineX_ == chartX) return;
+    if (lineVisible_ && dirty_) dirty_(LineStrip());
+    lineX_ = chartX;
+    lineVisible_ = true;
+    if (dirty_) dirty_(LineStrip());
 }
 
 bool ChartCursorTool::LineVisible() const {
-    return cursorLine_->isVisible();
+    return lineVisible_;
 }
 
 double ChartCursorTool::LineX() const {
-    return cursorLine_->line().x1();
+    return lineX_;
 }
 
 void ChartCursorTool::Reset() {
     snapped_ = -1;
-    cursorLine_->hide();
+    HideLine();
 }
 
 void ChartCursorTool::Reposition() {
     const qsizetype first = PageFirst();
     const auto count = static_cast<qsizetype>(line_->SpanPoints().size());
     if (snapped_ < first || snapped_ >= first + count) {
-        cursorLine_->hide();
+        HideLine();
         return;
     }
     const TrendPoint& point = series_.Point(snapped_);
     PlaceLine(line_->MapToPosition(QPointF(series_.PlotX(point), point.y)).x());
 }
 
-}  // namespace ohmwise::records::ui
+}  // namespace ohmwise::chart
