@@ -210,8 +210,9 @@ double BottomAxisLabels::RowTop(int row) const {
     return kAxisGap + row * (2 * metrics.lineSpacing() + kRowGap);
 }
 
-void BottomAxisLabels::ChartResized(double chartWidth) {
-    chartWidth_ = chartWidth;
+void BottomAxisLabels::ChartResized(double minLeft, double maxRight) {
+    minLeft_ = minLeft;
+    maxRight_ = maxRight;
     repaintAll_ = true;
 }
 
@@ -220,13 +221,13 @@ void BottomAxisLabels::ChartResized(double chartWidth) {
 QRectF BottomAxisLabels::Area() const {
     const QRectF plot = line_->Plot();
     const double top = std::floor(plot.bottom()) - 1;
-    return QRectF(0, top, chartWidth_, plot.bottom() - top + HeightNeeded() + 1);
+    return QRectF(0, top, maxRight_ + kPictureMargin + 1, plot.bottom() - top + HeightNeeded() + 1);
 }
 
 BottomAxisLabels::LayoutKey BottomAxisLabels::CurrentKey() const {
     return {revision_,
             line_->Plot(),
-            chartWidth_,
+            maxRight_ - minLeft_,
             line_->MapToPosition(QPointF(0, 0)).x(),
             line_->MapToPosition(QPointF(1, 0)).x(),
             PerPointLabels()};
@@ -323,8 +324,8 @@ std::vector<PlacedLabel> BottomAxisLabels::Layout() const {
     input.centreAt = [this](qsizetype i) { return CentreOf(i); };
     input.widthAt = [this](qsizetype i) { return WidthOf(i); };
     input.gap = kGap;
-    input.minLeft = 0;
-    input.maxRight = chartWidth_;
+    input.minLeft = minLeft_;
+    input.maxRight = maxRight_;
     return StaggerLabels(input);
 }
 

@@ -42,8 +42,9 @@ public:
     int HeightNeeded() const;
     // The labels that fit now, with their rows and extents.
     std::vector<PlacedLabel> Layout() const;
-    // Call when the chart's width or its plot area changes.
-    void ChartResized(double chartWidth);
+    // Call when the chart's width or its plot area changes: the labels stay
+    // between `minLeft` and `maxRight`, the chart's face.
+    void ChartResized(double minLeft, double maxRight);
     // What to repaint for the grid lines, the axis line and the ticks, and
     // the labels that moved, changed or went since the last call.
     QRegion DirtyRegion();
@@ -122,7 +123,8 @@ private:
 
     TrendSeries& series_;
     const TrendLine* line_;
-    double chartWidth_ = 0;
+    double minLeft_ = 0;
+    double maxRight_ = 0;
     QFont font_;
     QColor axisColour_ = Qt::gray;
     mutable QHash<QString, ShapedLabel> shaped_;

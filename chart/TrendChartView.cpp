@@ -264,6 +264,16 @@ QRect TrendChartView::ChartRect() const {
     return rect().adjusted(kBorder, kBorder, -kBorder, -kBorder);
 }
 
+// The labels keep a margin inside the chart's face, where a picture of the
+// chart would otherwise cut the last one.
+double TrendChartView::LabelsLeft() const {
+    return ChartRect().left() + kMargin / 2;
+}
+
+double TrendChartView::LabelsRight() const {
+    return ChartRect().right() + 1 - kMargin / 2;
+}
+
 QRectF TrendChartView::TitleRect() const {
     const QRect face = ChartRect();
     return QRectF(face.left(), face.top() + kMargin, face.width(),
@@ -299,7 +309,7 @@ bool TrendChartView::LayOut() {
     plot_ = plot;
     if (!moved) return false;
     line_->SetPlot(plot_);
-    labels_->ChartResized(width());
+    labels_->ChartResized(LabelsLeft(), LabelsRight());
     ChartTool1->Reposition();
     return true;
 }
@@ -322,7 +332,7 @@ void TrendChartView::PlacePageTool() {
 
 void TrendChartView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    labels_->ChartResized(width());
+    labels_->ChartResized(LabelsLeft(), LabelsRight());
     LayOut();
     PlacePageTool();
     update();

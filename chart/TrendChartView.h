@@ -118,6 +118,8 @@ private:
     void RepaintData(bool leftAxis);
     void PlacePageTool();
     QRectF TitleRect() const;
+    double LabelsLeft() const;
+    double LabelsRight() const;
     QRectF LeftLabelsRect() const;
     std::vector<double> LeftTicks() const;
     QString LeftLabel(double value) const;

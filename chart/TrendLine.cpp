@@ -13,6 +13,16 @@ namespace {
 // Whether the points' places along the x axis never fall: the envelope
 // finds a column's points by a search along x, which needs that. Record
 // numbers always rise; times rise for a stream, not always for an import.
+// On the time axis a pause, a gap in the stream or the time between two
+// sessions is no stretch of readings: the trace breaks where two neighbours
+// lie more than this many of the span's usual periods apart, and at least
+// this many seconds.
+constexpr double kGapPeriods = 5;
+constexpr double kMinimumGapSeconds = 1;
+// The usual period is the median of this many neighbour spacings at most,
+// spread over the span.
+constexpr size_t kPeriodSamples = 1001;
+
 bool RisesAlongX(const TrendSeries& series, std::span<const TrendPoint> points) {
     if (series.XAxis() == XAxisKind::RecordNumber) return true;
     double last = -std::numeric_limits<double>::infinity();
@@ -84,12 +94,32 @@ void TrendLine::MapSpan(std::span<const TrendPoint> points, qsizetype first,
     const double ox = plot.left() - bottom_.Minimum() * sx;
     const double oy = plot.top() + left_.Maximum() * sy;
     mapped_.clear();
+    runs_.clear();
     mapped_.reserve(static_cast<qsizetype>(points.size()));
+    const double gap = GapLimit(points);
+    double last = std::numeric_limits<double>::quiet_NaN();
     for (const TrendPoint& point : points) {
-        if (Drawable(point)) {
-            mapped_.append(QPointF(ox + series_.PlotX(point) * sx, oy - point.y * sy));
-        }
+        if (!Drawable(point)) continue;
+        const double x = series_.PlotX(point);
+        if (x - last > gap) runs_.push_back(mapped_.size());
+        last = x;
+        mapped_.append(QPointF(ox + x * sx, oy - point.y * sy));
     }
+}
+
+double TrendLine::GapLimit(std::span<const TrendPoint> points) const {
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    if (series_.XAxis() != XAxisKind::TimeOfDay || points.size() < 3) return kNone;
+    std::vector<double> spacings;
+    const size_t step = std::max<size_t>(1, points.size() / kPeriodSamples);
+    for (size_t i = step; i < points.size(); i += step) {
+        const double spacing = series_.PlotX(points[i]) - series_.PlotX(points[i - 1]);
+        if (spacing > 0) spacings.push_back(spacing);
+    }
+    if (spacings.empty()) return kNone;
+    const auto middle = spacings.begin() + static_cast<std::ptrdiff_t>(spacings.size() / 2);
+    std::nth_element(spacings.begin(), middle, spacings.end());
+    return std::max(kGapPeriods * *middle, kMinimumGapSeconds);
 }
 
 // Inside a column every point lies between the column's smallest and largest
@@ -111,14 +141,24 @@ void TrendLine::MapEnvelope(std::span<const TrendPoint> points, qsizetype first,
     const auto columnCount = static_cast<int>(columns);
     const double width = plot.width() / columns;
     mapped_.clear();
+    runs_.clear();
     mapped_.reserve(4 * columnCount + 2);
+    const double gap = GapLimit(points);
+    // The instant of the last vertex from a point, for the breaks.
+    double last = std::numeric_limits<double>::quiet_NaN();
+    const auto join = [&](const TrendPoint& p) {
+        const double x = series_.PlotX(p);
+        if (x - last > gap) runs_.push_back(mapped_.size());
+        last = x;
+        mapped_.append(vertex(p));
+    };
 
     auto at = static_cast<size_t>(
         std::lower_bound(points.begin(), points.end(), valueAt(plot.left()), byX) - points.begin());
     // The trace comes in from the last point left of the plot.
     for (size_t i = at; i-- > 0;) {
         if (!Drawable(points[i])) continue;
-        mapped_.append(vertex(points[i]));
+        join(points[i]);
         break;
     }
     for (int column = 0; column < columnCount; ++column) {
@@ -139,7 +179,7 @@ void TrendLine::MapEnvelope(std::span<const TrendPoint> points, qsizetype first,
             while (!Drawable(points[head])) ++head;
             size_t tail = end - 1;
             while (!Drawable(points[tail])) --tail;
-            mapped_.append(vertex(points[head]));
+            join(points[head]);
             if (tail != head) {
                 const double centre = plot.left() + (column + 0.5) * width;
                 const bool falling = points[tail].y < points[head].y;
@@ -147,7 +187,7 @@ void TrendLine::MapEnvelope(std::span<const TrendPoint> points, qsizetype first,
                     QPointF(centre, oy - (falling ? range.maximum : range.minimum) * sy));
                 mapped_.append(
                     QPointF(centre, oy - (falling ? range.minimum : range.maximum) * sy));
-                mapped_.append(vertex(points[tail]));
+                join(points[tail]);
             }
         }
         at = end;
@@ -155,7 +195,7 @@ void TrendLine::MapEnvelope(std::span<const TrendPoint> points, qsizetype first,
     // And leaves to the first point right of it.
     for (size_t i = at; i < points.size(); ++i) {
         if (!Drawable(points[i])) continue;
-        mapped_.append(vertex(points[i]));
+        join(points[i]);
         break;
     }
 }
@@ -177,14 +217,29 @@ void TrendLine::Paint(QPainter& target) const {
     const QPen pen = points_.Pen();
     const bool onScreen = painter->paintEngine()->type() == QPaintEngine::Raster &&
                           device.type() <= QTransform::TxTranslate && !pen.isCosmetic() &&
-                          pen.widthF() == 2 && count > 1;
+                          pen.widthF() == 2;
+    // Each run between two breaks is a polyline of its own; a lone point
+    // between two gaps is drawn as a dot.
+    const auto eachRun = [this, count](const auto& draw) {
+        qsizetype start = 0;
+        for (size_t r = 0; r <= runs_.size(); ++r) {
+            const qsizetype end = r < runs_.size() ? runs_[r] : count;
+            if (end > start) draw(mapped_.constData() + start, static_cast<int>(end - start));
+            start = end;
+        }
+    };
+    const auto dots = [this, painter, &pen, &eachRun] {
+        painter->setPen(pen);
+        eachRun([painter](const QPointF* points, int n) {
+            if (n == 1) painter->drawPoint(points[0]);
+        });
+    };
     if (!onScreen) {
         painter->setPen(pen);
-        if (count == 1) {
-            painter->drawPoint(mapped_[0]);
-        } else {
-            painter->drawPolyline(mapped_);
-        }
+        eachRun([painter](const QPointF* points, int n) {
+            if (n > 1) painter->drawPolyline(points, n);
+        });
+        dots();
     } else {
         // A two-pixel pen goes through Qt's stroker, which outlines the whole
         // trace for every repaint. Three one-pixel passes, half a pixel off
@@ -202,9 +257,12 @@ void TrendLine::Paint(QPainter& target) const {
         for (QPointF shift : {QPointF(-0.5, -0.5), QPointF(0.5, 0.5), QPointF(-0.5, 0.5)}) {
             shift += QPointF(kOffBorder, kOffBorder);
             painter->translate(shift);
-            painter->drawPolyline(mapped_);
+            eachRun([painter](const QPointF* points, int n) {
+                if (n > 1) painter->drawPolyline(points, n);
+            });
             painter->translate(-shift);
         }
+        dots();
     }
     painter->restore();
 }

@@ -14,6 +14,7 @@
 #include <QPolygonF>
 #include <QRectF>
 #include <span>
+#include <vector>
 
 #include "chart/ChartGeometry.h"
 #include "chart/ShownSeries.h"
@@ -74,7 +75,13 @@ private:
     const ValueAxis& left_;
     QRectF plot_;
     bool all_ = false;
+    // The span's own spacing beyond which two neighbours on the time axis
+    // are a gap, not a stretch of readings; infinite on the record axis.
+    double GapLimit(std::span<const TrendPoint> points) const;
+
     mutable QPolygonF mapped_;  // reused by every paint
+    // Where in `mapped_` a run of the trace starts after a gap.
+    mutable std::vector<qsizetype> runs_;
 };
 
 }  // namespace ohmwise::chart

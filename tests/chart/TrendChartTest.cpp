@@ -620,6 +620,56 @@ TEST_F(TrendChartTest, TheTraceJoinsThePointsAndStaysInsideThePlot) {
     EXPECT_GT(traced, 0);
 }
 
+// On the time axis a pause in the stream is a break in the trace, not a
+// straight line across it; on the record axis the same points join up.
+TEST_F(TrendChartTest, APauseOnTheTimeAxisBreaksTheTrace) {
+    series_.SetLeftAxisLimits(0, 2);
+    const QDateTime start(QDate(2027, 1, 4), QTime(10, 0, 0));
+    const auto add = [&](int x, qint64 ms) {
+        series_.AddTimedTrendPoint(
+            x, 1.0,
+            decode::WallClock::time_point(std::chrono::milliseconds(start.toMSecsSinceEpoch() + ms)),
+            kLabel, true);
+    };
+    // Twenty readings a second apart, ten minutes of nothing, twenty more.
+    for (int i = 0; i < 20; ++i) add(i + 1, i * 1000);
+    for (int i = 0; i < 20; ++i) add(i + 21, 600'000 + i * 1000);
+    const auto traceAcross = [this](double fromX, double toX) {
+        QApplication::processEvents();
+        const QImage shot = Chart().grab().toImage();
+        const QPointF from = Chart().Line()->MapToPosition(QPointF(fromX, 1.0));
+        const QPointF to = Chart().Line()->MapToPosition(QPointF(toX, 1.0));
+        int traced = 0, columns = 0;
+        for (int x = static_cast<int>(from.x()) + 3; x < static_cast<int>(to.x()) - 3; ++x) {
+            ++columns;
+            for (int dy = -2; dy <= 2; ++dy) {
+                if (shot.pixelColor(x, static_cast<int>(from.y()) + dy) ==
+                    TrendChartView::kSeriesColour) {
+                    ++traced;
+                    break;
+                }
+            }
+        }
+        return std::pair(traced, columns);
+    };
+    series_.SetXAxis(XAxisKind::TimeOfDay);
+    const double last = series_.PlotX(series_.Point(19));
+    const double next = series_.PlotX(series_.Point(20));
+    const auto [acrossGap, gapColumns] = traceAcross(last, next);
+    ASSERT_GT(gapColumns, 100);
+    EXPECT_EQ(acrossGap, 0) << "a line drawn across the pause";
+    // Within a run the readings are joined.
+    const auto [withinRun, runColumns] =
+        traceAcross(series_.PlotX(series_.Point(21)), series_.PlotX(series_.Point(39)));
+    ASSERT_GT(runColumns, 0);
+    EXPECT_EQ(withinRun, runColumns);
+
+    series_.SetXAxis(XAxisKind::RecordNumber);
+    const auto [joined, columns] = traceAcross(20, 21);
+    ASSERT_GT(columns, 0);
+    EXPECT_EQ(joined, columns);
+}
+
 TEST_F(TrendChartTest, RectangleZoomAndItsReset) {
     AddLive(100);
     const QRectF plot = Chart().PlotArea();
