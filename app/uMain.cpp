@@ -76,6 +76,7 @@ void TMainFrm::BuildWidgets() {
     pnlGrid_ = new records::ui::RecordGridArea(records, console_.Series2(), left);
     leftColumn->addWidget(pnlGrid_, 1);
     chartArea_ = new records::ui::TrendChartArea(console_.Series2(), split);
+    chartArea_->BindFitToData(console_.PubShareInfo().FFitToData);
     // Shown or hidden as it was when the console last closed.
     pnlGrid_->SetStatisticsStrip(
         new records::ui::StatisticsStrip(console_.Statistics(), console_.Series2(),
@@ -156,6 +157,7 @@ void TMainFrm::ApplyTexts() {
     chartArea_->SetChartTitle(Translate("cht2.Title.Text"));
     chartArea_->SetPageFormat(Translate("cht2.ChartTool2.Format"));
     chartArea_->SetXAxisTexts(Translate("XAxisRecordNumber"), Translate("XAxisTimeOfDay"));
+    chartArea_->SetValueTexts(Translate("ChartValueAxis"), Translate("ChartValueAxisNoUnit"));
 }
 
 void TMainFrm::BindItems() {

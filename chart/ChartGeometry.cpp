@@ -62,8 +62,10 @@ std::vector<PlacedLabel> StaggerLabels(const LabelLayoutInput& input) {
         const double width = input.widthAt(index);
         narrowest = std::min(narrowest, width);
         if (centre - lastCentre < (lastWidth + width) / 4.0 + input.gap / 2.0) continue;
-        const double left =
-            std::max(input.minLeft, std::min(centre - width / 2.0, input.maxRight - width));
+        // On whole pixels, as the labels are drawn: a box is then exactly as
+        // wide as its text.
+        const double left = std::max(
+            input.minLeft, std::min(std::round(centre - width / 2.0), input.maxRight - width));
         if (left < rowRight[static_cast<size_t>(nextRow)] + input.gap) continue;
         placed.push_back({index, nextRow, left, left + width});
         rowRight[static_cast<size_t>(nextRow)] = left + width;

@@ -29,6 +29,8 @@ constexpr int kTickLength = 4;
 constexpr int kLabelGap = 3;  // between a left label and its tick
 constexpr int kMaxLeftTicks = 1000;
 constexpr double kSeriesWidth = 2;
+// "Fit to data" leaves this share of the values' span free above and below.
+constexpr double kFitMargin = 0.05;
 
 // Four decimals with the series' decimal separator, no grouping.
 QLocale LabelLocale(QLocale locale) {
@@ -75,6 +77,7 @@ TrendChartView::TrendChartView(TrendSeries& series, QWidget* parent)
     labels_->SetAxisPen(QPen(Qt::gray));
     labels_->SetBackground(Qt::white);
     title_ = tr("The Current Function Data Record");
+    SetAxisTitles({}, {}, {}, {});
     ChartTool1 = new ChartCursorTool(
         series_, line_.get(), [this](const QRectF& strip) { update(strip.toAlignedRect()); },
         this);
@@ -99,6 +102,10 @@ void TrendChartView::Observe() {
     };
     connect(&series_, &TrendSeries::LeftAxisChanged, this, limits);
     connect(&series_, &TrendSeries::LeftAxisAutomaticChanged, this, limits);
+    connect(&series_, &TrendSeries::ValueUnitChanged, this,
+            [this] { update(LeftTitleRect().toAlignedRect()); });
+    connect(&series_, &TrendSeries::XAxisChanged, this,
+            [this] { update(BottomTitleRect().toAlignedRect()); });
 }
 
 // --- following the series --------------------------------------------------------
@@ -215,8 +222,24 @@ AxisLimits TrendChartView::BottomRange() const {
 }
 
 AxisLimits TrendChartView::LeftRange() const {
+    if (fitToData_) {
+        const qsizetype first = line_->SpanFirst();
+        const MinMax values =
+            series_.ValueRange(first, first + static_cast<qsizetype>(line_->SpanPoints().size()));
+        if (values.Any()) {
+            const double margin = std::max((values.maximum - values.minimum) * kFitMargin,
+                                           std::abs(values.maximum) * 1e-9);
+            return DisplayRange({values.minimum - margin, values.maximum + margin});
+        }
+    }
     if (ShowsAll()) return DisplayRange(series_.EffectiveLeftAxis(0, series_.Count()));
     return DisplayRange(series_.EffectiveLeftAxis(series_.Page()));
+}
+
+void TrendChartView::SetFitToData(bool fit) {
+    if (fit == fitToData_) return;
+    fitToData_ = fit;
+    ResetZoom();
 }
 
 void TrendChartView::ApplyRanges() {
@@ -280,6 +303,37 @@ QRectF TrendChartView::TitleRect() const {
                   QFontMetricsF(titleFont_).height());
 }
 
+QRectF TrendChartView::LeftTitleRect() const {
+    const QRect face = ChartRect();
+    return QRectF(face.left() + kMargin / 2, plot_.top(), QFontMetricsF(axisFont_).height(),
+                  plot_.height());
+}
+
+QRectF TrendChartView::BottomTitleRect() const {
+    const QRect face = ChartRect();
+    const double height = QFontMetricsF(axisFont_).height();
+    return QRectF(face.left() + kMargin, face.bottom() + 1 - kMargin / 2 - height,
+                  std::max(0.0, (face.width() - ChartTool2->width()) / 2.0 - 2 * kMargin), height);
+}
+
+void TrendChartView::SetAxisTitles(const QString& valueFormat, const QString& value,
+                                   const QString& recordNumber, const QString& timeOfDay) {
+    valueFormat_ = valueFormat.isEmpty() ? tr("Main value (%1)") : valueFormat;
+    valueTitle_ = value.isEmpty() ? tr("Main value") : value;
+    recordNumberTitle_ = recordNumber.isEmpty() ? tr("Record number") : recordNumber;
+    timeOfDayTitle_ = timeOfDay.isEmpty() ? tr("Time of day") : timeOfDay;
+    update();
+}
+
+QString TrendChartView::LeftTitle() const {
+    const QString unit = QString::fromStdString(series_.ValueUnit());
+    return unit.isEmpty() ? valueTitle_ : valueFormat_.arg(unit);
+}
+
+QString TrendChartView::BottomTitle() const {
+    return series_.XAxis() == XAxisKind::TimeOfDay ? timeOfDayTitle_ : recordNumberTitle_;
+}
+
 QRectF TrendChartView::LeftLabelsRect() const {
     const QRect face = ChartRect();
     const double lineHeight = QFontMetricsF(axisFont_).height();
@@ -302,7 +356,10 @@ bool TrendChartView::LayOut() {
     for (const double tick : LeftTicks()) {
         labelsWidth = std::max(labelsWidth, metrics.horizontalAdvance(LeftLabel(tick)));
     }
-    const double left = face.left() + kMargin + std::ceil(labelsWidth) + kLabelGap + kTickLength;
+    // The left axis' title stands on its side left of the labels.
+    const double titleWidth = std::ceil(metrics.height()) + kMargin / 2;
+    const double left =
+        face.left() + kMargin + titleWidth + std::ceil(labelsWidth) + kLabelGap + kTickLength;
     const double right = face.right() + 1 - 2 * kMargin;
     const QRectF plot(left, top, std::max(1.0, right - left), std::max(1.0, bottom - top));
     const bool moved = plot != line_->Plot();
@@ -367,6 +424,7 @@ void TrendChartView::PaintFrame(QPainter& painter, const QRect& exposed) const {
     painter.fillRect(exposed & face, Qt::white);
     if (exposed.intersects(TitleRect().toAlignedRect())) PaintTitle(painter);
     if (exposed.intersects(LeftLabelsRect().toAlignedRect())) PaintLeftAxis(painter);
+    PaintAxisTitles(painter);
     if (exposed.intersects(plot_.toAlignedRect().adjusted(-1, -1, 1, 1))) {
         labels_->PaintGrid(painter);
         line_->Paint(painter);
@@ -382,6 +440,26 @@ void TrendChartView::PaintTitle(QPainter& painter) const {
     painter.setFont(titleFont_);
     painter.setPen(Qt::black);
     painter.drawText(TitleRect(), Qt::AlignHCenter | Qt::AlignTop, title_);
+    painter.restore();
+}
+
+void TrendChartView::PaintAxisTitles(QPainter& painter) const {
+    painter.save();
+    painter.setFont(axisFont_);
+    painter.setPen(Qt::black);
+    const QRectF left = LeftTitleRect();
+    painter.translate(left.left(), left.bottom());
+    painter.rotate(-90);
+    const QFontMetricsF metrics(axisFont_);
+    painter.drawText(QRectF(0, 0, left.height(), left.width()), Qt::AlignCenter,
+                     metrics.elidedText(LeftTitle(), Qt::ElideRight, left.height()));
+    painter.restore();
+    painter.save();
+    painter.setFont(axisFont_);
+    painter.setPen(Qt::black);
+    const QRectF bottom = BottomTitleRect();
+    painter.drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(BottomTitle(), Qt::ElideRight, bottom.width()));
     painter.restore();
 }
 

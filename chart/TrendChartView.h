@@ -47,6 +47,19 @@ public:
     // Repaints ("Refresh").
     void Refresh();
 
+    // What the axes name: the values with their unit (`valueFormat`'s "%1"
+    // is the unit; `value` without one), and the x axis' two kinds. Empty
+    // texts keep the design's.
+    void SetAxisTitles(const QString& valueFormat, const QString& value,
+                       const QString& recordNumber, const QString& timeOfDay);
+    QString LeftTitle() const;
+    QString BottomTitle() const;
+
+    // "Fit to data": the left axis follows the points shown, with a margin,
+    // instead of the range's limits (off by default).
+    void SetFitToData(bool fit);
+    bool FitsToData() const { return fitToData_; }
+
     // Rectangle zoom: `chartRect` in this widget's coordinates; a reset
     // shows the page's own ranges again.
     void ZoomTo(const QRectF& chartRect);
@@ -118,6 +131,9 @@ private:
     void RepaintData(bool leftAxis);
     void PlacePageTool();
     QRectF TitleRect() const;
+    QRectF LeftTitleRect() const;
+    QRectF BottomTitleRect() const;
+    void PaintAxisTitles(QPainter& painter) const;
     double LabelsLeft() const;
     double LabelsRight() const;
     QRectF LeftLabelsRect() const;
@@ -136,6 +152,11 @@ private:
     std::unique_ptr<TrendLine> line_;
     std::unique_ptr<BottomAxisLabels> labels_;
     QString title_;
+    QString valueFormat_;
+    QString valueTitle_;
+    QString recordNumberTitle_;
+    QString timeOfDayTitle_;
+    bool fitToData_ = false;
     QFont titleFont_;
     QFont axisFont_;
     QLocale axisLocale_;

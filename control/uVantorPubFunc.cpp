@@ -24,6 +24,7 @@ constexpr const char* kLimitHighKey = "LimitHigh";
 constexpr const char* kLimitUnitKey = "LimitUnit";
 constexpr const char* kLimitSoundKey = "LimitSound";
 constexpr const char* kShowStatisticsKey = "ShowStatistics";
+constexpr const char* kFitToDataKey = "FitToData";
 
 std::string WithTrailingSlash(const std::string& folder) {
     if (folder.empty()) return "./";
@@ -114,6 +115,8 @@ void TPubShareInfo::ReadSettings(const IniFile* ini) {
     limitKeysKept_ = limitKeysKept_ || LimitsInUse();
     FShowStatistics = ini->ReadBool(kSection, kShowStatisticsKey, false);
     statisticsKeyKept_ = statisticsKeyKept_ || FShowStatistics;
+    FFitToData = ini->ReadBool(kSection, kFitToDataKey, false);
+    fitToDataKeyKept_ = fitToDataKeyKept_ || FFitToData;
 }
 
 bool TPubShareInfo::LimitsInUse() const {
@@ -147,6 +150,8 @@ void TPubShareInfo::WriteSettings(IniFile* ini) {
     }
     statisticsKeyKept_ = statisticsKeyKept_ || FShowStatistics;
     if (statisticsKeyKept_) ini->WriteBool(kSection, kShowStatisticsKey, FShowStatistics);
+    fitToDataKeyKept_ = fitToDataKeyKept_ || FFitToData;
+    if (fitToDataKeyKept_) ini->WriteBool(kSection, kFitToDataKey, FFitToData);
 }
 
 }  // namespace ohmwise::control

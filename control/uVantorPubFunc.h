@@ -14,6 +14,8 @@
 //   LimitUnit=<text>         FLimitUnit        (the unit they were set in)
 //   LimitSound=0|1           FLimitSound       (a short sound on leaving them)
 //   ShowStatistics=0|1       FShowStatistics   (the statistics strip shown)
+//   FitToData=0|1            FFitToData        (the chart's left axis follows its
+//                                               points; written once set)
 //
 // A missing file or key, or a value that does not parse, gives the default.
 // Numbers are taken as they are, without range checks.
@@ -73,6 +75,7 @@ public:
     std::string FLimitUnit;
     bool FLimitSound = false;
     bool FShowStatistics = false;
+    bool FFitToData = false;
 
 private:
     bool LimitsInUse() const;
@@ -80,6 +83,7 @@ private:
     // them: a file of a console that never used them stays as it was.
     bool limitKeysKept_ = false;
     bool statisticsKeyKept_ = false;
+    bool fitToDataKeyKept_ = false;
     SaveErrorHandler onSaveError_;
 };
 

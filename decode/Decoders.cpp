@@ -218,6 +218,7 @@ Reading Decoders::TakeReading(WallClock::time_point stamp, std::string_view rema
 void Decoders::AppendAndPlot(const Reading& reading, bool followLastPage) {
     const int32_t no = records_ != nullptr ? records_->AppendRecord(reading) : ++unrecordedPoints_;
     if (trend_ == nullptr) return;
+    trend_->SetValueUnit(reading.mainUnit);
     trend_->AddTimedTrendPoint(no, state_.FMainValue, reading.stamp, timeLabel_.For(reading.stamp),
                                followLastPage);
 }

@@ -36,6 +36,9 @@ public:
         (void)stamp;
         AddTrendPoint(x, y, label, follow);
     }
+    // The unit of the main value of the points that follow ("VDC"), which
+    // names the chart's values; a sink without a use for it drops it.
+    virtual void SetValueUnit(std::string_view unit) { (void)unit; }
     // Range following: a reading with a bar-graph value sets the left axis to
     // its range limits before its point is added.
     virtual void SetLeftAxisLimits(double minimum, double maximum) = 0;

@@ -283,8 +283,15 @@ std::optional<QString> TrendSeries::ChartTool1SnapChange(qsizetype valueIndex) {
     readout_ = QStringLiteral("index:") + QString::number(valueIndex + 1) +
                QStringLiteral(" DateTime: ") + date + u' ' + time + QStringLiteral(" MainValue: ") +
                ValueText(Point(valueIndex).y);
+    if (!unit_.empty()) readout_ += u' ' + QString::fromStdString(unit_);
     emit ReadoutChanged(readout_);
     return readout_;
+}
+
+void TrendSeries::SetValueUnit(std::string_view unit) {
+    if (unit == unit_) return;
+    unit_.assign(unit);
+    emit ValueUnitChanged();
 }
 
 // "#0.0000": four decimals, no grouping, the locale's decimal separator, and

@@ -92,6 +92,9 @@ public:
     void SetLeftAxisLimits(double minimum, double maximum) override;
     // Points and labels go; axis limits, automatic scaling and readout stay.
     void ClearSeries() override;
+    // The unit of the values (UTF-8, "VDC"); empty until a reading gave one.
+    void SetValueUnit(std::string_view unit) override;
+    const std::string& ValueUnit() const { return unit_; }
 
     // Step 1 of AddTrendPoint alone: the point goes after the last point whose
     // x <= its x. The import adds its points this way, leaving axis and page.
@@ -189,6 +192,7 @@ signals:
     void PageFormatChanged();
     void ReadoutChanged(const QString& text);
     void XAxisChanged();
+    void ValueUnitChanged();
 
 private:
     void AddPoint(double x, double y, std::string_view label, int64_t timeMs, bool follow);
@@ -198,6 +202,7 @@ private:
     // announcement.
     void AnnouncePage();
     QString ValueText(double y) const;
+    std::string unit_;
 
     // What the pyramid keeps the envelope of: NaN for a point not drawn.
     double DrawnValue(size_t index) const;

@@ -1,5 +1,6 @@
 #include "records/ui/TrendChartArea.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,13 +65,26 @@ QWidget* TrendChartArea::BuildToolBar() {
     connect(cbXAxis, &QComboBox::currentIndexChanged, this, [this](int index) {
         series_.SetXAxis(index == 1 ? XAxisKind::TimeOfDay : XAxisKind::RecordNumber);
     });
+    chkFitToData = new QCheckBox(QStringLiteral("Fit to data"), Panel5);
+    chkFitToData->setObjectName(QStringLiteral("chkFitToData"));
+    chkFitToData->setAccessibleName(tr("Left axis follows the points shown"));
+    chkFitToData->setToolTip(chkFitToData->accessibleName());
+    chkFitToData->setFocusPolicy(Qt::TabFocus);
+    bar->addSpacing(4);
+    bar->addWidget(chkFitToData);
+    connect(chkFitToData, &QCheckBox::toggled, this, [this](bool fit) {
+        cht2->SetFitToData(fit);
+        if (fitToData_ != nullptr) *fitToData_ = fit;
+    });
     lbl1 = new QLabel(Panel5);
     lbl1->setObjectName(QStringLiteral("lbl1"));
     lbl1->setAccessibleName(tr("Cursor readout"));
     lbl1->setTextFormat(Qt::PlainText);
     lbl1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // The bar keeps its layout whatever the readout's length.
+    // The bar keeps its layout whatever the readout's length; a readout
+    // longer than the room left takes a second line.
     lbl1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lbl1->setWordWrap(true);
     lbl1->setContentsMargins(8, 0, 4, 0);
     bar->addWidget(lbl1, 1);
 
@@ -100,6 +114,23 @@ void TrendChartArea::SetChartTitle(const QString& title) {
 void TrendChartArea::SetXAxisTexts(const QString& recordNumber, const QString& timeOfDay) {
     if (!recordNumber.isEmpty()) cbXAxis->setItemText(0, recordNumber);
     if (!timeOfDay.isEmpty()) cbXAxis->setItemText(1, timeOfDay);
+    ApplyAxisTitles();
+}
+
+void TrendChartArea::SetValueTexts(const QString& valueFormat, const QString& value) {
+    valueFormat_ = valueFormat;
+    value_ = value;
+    ApplyAxisTitles();
+}
+
+void TrendChartArea::ApplyAxisTitles() {
+    cht2->SetAxisTitles(valueFormat_, value_, cbXAxis->itemText(0), cbXAxis->itemText(1));
+}
+
+void TrendChartArea::BindFitToData(bool& fit) {
+    fitToData_ = &fit;
+    chkFitToData->setChecked(fit);
+    cht2->SetFitToData(fit);
 }
 
 void TrendChartArea::SetPageFormat(const QString& format) {

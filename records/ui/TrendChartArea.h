@@ -11,6 +11,7 @@
 
 #include "records/TrendSeries.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QToolButton;
@@ -42,8 +43,14 @@ public:
     // "cht2.ChartTool2.Format"); empty texts are used as they are.
     void SetChartTitle(const QString& title);
     void SetPageFormat(const QString& format);
-    // The x axis choice's two entries; empty texts keep the design's.
+    // The x axis choice's two entries, which also name the x axis; empty
+    // texts keep the design's.
     void SetXAxisTexts(const QString& recordNumber, const QString& timeOfDay);
+    // The left axis' name ("%1": the unit); empty texts keep the design's.
+    void SetValueTexts(const QString& valueFormat, const QString& value);
+    // "Fit to data" as the settings keep it: the toggle starts from `fit`
+    // and writes every change back to it (the settings outlive the area).
+    void BindFitToData(bool& fit);
 
     QWidget* Panel5 = nullptr;
     QToolButton* spBtnSaveBmp = nullptr;
@@ -52,6 +59,8 @@ public:
     QToolButton* spBtnRefersh = nullptr;
     // The x axis: 0 the record number, 1 the time of day.
     QComboBox* cbXAxis = nullptr;
+    // "Fit to data": the left axis follows the points shown.
+    QCheckBox* chkFitToData = nullptr;
     QLabel* lbl1 = nullptr;
     TrendChartView* cht2 = nullptr;
 
@@ -63,7 +72,12 @@ signals:
 private:
     QWidget* BuildToolBar();
 
+    void ApplyAxisTitles();
+
     TrendSeries& series_;
+    bool* fitToData_ = nullptr;
+    QString valueFormat_;
+    QString value_;
 };
 
 }  // namespace ohmwise::records::ui

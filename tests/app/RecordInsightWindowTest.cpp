@@ -476,6 +476,57 @@ TEST_P(RecordInsightWindow, TimeAxisPlotsReadingsAtTheirTimes) {
     EXPECT_DOUBLE_EQ(chart.Series2->At(0).x(), series.CurrentPagePoints().front().timeMs / 1000.0);
 }
 
+// The chart names its values with the readings' unit, and "Fit to data"
+// makes the left axis follow the points, with a margin, instead of the
+// range's limits; the choice is kept with the settings.
+TEST_P(RecordInsightWindow, TheChartNamesItsUnitAndFitsItsAxisToTheData) {
+    StreamRows(12);
+    const QString unit = window().DM().cdsRecords.Text(0, records::ColumnOf(records::RecordField::mainUnit));
+    ASSERT_FALSE(unit.isEmpty());
+    EXPECT_TRUE(Chart().LeftTitle().contains(unit)) << Chart().LeftTitle().toStdString();
+    EXPECT_EQ(Chart().BottomTitle(), window().findChild<QComboBox*>("cbXAxis")->currentText());
+
+    // The cursor's readout names the unit too.
+    auto& series = window().Series2();
+    ASSERT_FALSE(series.CurrentPagePoints().empty());
+    const records::TrendPoint& first = series.CurrentPagePoints().front();
+    const QPoint over = Chart().Line()->MapToPosition(QPointF(first.x, first.y)).toPoint();
+    // A move, wherever the pointer was before.
+    QTest::mouseMove(&Chart(), over + QPoint(0, 20));
+    QTest::mouseMove(&Chart(), over);
+    auto* readout = window().findChild<QLabel*>("lbl1");
+    ASSERT_TRUE(WaitUntil([&] { return !readout->text().isEmpty(); }));
+    EXPECT_TRUE(readout->text().endsWith(" " + unit)) << readout->text().toStdString();
+
+    // Off by default: the range's limits are the scale.
+    const double rangeSpan = Chart().LeftAxis()->Maximum() - Chart().LeftAxis()->Minimum();
+    const records::AxisLimits limits = series.LeftAxisLimits();
+    EXPECT_EQ(Chart().LeftAxis()->Minimum(), limits.minimum);
+    EXPECT_EQ(Chart().LeftAxis()->Maximum(), limits.maximum);
+    auto* fit = window().findChild<QCheckBox*>("chkFitToData");
+    ASSERT_NE(fit, nullptr);
+    EXPECT_FALSE(fit->isChecked());
+    QTest::mouseClick(fit, Qt::LeftButton);
+    ASSERT_TRUE(fit->isChecked());
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (const records::TrendPoint& point : series.CurrentPagePoints()) {
+        low = std::min(low, point.y);
+        high = std::max(high, point.y);
+    }
+    EXPECT_LT(Chart().LeftAxis()->Minimum(), low);
+    EXPECT_GT(Chart().LeftAxis()->Maximum(), high);
+    EXPECT_LT(Chart().LeftAxis()->Maximum() - Chart().LeftAxis()->Minimum(), rangeSpan / 2)
+        << "the axis still spans the range";
+    window().PubShareInfo().SaveSettings();
+    EXPECT_EQ(Setting("FitToData"), "1") << "kept for the next start";
+
+    QTest::mouseClick(fit, Qt::LeftButton);
+    EXPECT_EQ(Chart().LeftAxis()->Minimum(), limits.minimum);
+    EXPECT_EQ(Chart().LeftAxis()->Maximum(), limits.maximum);
+    window().PubShareInfo().SaveSettings();
+    EXPECT_EQ(Setting("FitToData"), "0");
+}
+
 INSTANTIATE_TEST_SUITE_P(Cables, RecordInsightWindow,
                          ::testing::Values(Cable::Cp2110, Cable::Brisk), app::testing::CableName);
 
