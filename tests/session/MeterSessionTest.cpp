@@ -64,8 +64,10 @@ TEST_F(MeterSessionTest, EachRecordedReadingIsTheOneTheListenerHeard) {
 
     session.Close();
     EXPECT_EQ(session.Status().Text(0), "DisConnected");
+    // Bytes that came before the close are still taken; nothing comes after.
+    ASSERT_TRUE(WaitUntil([&] { return session.Assembler().FReciveSL.Empty(); }));
     const size_t kept = records_.rows.size();
-    ProcessFor(200ms);
+    ProcessFor(300ms);
     EXPECT_EQ(records_.rows.size(), kept) << "readings after the close";
 }
 
