@@ -334,10 +334,13 @@ QString TrendChartView::BottomTitle() const {
     return series_.XAxis() == XAxisKind::TimeOfDay ? timeOfDayTitle_ : recordNumberTitle_;
 }
 
+// The left axis' texts, up to their ticks: the plot's repaint, which takes
+// a pixel around the plot for the lines at its edges, stays clear of them.
 QRectF TrendChartView::LeftLabelsRect() const {
     const QRect face = ChartRect();
     const double lineHeight = QFontMetricsF(axisFont_).height();
-    return QRectF(face.left(), plot_.top() - lineHeight, plot_.left() - face.left(),
+    const double right = std::floor(plot_.left()) - 2;
+    return QRectF(face.left(), plot_.top() - lineHeight, right - face.left(),
                   plot_.height() + 2 * lineHeight);
 }
 
@@ -352,10 +355,18 @@ bool TrendChartView::LayOut() {
     plot_.setBottom(std::max(top + 1, bottom));
     left_->SetTickInterval(LeftTickInterval(left_->Span()));
     const QFontMetricsF metrics(axisFont_);
-    double labelsWidth = 0;
-    for (const double tick : LeftTicks()) {
-        labelsWidth = std::max(labelsWidth, metrics.horizontalAdvance(LeftLabel(tick)));
+    // Measuring the texts is the costly part, and the ticks of a live page
+    // stay the same for reading after reading.
+    const LabelsKey key{left_->Minimum(), left_->Maximum(), left_->TickInterval(), axisFont_};
+    if (!(key == labelsKey_)) {
+        double width = 0;
+        for (const double tick : LeftTicks()) {
+            width = std::max(width, metrics.horizontalAdvance(LeftLabel(tick)));
+        }
+        labelsKey_ = key;
+        labelsWidth_ = width;
     }
+    const double labelsWidth = labelsWidth_;
     // The left axis' title stands on its side left of the labels.
     const double titleWidth = std::ceil(metrics.height()) + kMargin / 2;
     const double left =
@@ -423,7 +434,7 @@ void TrendChartView::PaintFrame(QPainter& painter, const QRect& exposed) const {
     for (const QRect& part : QRegion(exposed) - QRegion(face)) painter.fillRect(part, border);
     painter.fillRect(exposed & face, Qt::white);
     if (exposed.intersects(TitleRect().toAlignedRect())) PaintTitle(painter);
-    if (exposed.intersects(LeftLabelsRect().toAlignedRect())) PaintLeftAxis(painter);
+    PaintLeftAxis(painter, exposed);
     PaintAxisTitles(painter);
     if (exposed.intersects(plot_.toAlignedRect().adjusted(-1, -1, 1, 1))) {
         labels_->PaintGrid(painter);
@@ -463,7 +474,10 @@ void TrendChartView::PaintAxisTitles(QPainter& painter) const {
     painter.restore();
 }
 
-void TrendChartView::PaintLeftAxis(QPainter& painter) const {
+// The axis line and the ticks with the plot; the texts only when their
+// area is exposed.
+void TrendChartView::PaintLeftAxis(QPainter& painter, const QRect& exposed) const {
+    const bool texts = exposed.intersects(LeftLabelsRect().toAlignedRect());
     painter.save();
     painter.setFont(axisFont_);
     const QFontMetricsF metrics(axisFont_);
@@ -476,6 +490,7 @@ void TrendChartView::PaintLeftAxis(QPainter& painter) const {
         const double row = std::round(line_->MapToPosition(QPointF(0, tick)).y());
         if (row < std::floor(plot_.top()) - 0.5 || row > std::floor(plot_.bottom()) + 0.5) continue;
         painter.fillRect(QRectF(axisColumn - kTickLength, row, kTickLength, 1), Qt::gray);
+        if (!texts) continue;
         const QString text = LeftLabel(tick);
         const double width = metrics.horizontalAdvance(text);
         painter.setPen(Qt::black);

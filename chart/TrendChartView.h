@@ -142,7 +142,7 @@ private:
 
     void PaintFrame(QPainter& painter, const QRect& exposed) const;
     void PaintTitle(QPainter& painter) const;
-    void PaintLeftAxis(QPainter& painter) const;
+    void PaintLeftAxis(QPainter& painter, const QRect& exposed) const;
     void PaintZoomBand(QPainter& painter) const;
 
     TrendSeries& series_;
@@ -168,6 +168,16 @@ private:
     int shownPage_ = 1;
     qsizetype shownCount_ = 0;
     bool reloadPending_ = false;
+    // What the left labels' width was measured for, and that width.
+    struct LabelsKey {
+        double minimum = 0;
+        double maximum = 0;
+        double interval = -1;
+        QFont font;
+        bool operator==(const LabelsKey&) const = default;
+    };
+    LabelsKey labelsKey_;
+    double labelsWidth_ = 0;
     // Set while the ranges change for one event: the repaint follows once.
     bool leftChanged_ = false;
 };
