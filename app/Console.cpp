@@ -39,8 +39,8 @@ control::AppFolders FoldersOf(const WindowOptions& options) {
         control::LocateAppFolders(QCoreApplication::applicationDirPath().toStdString() + "/"));
 }
 
-void ShowMessage(const std::string& message) {
-    platform::dialogs::AppDialogs().ShowInformation(nullptr, QString::fromStdString(message));
+void SaySettingsNotSaved(const std::string& failure) {
+    std::fprintf(stderr, "ohmwise: %s; the settings were not saved\n", failure.c_str());
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ void ShowMessage(const std::string& message) {
 Console::Console(WindowOptions options)
     : options_(std::move(options)),
       folders_(FoldersOf(options_)),
-      pubShareInfo_(std::make_unique<control::TPubShareInfo>(folders_, &ShowMessage)),
+      pubShareInfo_(std::make_unique<control::TPubShareInfo>(folders_, &SaySettingsNotSaved)),
       DMFrm(std::make_unique<records::TDMFrm>(QLocale::system())),
       series2_(QLocale::system()),
       statistics_(std::make_unique<records::RecordStatistics>(DMFrm->cdsRecords)),
@@ -93,6 +93,16 @@ Console::Console(WindowOptions options)
 Console::~Console() {
     DeviceSelector1().Close();
     if (journal_) journal_->MarkClean();
+}
+
+std::optional<QString> Console::SaveSettingsAtExit() {
+    const auto failure = pubShareInfo_->SaveAtExit();
+    if (!failure) return std::nullopt;
+    return QString::fromStdString(*failure);
+}
+
+void Console::SaveSettingsOnQuit() {
+    if (const auto failure = pubShareInfo_->SaveAtExit()) SaySettingsNotSaved(*failure);
 }
 
 void Console::ApplyLimits() {

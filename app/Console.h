@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "app/BusProblemLog.h"
 #include "app/WindowOptions.h"
@@ -72,6 +73,13 @@ public:
     session::ReceivePump& Pump() { return session_->Pump(); }
     bool FrameTimerActive() const { return session_->Pump().FrameTimerEnabled(); }
     bool ReadAllState() const { return session_->State().FReadAllState; }
+
+    // The settings' save as the console ends, made once: by the closing
+    // window, which shows the failure it returns, or on a quit signal, which
+    // says it on standard error. Otherwise the destructor saves, and a
+    // failure goes to standard error: no window is left to show it.
+    std::optional<QString> SaveSettingsAtExit();
+    void SaveSettingsOnQuit();
 
     // The limits of sys.ini onto the record table (and so the statistics).
     void ApplyLimits();

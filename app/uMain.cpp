@@ -180,6 +180,12 @@ void TMainFrm::showEvent(QShowEvent* event) {
     dxRibbon1_->SetCurrentTab(0);
 }
 
+void TMainFrm::closeEvent(QCloseEvent* event) {
+    if (const auto failure = console_.SaveSettingsAtExit())
+        platform::dialogs::AppDialogs().ShowInformation(this, *failure);
+    QMainWindow::closeEvent(event);
+}
+
 void TMainFrm::actConnExecute() {
     if (!console_.Connect()) {
         platform::dialogs::AppDialogs().ShowInformation(this, console_.ConnectFailureText());
