@@ -80,11 +80,9 @@ Console::Console(WindowOptions options)
     StartPublishing();
     ApplyLimits();
     journal_ = records::RecordJournal::Start(
-        records::RecordJournal::DefaultPath(), DMFrm->cdsRecords, series2_, [this](uint64_t rows) {
-            QString text = Translate("JournalRestore");
-            if (text.isEmpty())
-                text = "The last session ended without closing. Restore its %1 records?";
-            return platform::dialogs::AppDialogs().AskYesNo(nullptr, text.arg(rows));
+        records::RecordJournal::DefaultPath(), DMFrm->cdsRecords, series2_,
+        [this](const records::JournalScan& found) {
+            return platform::dialogs::AppDialogs().AskYesNo(nullptr, RestoreQuestion(found));
         });
 }
 
@@ -103,6 +101,18 @@ std::optional<QString> Console::SaveSettingsAtExit() {
 
 void Console::SaveSettingsOnQuit() {
     if (const auto failure = pubShareInfo_->SaveAtExit()) SaySettingsNotSaved(*failure);
+}
+
+// A journal that stopped holds only the start of its session.
+QString Console::RestoreQuestion(const records::JournalScan& found) const {
+    const char* key = found.stopped ? "JournalRestoreStopped" : "JournalRestore";
+    QString text = Translate(key);
+    if (text.isEmpty()) {
+        text = found.stopped ? "The last session ended without closing. Its journal holds %1 of "
+                               "its records; the rest were not kept. Restore these %1 records?"
+                             : "The last session ended without closing. Restore its records (%1)?";
+    }
+    return text.arg(found.rows);
 }
 
 void Console::ApplyLimits() {

@@ -88,6 +88,7 @@ public:
 
 private:
     void LoadLanguage();
+    QString RestoreQuestion(const records::JournalScan& found) const;
     void StartPublishing();
     void Publish(const decode::Reading& reading);
 
