@@ -31,6 +31,7 @@ namespace {
 
 using namespace ohmwise;
 using ohmwise::app::testing::ConsoleWindow;
+using ohmwise::app::testing::ProcessFor;
 using ohmwise::app::testing::WaitUntil;
 
 // --- an independent reading of the journal file -----------------------------------
@@ -294,6 +295,57 @@ TEST_F(ConsoleJournal, AfterAFullDiskTheNextWindowTellsACleanEndFromACrash) {
         EXPECT_TRUE(question.contains(QString::number(kept))) << question.toStdString();
         EXPECT_TRUE(question.contains("the rest were not kept")) << question.toStdString();
     }
+}
+
+// A journal that cannot be kept is said in the window, once: another
+// console holds it, or a full disk stops it while the session goes on.
+TEST_F(ConsoleJournal, AJournalHeldByAnotherConsoleIsShownInTheWindowOnce) {
+    std::string why;
+    const auto other = records::RecordJournal::Open(JournalPath(), &why);
+    ASSERT_NE(other, nullptr) << why;
+    ConsoleWindow window;
+    window.show();
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs_.informations.empty(); }));
+    ProcessFor(std::chrono::milliseconds(300));
+    ASSERT_EQ(dialogs_.informations.size(), 1u);
+    EXPECT_TRUE(dialogs_.informations[0].contains(
+        QString::fromStdString("another console is using the journal " + JournalPath())))
+        << dialogs_.informations[0].toStdString();
+}
+
+TEST_F(ConsoleJournal, AJournalStoppedByAFullDiskIsShownInTheWindowOnce) {
+    support::SmallFileSystem disk(256 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why() << "; a full disk needs a tmpfs of its own";
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(disk.Folder()));
+    {
+        ConsoleWindow window;
+        window.show();
+        ProcessFor(std::chrono::milliseconds(100));
+        EXPECT_TRUE(dialogs_.informations.empty());
+        ASSERT_TRUE(disk.Fill());
+        auto& table = window.DM().cdsRecords;
+        const auto record = [&table](int rows) {
+            for (int i = 0; i < rows; ++i) {
+                table.AppendRecord({.stamp = std::chrono::system_clock::now(),
+                                    .rangeMin = 0,
+                                    .rangeMax = 6,
+                                    .mainText = std::to_string(i) + ".000",
+                                    .mainUnit = "VDC"});
+            }
+        };
+        record(2000);
+        ASSERT_TRUE(WaitUntil([&] { return !dialogs_.informations.empty(); }));
+        // Rows go on into the table: nothing more is said about the journal.
+        record(2000);
+        ProcessFor(std::chrono::milliseconds(1500));
+        ASSERT_EQ(dialogs_.informations.size(), 1u);
+        EXPECT_TRUE(dialogs_.informations[0].contains("No space left on device"))
+            << dialogs_.informations[0].toStdString();
+    }
+    // That window closed normally, on the full disk.
+    ConsoleWindow next;
+    EXPECT_TRUE(dialogs_.questions.empty()) << dialogs_.questions[0].toStdString();
+    qputenv("XDG_STATE_HOME", state_.path().toUtf8());
 }
 
 }  // namespace
