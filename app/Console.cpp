@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <cstdio>
+#include <utility>
 
 #include "auxiliary/DeviceAccessHelp.h"
 #include "i18n/LanguageChoice.h"
@@ -39,8 +40,8 @@ control::AppFolders FoldersOf(const WindowOptions& options) {
         control::LocateAppFolders(QCoreApplication::applicationDirPath().toStdString() + "/"));
 }
 
-void ShowMessage(const std::string& message) {
-    platform::dialogs::AppDialogs().ShowInformation(nullptr, QString::fromStdString(message));
+void SaySettingsNotSaved(const std::string& failure) {
+    std::fprintf(stderr, "ohmwise: %s; the settings were not saved\n", failure.c_str());
 }
 
 }  // namespace
@@ -48,7 +49,7 @@ void ShowMessage(const std::string& message) {
 Console::Console(WindowOptions options)
     : options_(std::move(options)),
       folders_(FoldersOf(options_)),
-      pubShareInfo_(std::make_unique<control::TPubShareInfo>(folders_, &ShowMessage)),
+      pubShareInfo_(std::make_unique<control::TPubShareInfo>(folders_, &SaySettingsNotSaved)),
       DMFrm(std::make_unique<records::TDMFrm>(QLocale::system())),
       series2_(QLocale::system()),
       statistics_(std::make_unique<records::RecordStatistics>(DMFrm->cdsRecords)),
@@ -79,13 +80,19 @@ Console::Console(WindowOptions options)
     LoadLanguage();
     StartPublishing();
     ApplyLimits();
+    StartJournal();
+}
+
+void Console::StartJournal() {
+    std::string why;
     journal_ = records::RecordJournal::Start(
-        records::RecordJournal::DefaultPath(), DMFrm->cdsRecords, series2_, [this](uint64_t rows) {
-            QString text = Translate("JournalRestore");
-            if (text.isEmpty())
-                text = "The last session ended without closing. Restore its %1 records?";
-            return platform::dialogs::AppDialogs().AskYesNo(nullptr, text.arg(rows));
-        });
+        records::RecordJournal::DefaultPath(), DMFrm->cdsRecords, series2_,
+        [this](const records::JournalScan& found) {
+            return platform::dialogs::AppDialogs().AskYesNo(nullptr, RestoreQuestion(found));
+        },
+        &why);
+    if (!journal_) return Notice(Subject::Journal, why);
+    journal_->OnStop([this](const std::string& reason) { Notice(Subject::Journal, reason); });
 }
 
 // Rows that the close still hands over reach the journal before it is
@@ -93,6 +100,28 @@ Console::Console(WindowOptions options)
 Console::~Console() {
     DeviceSelector1().Close();
     if (journal_) journal_->MarkClean();
+}
+
+std::optional<QString> Console::SaveSettingsAtExit() {
+    const auto failure = pubShareInfo_->SaveAtExit();
+    if (!failure) return std::nullopt;
+    return QString::fromStdString(*failure);
+}
+
+void Console::SaveSettingsOnQuit() {
+    if (const auto failure = pubShareInfo_->SaveAtExit()) SaySettingsNotSaved(*failure);
+}
+
+// A journal that stopped holds only the start of its session.
+QString Console::RestoreQuestion(const records::JournalScan& found) const {
+    const char* key = found.stopped ? "JournalRestoreStopped" : "JournalRestore";
+    QString text = Translate(key);
+    if (text.isEmpty()) {
+        text = found.stopped ? "The last session ended without closing. Its journal holds %1 of "
+                               "its records; the rest were not kept. Restore these %1 records?"
+                             : "The last session ended without closing. Restore its records (%1)?";
+    }
+    return text.arg(found.rows);
 }
 
 void Console::ApplyLimits() {
@@ -117,12 +146,40 @@ void Console::StartPublishing() {
     auto mqtt = publish::MqttOptionsFor(settings, &error);
     if (!mqtt) {
         std::fprintf(stderr, "ohmwise: no publishing: %s\n", error.c_str());
-        return;
+        return Notice(Subject::Publishing, error);
     }
-    mqtt->say = [](const std::string& line) {
+    // The first line is the first trouble: a broker away or refusing, or
+    // readings dropped.
+    mqtt->say = [this](const std::string& line) {
         std::fprintf(stderr, "ohmwise: %s\n", line.c_str());
+        QMetaObject::invokeMethod(
+            &mainThread_, [this, line] { Notice(Subject::Publishing, line); },
+            Qt::QueuedConnection);
     };
     publisher_ = std::make_unique<publish::MqttPublisher>(std::move(*mqtt));
+}
+
+void Console::OnNotice(std::function<void(const QString& text)> show) {
+    showNotice_ = std::move(show);
+    if (!showNotice_) return;
+    for (const QString& text : std::exchange(waitingNotices_, {})) showNotice_(text);
+}
+
+void Console::Notice(Subject subject, const std::string& why) {
+    if (std::exchange(noticed_[static_cast<size_t>(subject)], true)) return;
+    const bool journal = subject == Subject::Journal;
+    QString text = Translate(journal ? "JournalNotKept" : "PublishingProblem");
+    if (text.isEmpty()) {
+        text = journal ? "The records of this session are not kept in a journal; a crash would "
+                         "lose them:\n%1"
+                       : "Publishing the readings to MQTT (section MQTT of the settings):\n%1";
+    }
+    text = text.arg(QString::fromStdString(why));
+    if (showNotice_) {
+        showNotice_(text);
+    } else {
+        waitingNotices_.push_back(text);
+    }
 }
 
 void Console::Publish(const decode::Reading& reading) {

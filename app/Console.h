@@ -7,8 +7,12 @@
 // it before the window and destroy it after, so nothing a widget shows goes
 // before the widget.
 
+#include <QObject>
 #include <QString>
+#include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/BusProblemLog.h"
 #include "app/WindowOptions.h"
@@ -73,6 +77,20 @@ public:
     bool FrameTimerActive() const { return session_->Pump().FrameTimerEnabled(); }
     bool ReadAllState() const { return session_->State().FReadAllState; }
 
+    // The settings' save as the console ends, made once: by the closing
+    // window, which shows the failure it returns, or on a quit signal, which
+    // says it on standard error. Otherwise the destructor saves, and a
+    // failure goes to standard error: no window is left to show it.
+    std::optional<QString> SaveSettingsAtExit();
+    void SaveSettingsOnQuit();
+
+    // What the person is to learn in the window, not only on standard
+    // error: the journal cannot be kept, or publishing that the settings ask
+    // for is off. Each of the two once per run; what comes before anyone
+    // listens waits for `show`, and an empty `show` stops listening. Called
+    // on the main thread.
+    void OnNotice(std::function<void(const QString& text)> show);
+
     // The limits of sys.ini onto the record table (and so the statistics).
     void ApplyLimits();
     // Where the reading on the LCD stands against the limits of its unit.
@@ -80,6 +98,10 @@ public:
 
 private:
     void LoadLanguage();
+    QString RestoreQuestion(const records::JournalScan& found) const;
+    enum class Subject { Journal, Publishing };
+    void Notice(Subject subject, const std::string& why);
+    void StartJournal();
     void StartPublishing();
     void Publish(const decode::Reading& reading);
 
@@ -88,6 +110,13 @@ private:
     std::unique_ptr<control::TPubShareInfo> pubShareInfo_;
     std::unique_ptr<i18n::TLangIniObj> FLangIni;
     QString languageName_;
+
+    std::array<bool, 2> noticed_{};
+    std::vector<QString> waitingNotices_;
+    std::function<void(const QString& text)> showNotice_;
+    // The publisher's thread reaches the main thread through it; goes after
+    // the publisher, and what it still carries then goes with it.
+    QObject mainThread_;
 
     std::unique_ptr<records::TDMFrm> DMFrm;
     records::TrendSeries series2_;

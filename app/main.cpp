@@ -19,10 +19,12 @@ QStringList ArgumentsOf(int argc, char** argv) {
     return arguments;
 }
 
-// The console's settings and its journal's clean mark are written as the
-// window is torn down.
-void CloseOnQuitSignals(QWidget& window) {
-    ohmwise::launch::OnQuitSignals(window, [&window] {
+// The settings are saved before the window closes, so that its close
+// shows no box about them: nobody may be there to answer it. The journal's
+// clean mark is written as the console is torn down.
+void CloseOnQuitSignals(ohmwise::app::Console& console, QWidget& window) {
+    ohmwise::launch::OnQuitSignals(window, [&console, &window] {
+        console.SaveSettingsOnQuit();
         window.close();
         // Leaves every event loop, a dialog's included, and main()'s exec().
         QCoreApplication::exit(0);
@@ -80,7 +82,7 @@ int main(int argc, char** argv) {
         ohmwise::app::Console console(WindowOptionsFrom(*options));
         TMainFrm window(console);
         window.show();
-        CloseOnQuitSignals(window);
+        CloseOnQuitSignals(console, window);
         if (options->connect)
             QTimer::singleShot(0, &window, [&window] { window.actConnExecute(); });
         result = QApplication::exec();

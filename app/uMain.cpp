@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "auxiliary/HelpManual.h"
@@ -38,11 +39,19 @@ TMainFrm::TMainFrm(app::Console& console, QWidget* parent)
     BindItems();
     if (console_.Options().debug)
         DebugInfoFrm_ = auxiliary::TDebugInfoFrm::OpenOn(console_.Debug(), this);
+    console_.OnNotice([this](const QString& text) {
+        // Once the window is up, and never as it closes: then standard error
+        // has said it alone.
+        QTimer::singleShot(0, this, [this, text] {
+            if (isVisible()) platform::dialogs::AppDialogs().ShowInformation(this, text);
+        });
+    });
 }
 
 // The console outlives the window: only what points back into the window
 // is taken away.
 TMainFrm::~TMainFrm() {
+    console_.OnNotice({});
     console_.DeviceSelector1().SetSelectDialogRunner({});
     if (DebugInfoFrm_ != nullptr) console_.Debug() = {};
 }
@@ -180,6 +189,12 @@ void TMainFrm::showEvent(QShowEvent* event) {
     shown_ = true;
     setWindowTitle(QApplication::applicationName() + "  " + "    ");
     dxRibbon1_->SetCurrentTab(0);
+}
+
+void TMainFrm::closeEvent(QCloseEvent* event) {
+    if (const auto failure = console_.SaveSettingsAtExit())
+        platform::dialogs::AppDialogs().ShowInformation(this, *failure);
+    QMainWindow::closeEvent(event);
 }
 
 void TMainFrm::actConnExecute() {

@@ -59,6 +59,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Saves the settings while the window can still say that it failed.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildWidgets();

@@ -86,11 +86,18 @@ TPubShareInfo::TPubShareInfo(const AppFolders& folders, SaveErrorHandler onSaveE
 }
 
 TPubShareInfo::~TPubShareInfo() {
+    const auto failure = SaveAtExit();
+    if (failure && onSaveError_) onSaveError_(*failure);
+}
+
+std::optional<std::string> TPubShareInfo::SaveAtExit() {
+    if (std::exchange(savedAtExit_, true)) return std::nullopt;
     try {
         SaveSettings();
     } catch (const std::exception& error) {
-        if (onSaveError_) onSaveError_(error.what());
+        return error.what();
     }
+    return std::nullopt;
 }
 
 void TPubShareInfo::LoadSettings() {

@@ -35,7 +35,8 @@ namespace ohmwise::control {
 class TPubShareInfo {
 public:
     // Receives the IniWriteError text of a save that failed in the
-    // destructor, where it cannot be thrown.
+    // destructor, where it cannot be thrown. It must not wait for a person:
+    // the program may be ending on a signal, with no window left.
     using SaveErrorHandler = std::function<void(const std::string& message)>;
 
     // `programFolder`: the folder of the program file (an empty one stands for
@@ -43,7 +44,8 @@ public:
     explicit TPubShareInfo(const std::string& programFolder, SaveErrorHandler onSaveError = {});
     // The same with the data and settings folders apart from the program's.
     TPubShareInfo(const AppFolders& folders, SaveErrorHandler onSaveError);
-    // Saves the settings; a failure goes to the handler given at construction.
+    // Saves the settings unless SaveAtExit did; a failure goes to the
+    // handler given at construction.
     ~TPubShareInfo();
 
     TPubShareInfo(const TPubShareInfo&) = delete;
@@ -55,6 +57,10 @@ public:
     // platform::ini::IniWriteError when the file cannot be written; the file
     // is then left as it was.
     void SaveSettings();
+    // The save of the program's end, made where the failure can still be
+    // shown to the person (a closing window); the destructor then saves no
+    // more. The IniWriteError text, or nothing; once per run.
+    std::optional<std::string> SaveAtExit();
     void WriteSettings(platform::ini::IniFile* ini);
 
     std::string FexeFilePathName;  // ends with "/"
@@ -84,6 +90,7 @@ private:
     bool limitKeysKept_ = false;
     bool statisticsKeyKept_ = false;
     bool fitToDataKeyKept_ = false;
+    bool savedAtExit_ = false;
     SaveErrorHandler onSaveError_;
 };
 

@@ -122,6 +122,7 @@ bool DecodePayload(EntryType type, std::string_view payload, Entry& entry) {
         }
         case EntryType::SeriesCleared:
         case EntryType::Clean:
+        case EntryType::Stopped:
             return payload.empty();
     }
     return false;

@@ -17,7 +17,10 @@
 //          the entry corrupt, as a bad checksum does
 //   Point  f64 x, f64 y, then the label (UTF-8) to the end of the payload
 //   Axis   f64 minimum, f64 maximum, u8 automatic (0/1)
-//   SeriesCleared, Clean: empty
+//   SeriesCleared, Clean, Stopped: empty
+// Stopped ends a journal that could not be written any further (a full
+// disk): the session's records after it were not kept. A clean close
+// writes Clean in its place.
 
 #include <array>
 #include <cstddef>
@@ -31,6 +34,8 @@ inline constexpr std::string_view kMagic = "OHMJRNL1";
 inline constexpr size_t kHeaderSize = 3;
 inline constexpr size_t kCrcSize = 4;
 inline constexpr size_t kMaxPayload = 4096;
+// An entry without payload.
+inline constexpr size_t kMarkerSize = kHeaderSize + kCrcSize;
 // A stored text is at most 20 characters of up to 4 bytes.
 inline constexpr size_t kMaxTextBytes = 255;
 inline constexpr size_t kMaxLabelBytes = kMaxPayload - 16;
@@ -41,6 +46,7 @@ enum class EntryType : uint8_t {
     SeriesCleared = 3,
     Axis = 4,
     Clean = 5,
+    Stopped = 6,
 };
 
 // mainValue, mainUnit, auxValue, auxUnit, remark.
@@ -84,7 +90,7 @@ uint32_t Crc32(std::string_view bytes);
 void AppendRow(std::string& out, const RowEntry& row);
 void AppendPoint(std::string& out, double x, double y, std::string_view label);
 void AppendAxis(std::string& out, const AxisEntry& axis);
-// SeriesCleared or Clean.
+// SeriesCleared, Clean or Stopped.
 void AppendMarker(std::string& out, EntryType type);
 
 enum class ParseStatus {

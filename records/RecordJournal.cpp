@@ -107,6 +107,12 @@ RecordValues ValuesOf(const journal::RowEntry& row) {
     return values;
 }
 
+// How far a file can shrink and still be a journal, of no rows: its header,
+// or nothing when not even that was written.
+off_t HeaderOrNothing(uint64_t size) {
+    return size < journal::kMagic.size() ? 0 : static_cast<off_t>(journal::kMagic.size());
+}
+
 }  // namespace
 
 JournalScan ScanJournal(int fd, const std::function<void(const journal::Entry&)>& visit) {
@@ -125,7 +131,7 @@ JournalScan ScanJournal(int fd, const std::function<void(const journal::Entry&)>
     uint64_t readAt = scan.validBytes;
     size_t parsedTo = 0;
     buffer.clear();
-    bool lastWasClean = false;
+    EntryType last = EntryType::Row;
     for (;;) {
         const journal::Parsed parsed =
             journal::ParseEntry(std::string_view(buffer).substr(parsedTo));
@@ -135,7 +141,7 @@ JournalScan ScanJournal(int fd, const std::function<void(const journal::Entry&)>
             const EntryType type = parsed.entry.type;
             scan.rows += type == EntryType::Row;
             scan.points += type == EntryType::Point;
-            lastWasClean = type == EntryType::Clean;
+            last = type;
             if (visit) visit(parsed.entry);
             continue;
         }
@@ -151,7 +157,8 @@ JournalScan ScanJournal(int fd, const std::function<void(const journal::Entry&)>
         buffer.resize(kept + static_cast<size_t>(got));
         readAt += static_cast<uint64_t>(got);
     }
-    scan.clean = lastWasClean;
+    scan.clean = last == EntryType::Clean;
+    scan.stopped = last == EntryType::Stopped;
     scan.droppedBytes = fileSize - scan.validBytes;
     return scan;
 }
@@ -207,15 +214,16 @@ std::unique_ptr<RecordJournal> RecordJournal::OpenAt(const std::string& path, st
 
 std::unique_ptr<RecordJournal> RecordJournal::Start(
     const std::string& path, RecordTable& table, TrendSeries& series,
-    const std::function<bool(uint64_t rows)>& askRestore) {
-    std::string why;
-    auto journal = Open(path, &why);
+    const std::function<bool(const JournalScan& found)>& askRestore, std::string* why) {
+    std::string reason;
+    auto journal = Open(path, &reason);
     if (!journal) {
         std::fprintf(stderr, "ohmwise: %s; this console keeps no journal of its records\n",
-                     why.c_str());
+                     reason.c_str());
+        if (why) *why = reason;
         return nullptr;
     }
-    if (journal->NeedsRestore() && askRestore && askRestore(journal->Found().rows)) {
+    if (journal->NeedsRestore() && askRestore && askRestore(journal->Found())) {
         journal->Restore(table, series);
     } else {
         journal->Discard();
@@ -225,6 +233,8 @@ std::unique_ptr<RecordJournal> RecordJournal::Start(
 }
 
 RecordJournal::RecordJournal(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0) size_ = static_cast<uint64_t>(info.st_size);
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(kFlushIntervalMs);
     connect(&flushTimer_, &QTimer::timeout, this, [this] { Flush(true); });
@@ -263,14 +273,16 @@ void RecordJournal::Restore(RecordTable& table, TrendSeries& series) {
                 series.SetLeftAxisAutomatic(entry.axis.automatic);
                 break;
             case EntryType::Clean:
+            case EntryType::Stopped:
                 break;
         }
     });
     mergePoints();
     table.ResumeRefresh();
     series.ShowPage(series.PageCount());
-    // Whatever follows the last good entry would hide the entries after it.
-    Truncate(scan.validBytes);
+    // Whatever follows the last good entry would hide the entries after it;
+    // and this session's rows, unlike the last one's, are kept again.
+    Truncate(scan.validBytes - (scan.stopped ? journal::kMarkerSize : 0));
 }
 
 void RecordJournal::Discard() {
@@ -350,7 +362,7 @@ void RecordJournal::OnAxisChanged() {
 }
 
 void RecordJournal::Gathered() {
-    if (fd_ < 0) {
+    if (fd_ < 0 || stopped_) {
         buffer_.clear();
         return;
     }
@@ -359,9 +371,10 @@ void RecordJournal::Gathered() {
 }
 
 void RecordJournal::Flush(bool sync) {
-    if (fd_ < 0) return;
+    if (fd_ < 0 || stopped_) return;
     if (!buffer_.empty()) {
         if (!WriteAll(buffer_.data(), buffer_.size())) return Fail("cannot write");
+        size_ += buffer_.size();
         buffer_.clear();
         unsynced_ = true;
     }
@@ -373,16 +386,26 @@ void RecordJournal::Flush(bool sync) {
 
 void RecordJournal::MarkClean() {
     if (fd_ < 0) return;
-    journal::AppendMarker(buffer_, EntryType::Clean);
-    Flush(true);
+    if (!stopped_) {
+        journal::AppendMarker(buffer_, EntryType::Clean);
+        Flush(true);
+        if (!stopped_) return;
+    }
+    // Shrinking needs no room: a journal without rows claims no crash.
+    if (!PutMarkAt(size_, EntryType::Clean)) [[maybe_unused]]
+        const int emptied = ::ftruncate(fd_, HeaderOrNothing(size_));
 }
 
 void RecordJournal::Truncate(uint64_t size) {
     buffer_.clear();
     if (fd_ < 0) return;
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return Fail("cannot truncate");
-    if (size == 0 && !WriteAll(journal::kMagic.data(), journal::kMagic.size())) {
-        return Fail("cannot write");
+    size_ = size;
+    // A stopped journal only ever holds less ("Clear All Record").
+    if (stopped_) return;
+    if (size == 0) {
+        if (!WriteAll(journal::kMagic.data(), journal::kMagic.size())) return Fail("cannot write");
+        size_ = journal::kMagic.size();
     }
     unsynced_ = true;
     if (!flushTimer_.isActive()) flushTimer_.start();
@@ -399,14 +422,36 @@ bool RecordJournal::WriteAll(const char* data, size_t size) {
     return true;
 }
 
+// A mark right after the whole entries, in place of whatever follows them:
+// with O_APPEND it would land behind that, where no reader finds it.
+bool RecordJournal::PutMarkAt(uint64_t offset, EntryType type) {
+    if (offset < journal::kMagic.size()) return false;
+    std::string mark;
+    journal::AppendMarker(mark, type);
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_APPEND) != 0) return false;
+    const auto at = static_cast<off_t>(offset);
+    const bool put =
+        ::pwrite(fd_, mark.data(), mark.size(), at) == static_cast<ssize_t>(mark.size()) &&
+        ::ftruncate(fd_, at + static_cast<off_t>(mark.size())) == 0 && ::fdatasync(fd_) == 0;
+    ::fcntl(fd_, F_SETFL, flags);
+    return put;
+}
+
 void RecordJournal::Fail(const char* what) {
+    if (stopped_) return;
+    const std::string why =
+        std::string(what) + " the journal " + path_ + " (" + std::strerror(errno) + ")";
     // Recording goes on in the table; only the safety net is gone.
-    std::fprintf(stderr, "ohmwise: %s the journal %s (%s); it is no longer kept\n", what,
-                 path_.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "ohmwise: %s; it is no longer kept\n", why.c_str());
     flushTimer_.stop();
     buffer_.clear();
-    ::close(fd_);
-    fd_ = -1;
+    stopped_ = true;
+    // The torn write's bytes go first, and with them the room they took.
+    // Without the mark a crash would offer the rows as the whole session.
+    // The file stays locked and open for the clean mark of a normal close.
+    if (::ftruncate(fd_, static_cast<off_t>(size_)) == 0) PutMarkAt(size_, EntryType::Stopped);
+    if (onStop_) onStop_(why);
 }
 
 }  // namespace ohmwise::records

@@ -9,6 +9,12 @@
 // (and whenever 64 KiB have gathered); the timed write also syncs the file
 // to disk. The file is locked while a console uses it: a second console gets
 // no journal rather than a shared, interleaved one.
+//
+// A write that fails (a full disk) stops the journal for the rest of the
+// run: the file keeps the whole entries written so far and ends with the
+// stop mark, in room the file already had, so that a crash afterwards
+// offers those rows as what was kept of the session; a clean close puts
+// the clean mark in the stop mark's place.
 
 #include <QObject>
 #include <QTimer>
@@ -31,6 +37,7 @@ class TrendPointBatch;
 struct JournalScan {
     bool headerOk = false;
     bool clean = false;         // the last entry is the clean mark
+    bool stopped = false;       // the last entry is the stop mark: later rows were not kept
     uint64_t validBytes = 0;    // the header and the entries that check out
     uint64_t droppedBytes = 0;  // a torn or corrupt tail
     uint64_t rows = 0;
@@ -65,12 +72,14 @@ public:
     static std::unique_ptr<RecordJournal> Open(const std::string& path, std::string* why);
 
     // The console's start: opens the journal at `path`; when the last run did
-    // not end cleanly and left rows, asks `askRestore` and puts them back into
-    // `table` and `series` on yes; then records what the two receive. Null
-    // (reported once on stderr) when there is no usable journal.
+    // not end cleanly and left rows, asks `askRestore` with what the file
+    // holds and puts them back into `table` and `series` on yes; then
+    // records what the two receive. Null (reported once on stderr, and in
+    // `why` when given) when there is no usable journal.
     static std::unique_ptr<RecordJournal> Start(
         const std::string& path, RecordTable& table, TrendSeries& series,
-        const std::function<bool(uint64_t rows)>& askRestore);
+        const std::function<bool(const JournalScan& found)>& askRestore,
+        std::string* why = nullptr);
 
     ~RecordJournal() override;
     RecordJournal(const RecordJournal&) = delete;
@@ -93,8 +102,13 @@ public:
 
     // Writes what has gathered; with `sync` also to the disk.
     void Flush(bool sync = true);
-    // The normal exit: writes everything and the clean mark.
+    // The normal exit: writes everything and the clean mark; a journal that
+    // stopped gets the mark in its stop mark's place, or when even that
+    // fails is emptied, so that no crash is claimed for the session.
     void MarkClean();
+
+    // Called once, as the journal stops, with the reason.
+    void OnStop(std::function<void(const std::string& why)> onStop) { onStop_ = std::move(onStop); }
 
     const std::string& Path() const { return path_; }
     // Bytes waiting in memory.
@@ -113,6 +127,7 @@ private:
     void Gathered();
     void Truncate(uint64_t size);
     bool WriteAll(const char* data, size_t size);
+    bool PutMarkAt(uint64_t offset, journal::EntryType type);
     void Fail(const char* what);
 
     int fd_ = -1;
@@ -126,6 +141,10 @@ private:
     journal::AxisEntry lastAxis_{};
     bool axisWritten_ = false;
     bool unsynced_ = false;
+    // The file's size up to its last whole entry.
+    uint64_t size_ = 0;
+    bool stopped_ = false;
+    std::function<void(const std::string& why)> onStop_;
 };
 
 }  // namespace ohmwise::records

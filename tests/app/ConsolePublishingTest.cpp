@@ -1,5 +1,6 @@
 // The console publishing its readings to a broker, as section "MQTT" of its
-// settings asks: through the real window, "Conn" pressed, each cable.
+// settings asks: through the real window, "Conn" pressed, each cable; and
+// publishing that cannot go, said in the window.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -116,6 +117,35 @@ TEST_F(ConsolePublishing, WithoutTheSettingNothingIsPublished) {
     ProcessFor(std::chrono::milliseconds(300));
     EXPECT_EQ(subscriber.Lines().filter("ohmwise-test/probe").size(), subscriber.Lines().size())
         << subscriber.Lines().join('\n').toStdString();
+}
+
+// Publishing that the settings ask for but that is off is said in the
+// window, once, not only on standard error: a password file that is
+// missing, a broker that nobody answers for (tried again meanwhile).
+TEST_F(ConsolePublishing, PublishingThatIsOffIsShownInTheWindowOnce) {
+    const std::string away = "mqtt://127.0.0.1:" + std::to_string(support::FreeLoopbackPort());
+    const struct {
+        const char* name;
+        std::string section;
+        std::string said;
+    } kCases[] = {
+        {"missing password file",
+         "Url=" + away + "/lab\r\nUser=lab\r\nPasswordFile=" + settings_.Folder() + "none\r\n",
+         "cannot read the MQTT password file " + settings_.Folder() + "none"},
+        {"no broker", "Url=" + away + "/lab\r\n", " is away ("},
+    };
+    for (const auto& off : kCases) {
+        SCOPED_TRACE(off.name);
+        dialogs_.informations.clear();
+        settings_.Write("[MQTT]\r\n" + off.section);
+        ConsoleWindow window(options_);
+        window.show();
+        ASSERT_TRUE(WaitUntil([&] { return !dialogs_.informations.empty(); }));
+        ProcessFor(std::chrono::milliseconds(1500));
+        ASSERT_EQ(dialogs_.informations.size(), 1u);
+        EXPECT_TRUE(dialogs_.informations[0].contains(QString::fromStdString(off.said)))
+            << dialogs_.informations[0].toStdString();
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The record journal of the real console: a console killed with SIGKILL while
 // the demo meter streams leaves a journal; the next window asks once and
 // puts back every row and chart point the journal had on disk, read here by
-// a decoder of the file format of its own.
+// a decoder of the file format of its own. A disk that runs full stops the
+// journal; the next window tells a clean end from a crash all the same.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -24,11 +25,13 @@
 #include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/SmallFileSystem.h"
 
 namespace {
 
 using namespace ohmwise;
 using ohmwise::app::testing::ConsoleWindow;
+using ohmwise::app::testing::ProcessFor;
 using ohmwise::app::testing::WaitUntil;
 
 // --- an independent reading of the journal file -----------------------------------
@@ -232,6 +235,117 @@ TEST_F(ConsoleJournal, ClearAllRecordEmptiesTheJournal) {
     EXPECT_EQ(content.rows[0][0], "1");
     EXPECT_EQ(content.rows[0][4], "2.000");
     EXPECT_FALSE(content.clean);
+}
+
+// The demo meter streams onto a disk that runs full: the console says so
+// and goes on. After a quit signal (a normal end) the next window asks
+// nothing; after a crash it offers the rows the journal kept and says that
+// the rest of the session was not kept.
+TEST_F(ConsoleJournal, AfterAFullDiskTheNextWindowTellsACleanEndFromACrash) {
+    const struct {
+        int signal;
+        bool asks;
+    } kEnds[] = {{SIGTERM, false}, {SIGKILL, true}};
+    const QByteArray stateHome = qgetenv("XDG_STATE_HOME");
+    for (const auto& end : kEnds) {
+        SCOPED_TRACE(::strsignal(end.signal));
+        support::SmallFileSystem disk(256 * 1024);
+        if (!disk.Mounted()) GTEST_SKIP() << disk.Why() << "; a full disk needs a tmpfs of its own";
+        const std::string path = disk.Folder() + "/ohmwise/records.journal";
+        QProcess console;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_STATE_HOME", QString::fromStdString(disk.Folder()));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        console.setProcessEnvironment(environment);
+        console.start(OHMWISE_CONSOLE, {"--demo", "--connect"});
+        ASSERT_TRUE(console.waitForStarted(30000));
+        const bool streamed =
+            WaitUntil([&] { return ReadJournal(path).rows.size() >= 3; }, std::chrono::seconds(60));
+        ASSERT_TRUE(disk.Fill());
+        std::string said;
+        const bool stopped = WaitUntil(
+            [&] {
+                said += console.readAllStandardError().toStdString();
+                return said.find("it is no longer kept") != std::string::npos;
+            },
+            std::chrono::seconds(60));
+        ::kill(static_cast<pid_t>(console.processId()), end.signal);
+        ASSERT_TRUE(console.waitForFinished(30000));
+        ASSERT_TRUE(streamed && stopped) << said;
+        EXPECT_NE(said.find("cannot write the journal " + path + " (No space left on device)"),
+                  std::string::npos)
+            << said;
+        const size_t kept = ReadJournal(path).rows.size();
+        disk.Empty();
+
+        qputenv("XDG_STATE_HOME", QByteArray::fromStdString(disk.Folder()));
+        dialogs_.questions.clear();
+        dialogs_.answers = {false};
+        {
+            ConsoleWindow window;
+            window.show();
+        }
+        qputenv("XDG_STATE_HOME", stateHome);
+        if (!end.asks) {
+            EXPECT_TRUE(dialogs_.questions.empty()) << dialogs_.questions[0].toStdString();
+            continue;
+        }
+        ASSERT_EQ(dialogs_.questions.size(), 1u);
+        const QString question = dialogs_.questions[0];
+        EXPECT_TRUE(question.contains(QString::number(kept))) << question.toStdString();
+        EXPECT_TRUE(question.contains("the rest were not kept")) << question.toStdString();
+    }
+}
+
+// A journal that cannot be kept is said in the window, once: another
+// console holds it, or a full disk stops it while the session goes on.
+TEST_F(ConsoleJournal, AJournalHeldByAnotherConsoleIsShownInTheWindowOnce) {
+    std::string why;
+    const auto other = records::RecordJournal::Open(JournalPath(), &why);
+    ASSERT_NE(other, nullptr) << why;
+    ConsoleWindow window;
+    window.show();
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs_.informations.empty(); }));
+    ProcessFor(std::chrono::milliseconds(300));
+    ASSERT_EQ(dialogs_.informations.size(), 1u);
+    EXPECT_TRUE(dialogs_.informations[0].contains(
+        QString::fromStdString("another console is using the journal " + JournalPath())))
+        << dialogs_.informations[0].toStdString();
+}
+
+TEST_F(ConsoleJournal, AJournalStoppedByAFullDiskIsShownInTheWindowOnce) {
+    support::SmallFileSystem disk(256 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why() << "; a full disk needs a tmpfs of its own";
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(disk.Folder()));
+    {
+        ConsoleWindow window;
+        window.show();
+        ProcessFor(std::chrono::milliseconds(100));
+        EXPECT_TRUE(dialogs_.informations.empty());
+        ASSERT_TRUE(disk.Fill());
+        auto& table = window.DM().cdsRecords;
+        const auto record = [&table](int rows) {
+            for (int i = 0; i < rows; ++i) {
+                table.AppendRecord({.stamp = std::chrono::system_clock::now(),
+                                    .rangeMin = 0,
+                                    .rangeMax = 6,
+                                    .mainText = std::to_string(i) + ".000",
+                                    .mainUnit = "VDC"});
+            }
+        };
+        record(2000);
+        ASSERT_TRUE(WaitUntil([&] { return !dialogs_.informations.empty(); }));
+        // Rows go on into the table: nothing more is said about the journal.
+        record(2000);
+        ProcessFor(std::chrono::milliseconds(1500));
+        ASSERT_EQ(dialogs_.informations.size(), 1u);
+        EXPECT_TRUE(dialogs_.informations[0].contains("No space left on device"))
+            << dialogs_.informations[0].toStdString();
+    }
+    // That window closed normally, on the full disk.
+    ConsoleWindow next;
+    EXPECT_TRUE(dialogs_.questions.empty()) << dialogs_.questions[0].toStdString();
+    qputenv("XDG_STATE_HOME", state_.path().toUtf8());
 }
 
 }  // namespace

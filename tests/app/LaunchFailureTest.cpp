@@ -1,9 +1,14 @@
 // The console as a process: one that cannot serve its virtual-bus socket
 // says why on standard error and exits with status 2, also where no window
-// can be shown; a quit signal ends it even while a dialog waits.
+// can be shown; a quit signal ends it even while a dialog waits, and also
+// when its settings cannot be saved.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <csignal>
 #include <filesystem>
@@ -91,6 +96,64 @@ TEST(QuitSignal, EndsTheConsoleWhileAMessageBoxWaits) {
     const std::string entries = ReadFile(journal);
     ASSERT_GE(entries.size(), 8u + 7u);
     EXPECT_EQ(entries.substr(entries.size() - 7, 3), std::string("\0\0\x05", 3));
+}
+
+// A user who can write neither beside the program nor in a home folder it
+// cannot even read: the settings' save at the end fails. A quit signal must
+// still end the console, the failure said on standard error, not in a box
+// that nobody answers. Run as `nobody` (the suite runs as root in CI) under
+// a process limit, so that whatever such a console starts stays bounded.
+TEST(QuitSignal, EndsTheConsoleOfAUserWhoCannotSaveTheSettings) {
+    const passwd* nobody = ::getpwnam("nobody");
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    const QString prlimit = QStandardPaths::findExecutable("prlimit");
+    if (::geteuid() != 0 || nobody == nullptr || setpriv.isEmpty() || prlimit.isEmpty()) {
+        GTEST_SKIP() << "needs root, the user nobody, setpriv and prlimit to run the console "
+                        "as an unprivileged user";
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::filesystem::path root = dir.path().toStdString();
+    const std::filesystem::path program = root / "program" / "ohmwise";
+    const std::filesystem::path home = root / "home";
+    std::filesystem::create_directories(program.parent_path());
+    std::filesystem::create_directories(home);
+    std::filesystem::copy_file(OHMWISE_CONSOLE, program);
+    // Root's folders: the program's open to all but writable by root only,
+    // the home folder closed to everyone else.
+    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(program.parent_path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
+
+    QProcess console;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
+        environment.remove(name);
+    environment.insert("HOME", QString::fromStdString(home.string()));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    console.setProcessEnvironment(environment);
+    const QString user = QString::number(nobody->pw_uid);
+    const QString group = QString::number(nobody->pw_gid);
+    console.start(prlimit, {"--nproc=256", "--", setpriv, "--reuid=" + user, "--regid=" + group,
+                            "--clear-groups", QString::fromStdString(program.string())});
+    ASSERT_TRUE(console.waitForStarted(30000));
+    // Up and waiting for the person, as the signal finds it.
+    ASSERT_FALSE(console.waitForFinished(3000)) << console.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(console.processId()), SIGTERM);
+    const bool ended = console.waitForFinished(5000);
+    if (!ended) {
+        console.kill();
+        console.waitForFinished(30000);
+    }
+    const std::string said = console.readAllStandardError().toStdString();
+    ASSERT_TRUE(ended) << "the console goes on after SIGTERM\n" << said;
+    EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(console.exitCode(), 0);
+    const std::string settings = (home / ".config" / "ohmwise" / "SystemIni" / "sys.ini").string();
+    EXPECT_NE(
+        said.find("ohmwise: Unable to write to " + settings + "; the settings were not saved"),
+        std::string::npos)
+        << said;
 }
 
 }  // namespace

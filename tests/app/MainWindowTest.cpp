@@ -8,10 +8,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QMetaProperty>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -86,6 +89,44 @@ TEST_F(MainWindow, ConnectingWithoutACableShowsTheFailureMessage) {
     EXPECT_EQ(window.StatusText(0), "");
     EXPECT_EQ(LcdText(window, "lblMainValue"), "-.----");
     EXPECT_EQ(window.windowTitle(), "Orvel DM      ");
+}
+
+// Settings that cannot be written: Close says so in one box while the
+// window is still there to show it, and the console then ends.
+TEST_F(MainWindow, CloseWithSettingsThatCannotBeSavedShowsOneBoxAndEnds) {
+    const QTemporaryDir settings;
+    ASSERT_TRUE(settings.isValid());
+    // A file where the folder "SystemIni" belongs: no sys.ini can be made
+    // there, also for root.
+    ASSERT_TRUE(QFile(settings.filePath("SystemIni")).open(QIODevice::WriteOnly));
+    app::WindowOptions options;
+    options.folders =
+        control::LocateAppFolders(QCoreApplication::applicationDirPath().toStdString());
+    options.folders->settingsFolder = settings.path().toStdString() + "/";
+    const QString file = settings.filePath("SystemIni/sys.ini");
+    {
+        ConsoleWindow window(options);
+        window.show();
+        auto* close = Child<QAbstractButton>(window, "btnClose");
+        ASSERT_NE(close, nullptr);
+        QTimer patience;
+        patience.setSingleShot(true);
+        bool waitedOut = false;
+        QObject::connect(&patience, &QTimer::timeout, [&] {
+            waitedOut = true;
+            QCoreApplication::exit(1);
+        });
+        patience.start(5000);
+        QTimer::singleShot(0, close, &QAbstractButton::click);
+        // The last window closed ends the application's event loop.
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_FALSE(waitedOut) << "the console goes on after Close";
+        EXPECT_FALSE(window.isVisible());
+        ASSERT_EQ(dialogs.informations.size(), 1u);
+        EXPECT_TRUE(dialogs.informations[0].contains(file))
+            << dialogs.informations[0].toStdString();
+    }
+    EXPECT_EQ(dialogs.informations.size(), 1u) << "the console's end asked again";
 }
 
 TEST_F(MainWindow, TheLanguageFileTranslatesTheWindowAndTheTextSection) {

@@ -1,6 +1,7 @@
 // The record journal: what a crashed run left comes back exactly, a torn or
 // corrupt tail is dropped and never read as rows, a clean exit and "Clear
-// All Record" leave nothing to restore, and two consoles never share a file.
+// All Record" leave nothing to restore, also after a full disk stopped the
+// journal, and two consoles never share a file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -23,6 +24,7 @@
 #include "records/RecordJournal.h"
 #include "records/RecordTable.h"
 #include "records/TrendSeries.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/support/WholeFile.h"
 
 namespace ohmwise::records {
@@ -191,8 +193,8 @@ TEST_F(RecordJournalTest, ACleanExitOrClearAllLeavesNothingToRestore) {
         journal.reset();
         RecordTable table(kLocale);
         TrendSeries series(kLocale);
-        auto started =
-            RecordJournal::Start(Path(), table, series, [&](uint64_t) { return asked = true; });
+        auto started = RecordJournal::Start(Path(), table, series,
+                                            [&](const JournalScan&) { return asked = true; });
         EXPECT_FALSE(asked);
         EXPECT_EQ(table.RowCount(), 0);
         table_.Clear();
@@ -208,8 +210,8 @@ TEST_F(RecordJournalTest, StartAsksOnceAndANoForgetsTheRows) {
     RecordTable table(kLocale);
     TrendSeries series(kLocale);
     std::vector<uint64_t> asked;
-    RecordJournal::Start(Path(), table, series, [&](uint64_t rows) {
-        asked.push_back(rows);
+    RecordJournal::Start(Path(), table, series, [&](const JournalScan& found) {
+        asked.push_back(found.rows);
         return false;
     });
     EXPECT_EQ(asked, std::vector<uint64_t>{4});
@@ -563,6 +565,113 @@ TEST(RecordJournalPath, FollowsXdgStateHomeAndFallsBackToTheHomeFolder) {
               std::string(user->pw_dir) + "/.local/state/ohmwise/records.journal");
     EXPECT_FALSE(RecordJournal::DefaultPath().starts_with("/tmp")) << RecordJournal::DefaultPath();
     setenv("HOME", savedHome.c_str(), 1);
+}
+
+// A journal on a real file system that runs full while the session goes on.
+class FullDiskJournal : public ::testing::Test {
+protected:
+    static constexpr int kRowsBefore = 20;
+    static constexpr int kRowsAfter = 3000;  // far more than a page of slack holds
+
+    void SetUp() override {
+        if (!disk_.Mounted())
+            GTEST_SKIP() << disk_.Why() << "; a full disk needs a tmpfs of its own";
+    }
+    std::string Path() const { return disk_.Folder() + "/ohmwise/records.journal"; }
+
+    void Append(int count) {
+        for (int i = 0; i < count; ++i) {
+            const int n = static_cast<int>(table_.RowCount());
+            table_.AppendRecord({.stamp = Stamp(1'700'000'000'000 + n),
+                                 .rangeMin = 0,
+                                 .rangeMax = 6,
+                                 .mainText = std::to_string(n) + ".125",
+                                 .mainUnit = "VDC"});
+        }
+    }
+
+    // Some rows on disk, then the disk full, then rows the journal cannot
+    // take: it says so and stops.
+    void RecordOntoAFullDisk(RecordJournal& journal) {
+        journal.Discard();
+        journal.Attach(table_, series_);
+        Append(kRowsBefore);
+        journal.Flush();
+        ASSERT_TRUE(disk_.Fill());
+        testing::internal::CaptureStderr();
+        Append(kRowsAfter);
+        journal.Flush();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("cannot write the journal " + Path() +
+                            " (No space left on device); it is no longer kept"),
+                  std::string::npos)
+            << said;
+    }
+
+    support::SmallFileSystem disk_{256 * 1024};
+    RecordTable table_{kLocale};
+    TrendSeries series_{kLocale};
+};
+
+TEST_F(FullDiskJournal, ACleanCloseAfterTheJournalStoppedClaimsNoCrash) {
+    {
+        std::string why;
+        auto journal = RecordJournal::Open(Path(), &why);
+        ASSERT_NE(journal, nullptr) << why;
+        RecordOntoAFullDisk(*journal);
+        journal->MarkClean();
+    }
+    // The disk is still full as the next console starts.
+    std::string why;
+    auto journal = RecordJournal::Open(Path(), &why);
+    ASSERT_NE(journal, nullptr) << why;
+    EXPECT_FALSE(journal->NeedsRestore()) << journal->Found().rows << " rows offered";
+    journal.reset();
+    RecordTable table(kLocale);
+    TrendSeries series(kLocale);
+    bool asked = false;
+    EXPECT_NE(RecordJournal::Start(Path(), table, series,
+                                   [&](const JournalScan&) { return asked = true; }),
+              nullptr);
+    EXPECT_FALSE(asked);
+}
+
+// A crash after the journal stopped: the next start offers the rows the
+// file kept, the first ones of the session in order, as a part of it; once
+// restored, the new session's rows are kept again.
+TEST_F(FullDiskJournal, ACrashAfterTheJournalStoppedOffersTheKeptRowsAsAPart) {
+    {
+        std::string why;
+        auto journal = RecordJournal::Open(Path(), &why);
+        ASSERT_NE(journal, nullptr) << why;
+        RecordOntoAFullDisk(*journal);
+    }
+    disk_.Empty();
+    RecordTable table(kLocale);
+    TrendSeries series(kLocale);
+    std::vector<JournalScan> asked;
+    auto journal = RecordJournal::Start(Path(), table, series, [&](const JournalScan& found) {
+        asked.push_back(found);
+        return true;
+    });
+    ASSERT_NE(journal, nullptr);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].stopped);
+    EXPECT_GE(asked[0].rows, static_cast<uint64_t>(kRowsBefore));
+    EXPECT_LT(asked[0].rows, static_cast<uint64_t>(kRowsBefore + kRowsAfter));
+    ASSERT_EQ(static_cast<uint64_t>(table.RowCount()), asked[0].rows);
+    const int value = ColumnOf(RecordField::mainValue);
+    for (qsizetype row = 0; row < table.RowCount(); ++row) {
+        ASSERT_EQ(table.Text(row, value), table_.Text(row, value)) << "row " << row;
+    }
+    table.AppendRecord(
+        {.stamp = Stamp(1), .rangeMin = 0, .rangeMax = 6, .mainText = "9.000", .mainUnit = "VDC"});
+    journal.reset();
+    std::string why;
+    journal = RecordJournal::Open(Path(), &why);
+    ASSERT_NE(journal, nullptr) << why;
+    EXPECT_FALSE(journal->Found().stopped);
+    EXPECT_EQ(journal->Found().rows, asked[0].rows + 1);
 }
 
 }  // namespace
