@@ -1,6 +1,7 @@
 #include "launch/QuitSignals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
@@ -39,6 +40,15 @@ void OnQuitSignals(QObject& owner, std::function<void()> quit) {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+}
+
+bool QuitSignalWithin(std::chrono::milliseconds limit) {
+    if (quitPipe[0] < 0) {
+        ::poll(nullptr, 0, static_cast<int>(limit.count()));
+        return false;
+    }
+    pollfd waiting{.fd = quitPipe[0], .events = POLLIN, .revents = 0};
+    return ::poll(&waiting, 1, static_cast<int>(limit.count())) == 1;
 }
 
 }  // namespace ohmwise::launch

@@ -5,10 +5,16 @@
 // signal, in the thread of `owner`.
 
 #include <QObject>
+#include <chrono>
 #include <functional>
 
 namespace ohmwise::launch {
 
 void OnQuitSignals(QObject& owner, std::function<void()> quit);
+
+// For a wait outside the event loop (an open that waits for the other end):
+// true as soon as a quit signal has come, false after `limit` without one.
+// The signal is left for the event loop, so `quit` still runs once it turns.
+bool QuitSignalWithin(std::chrono::milliseconds limit);
 
 }  // namespace ohmwise::launch

@@ -76,7 +76,7 @@ const std::map<std::string, Store>& ValueOptions() {
          }},
         {"--count",
          [](LoggerOptions& o, const std::string& v, std::string* e) {
-             const auto n = platform::ParseInteger(v);
+             const auto n = platform::ParseInteger<int64_t>(v);
              if (!n || *n < 1) return Fail(e, "--count: \"" + v + "\" is no whole number from 1");
              o.count = *n;
              return true;

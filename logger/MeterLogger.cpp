@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -25,6 +26,7 @@ constexpr auto kPublisherPatience = std::chrono::milliseconds(3000);
 constexpr int kRefusedReadPauseMs = 10;
 // How long the reads go on between two turns of the event loop.
 constexpr auto kReadsPerTurn = std::chrono::milliseconds(200);
+constexpr auto kLongestTimer = std::chrono::hours(24);
 
 bool SameCable(const transport::THIDDeviceInfo& a, const transport::THIDDeviceInfo& b) {
     if (!a.SerialNumber.empty() && a.SerialNumber == b.SerialNumber && a.Model == b.Model)
@@ -68,7 +70,13 @@ MeterLogger::MeterLogger(const LoggerOptions& options, std::function<void(int st
         QTimer::singleShot(0, this, [this] { CableGone(); });
     };
     durationTimer_.setSingleShot(true);
-    connect(&durationTimer_, &QTimer::timeout, this, [this] { Stop(kExitDone); });
+    connect(&durationTimer_, &QTimer::timeout, this, [this] {
+        if (std::chrono::steady_clock::now() >= deadline_) {
+            Stop(kExitDone);
+        } else {
+            ArmDuration();
+        }
+    });
     waitTimer_.setInterval(kWaitForCableMs);
     connect(&waitTimer_, &QTimer::timeout, this, [this] { LookForFirstCable(); });
     lookTimer_.setInterval(kLookForCableMs);
@@ -138,12 +146,22 @@ bool MeterLogger::Start(const transport::THIDDeviceInfo& cable,
         return false;
     }
     output_ = std::move(output);
+    output_->OnFailure([this] { OutputFailed(); });
     publisher_ = std::move(publisher);
     SendCommands();
     commands_.btnContinDataClick();
     StartReading();
-    if (options_.duration) durationTimer_.start(*options_.duration);
+    if (options_.duration) {
+        deadline_ = std::chrono::steady_clock::now() + *options_.duration;
+        ArmDuration();
+    }
     return true;
+}
+
+void MeterLogger::ArmDuration() {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+    durationTimer_.start(std::clamp<std::chrono::milliseconds>(left, {}, kLongestTimer));
 }
 
 void MeterLogger::SendCommands() {
@@ -206,6 +224,12 @@ void MeterLogger::StopSoon(int status) {
     QTimer::singleShot(0, this, [this, status] { Stop(status); });
 }
 
+void MeterLogger::OutputFailed() {
+    if (stopping_ || stopped_) return;
+    Say(output_->Failure());
+    StopSoon(kExitFailure);
+}
+
 void MeterLogger::OnReading(const decode::Reading& taken) {
     if (stopped_ || stopping_ || (options_.count && number_ >= *options_.count)) return;
     // --skip-repeat compares with the last reading logged: one that Hold or
@@ -217,14 +241,12 @@ void MeterLogger::OnReading(const decode::Reading& taken) {
     const publish::LiveReading reading = publish::ReadingOf(taken, ++number_);
     const bool csv = options_.format == OutputFormat::Csv;
     if (number_ == 1 && csv && output_->Empty() && !output_->WriteLine(publish::CsvHeader())) {
-        Say("cannot write the readings");
-        StopSoon(kExitFailure);
+        OutputFailed();
         return;
     }
     const std::string json = publish::JsonLine(reading);
     if (!output_->WriteLine(csv ? publish::CsvLine(reading) : json)) {
-        Say("cannot write the readings");
-        StopSoon(kExitFailure);
+        OutputFailed();
         return;
     }
     if (publisher_) publisher_->Publish(json);
@@ -310,7 +332,7 @@ void MeterLogger::Stop(int status) {
         selector_.Close();
     }
     if (output_ && !output_->Flush() && status == kExitDone) {
-        Say("cannot write the readings");
+        Say(output_->Failure());
         status = kExitFailure;
     }
     if (progress_) std::fputs("\r\033[K", stderr);

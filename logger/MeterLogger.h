@@ -59,6 +59,8 @@ private:
     void LookForCable();
     void StartReading();
     void StopSoon(int status);
+    void OutputFailed();
+    void ArmDuration();
     void ReadTurn();
     void ShowProgress(const publish::LiveReading& reading);
     void Say(const std::string& line);
@@ -82,6 +84,9 @@ private:
     std::optional<decode::WallClock::time_point> lastKept_;
     int holdPresses_ = 0;
     std::chrono::steady_clock::time_point holdPressed_{};
+    // A timer's interval is an int of milliseconds (24.8 days): the end of
+    // --duration is kept as an instant and the timer re-armed until then.
+    std::chrono::steady_clock::time_point deadline_{};
     QTimer durationTimer_;
     QTimer waitTimer_;  // until the first cable turns up
     std::function<void(const transport::THIDDeviceInfo&)> cableArrived_;

@@ -44,22 +44,22 @@ std::optional<publish::MqttOptions> MqttOptionsOf(const logger::LoggerOptions& o
     return mqtt;
 }
 
-// Opens the output and the publisher, then the cable.
-bool StartLogging(logger::MeterLogger& meterLogger, const logger::LoggerOptions& options,
-                  const std::optional<publish::MqttOptions>& mqtt,
-                  const transport::THIDDeviceInfo& cable) {
+// Opens the output and the publisher, then the cable; the status to end
+// with when logging does not start.
+std::optional<int> StartLogging(logger::MeterLogger& meterLogger,
+                                const logger::LoggerOptions& options,
+                                const std::optional<publish::MqttOptions>& mqtt,
+                                const transport::THIDDeviceInfo& cable) {
     std::string error;
-    auto output = logger::ReadingOutput::Open(options.output, &error);
-    if (!output) {
-        Complain(kExitFailure, error);
-        return false;
-    }
+    bool quit = false;
+    auto output = logger::ReadingOutput::Open(options.output, &error, &quit);
+    // A quit signal while a FIFO waited for its reader: nothing to write.
+    if (quit) return logger::kExitDone;
+    if (!output) return Complain(kExitFailure, error);
     auto publisher = mqtt ? std::make_unique<publish::MqttPublisher>(*mqtt) : nullptr;
-    if (!meterLogger.Start(cable, std::move(output), std::move(publisher), &error)) {
-        Complain(kExitFailure, error);
-        return false;
-    }
-    return true;
+    if (!meterLogger.Start(cable, std::move(output), std::move(publisher), &error))
+        return Complain(kExitFailure, error);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -118,11 +118,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "ohmwise-log: waiting for a cable on %s\n",
                          options->launch.virtualBusSocket->c_str());
             meterLogger.WaitForCable([&](const transport::THIDDeviceInfo& arrived) {
-                if (!StartLogging(meterLogger, *options, mqtt, arrived))
-                    QCoreApplication::exit(kExitFailure);
+                if (const auto ended = StartLogging(meterLogger, *options, mqtt, arrived))
+                    QCoreApplication::exit(*ended);
             });
-        } else if (!StartLogging(meterLogger, *options, mqtt, cable)) {
-            return kExitFailure;
+        } else if (const auto ended = StartLogging(meterLogger, *options, mqtt, cable)) {
+            return *ended;
         }
         result = QCoreApplication::exec();
     }

@@ -35,9 +35,14 @@ std::string ProcessClientId() {
     return "ohmwise-" + std::string(host) + "-" + std::to_string(::getpid());
 }
 
+std::string NoAnswerWithin(std::chrono::seconds patience) {
+    return "no answer from the broker within " + std::to_string(patience.count()) + " s";
+}
+
 // `error` is errno as the failing call left it.
 std::string ErrorText(int rc, int error) {
     if (rc == MOSQ_ERR_CONN_LOST) return "connection lost";
+    if (rc == MOSQ_ERR_KEEPALIVE) return NoAnswerWithin(std::chrono::seconds(kKeepAliveSeconds));
     if (rc == MOSQ_ERR_ERRNO) return error != 0 ? std::strerror(error) : "no connection";
     return mosquitto_strerror(rc);
 }
@@ -210,6 +215,7 @@ void MqttPublisher::SleepRetry(std::chrono::milliseconds delay) {
 }
 
 void MqttPublisher::Run() {
+    if (!options_.warning.empty()) Say(options_.warning);
     auto delay = options_.firstRetry;
     const auto backOff = [&] {
         SleepRetry(delay);
@@ -226,26 +232,32 @@ void MqttPublisher::Run() {
             backOff();
             continue;
         }
-        int rc = MOSQ_ERR_SUCCESS;
-        int error = 0;
+        // A broker that takes the connection and never answers would
+        // otherwise only be found by the keep-alive, with no reason given.
+        const auto answerBy = std::chrono::steady_clock::now() + options_.answerPatience;
         while (true) {
             {
                 const std::lock_guard lock(mutex_);
                 if (stopping_) break;
                 if (connected_) delay = options_.firstRetry;
+                if (!accepted_ && std::chrono::steady_clock::now() >= answerBy) {
+                    why = NoAnswerWithin(
+                        std::chrono::ceil<std::chrono::seconds>(options_.answerPatience));
+                    break;
+                }
             }
             // A publish from another thread wakes the loop; the time-out only
             // bounds how long a stop waits.
             errno = 0;
-            rc = mosquitto_loop(client_, 250, 1);
+            const int rc = mosquitto_loop(client_, 250, 1);
             if (rc != MOSQ_ERR_SUCCESS) {
-                error = errno;
+                why = ErrorText(rc, errno);
                 break;
             }
             Welcome();
         }
-        if (rc != MOSQ_ERR_SUCCESS) {
-            Disconnected(ErrorText(rc, error));
+        if (!why.empty()) {
+            Disconnected(why);
             backOff();
             continue;
         }

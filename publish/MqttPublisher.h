@@ -40,6 +40,12 @@ struct MqttOptions {
     // went away or came back, readings dropped. Called on the publisher's
     // thread; unset: standard error.
     std::function<void(const std::string& line)> say;
+    // Said once as the publisher starts (a password file others can read),
+    // so that each program says it in its own way.
+    std::string warning;
+    // How long a broker may take to accept the connection before it counts
+    // as away: one that takes the TCP connection and says nothing is away.
+    std::chrono::milliseconds answerPatience{10'000};
 };
 
 class MqttPublisher {

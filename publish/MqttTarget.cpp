@@ -11,6 +11,20 @@ bool Fail(std::string* error, std::string text) {
     return false;
 }
 
+// A user name or password never goes in the address: it would show in every
+// message about the broker and in the command line of the process.
+constexpr const char* kNoUserInformation =
+    "an MQTT address holds no user name or password (before an @); they are given apart";
+
+// The address for a message: quoted, unless an "@" in it may stand behind a
+// password.
+std::string Shown(std::string_view text) {
+    if (text.find('@') != std::string_view::npos) return "the address";
+    std::string quoted(1, '"');
+    quoted.append(text).push_back('"');
+    return quoted;
+}
+
 // HOST, HOST:PORT, [V6], [V6]:PORT.
 bool ParseAuthority(std::string_view authority, MqttTarget& target, std::string* error) {
     std::string_view port;
@@ -51,7 +65,7 @@ std::string MqttTarget::Address() const {
 
 std::optional<MqttTarget> ParseMqttTarget(std::string_view text, std::string* error) {
     MqttTarget target;
-    const std::string shown(text);
+    const std::string shown = Shown(text);
     if (text.starts_with("mqtts://")) {
         target.tls = true;
         target.port = 8883;
@@ -59,23 +73,31 @@ std::optional<MqttTarget> ParseMqttTarget(std::string_view text, std::string* er
     } else if (text.starts_with("mqtt://")) {
         text.remove_prefix(7);
     } else {
-        Fail(error, "\"" + shown + "\" is no mqtt:// or mqtts:// address");
+        Fail(error, shown + " is no mqtt:// or mqtts:// address");
         return std::nullopt;
     }
     const size_t slash = text.find('/');
+    const std::string_view authority = text.substr(0, slash);
+    if (authority.find('@') != std::string_view::npos) {
+        Fail(error, kNoUserInformation);
+        return std::nullopt;
+    }
     if (slash == std::string_view::npos || slash + 1 >= text.size()) {
-        Fail(error, "\"" + shown + "\" names no topic (mqtt://HOST[:PORT]/TOPIC)");
+        Fail(error, shown + " names no topic (mqtt://HOST[:PORT]/TOPIC)");
         return std::nullopt;
     }
     std::string reason;
-    if (!ParseAuthority(text.substr(0, slash), target, &reason)) {
-        Fail(error, "\"" + shown + "\": " + reason);
+    if (!ParseAuthority(authority, target, &reason)) {
+        // A password with a slash in it ends the authority early: what is
+        // left of it is no host or port, and the rest sits in the topic.
+        Fail(error, text.find('@') != std::string_view::npos ? std::string(kNoUserInformation)
+                                                             : shown + ": " + reason);
         return std::nullopt;
     }
     target.topic = text.substr(slash + 1);
     // Wildcards subscribe; they cannot be published to.
     if (target.topic.find_first_of("+#") != std::string::npos) {
-        Fail(error, "\"" + shown + "\": a topic to publish to holds no + or #");
+        Fail(error, shown + ": a topic to publish to holds no + or #");
         return std::nullopt;
     }
     return target;

@@ -1,8 +1,9 @@
 #pragma once
 // How a program is told to publish: an address, a user and where the
-// password comes from. The password is never given on a command line or in
-// the settings file itself: it is read from a file (its first line) or from
-// the environment variable OHMWISE_MQTT_PASSWORD.
+// password comes from. The password is never given on a command line, in the
+// address or in the settings file itself: it is read from a file (its first
+// line; a regular file of at most 4 KiB) or from the environment variable
+// OHMWISE_MQTT_PASSWORD.
 //
 // The console keeps these in section "MQTT" of "sys.ini":
 //   Url=mqtt://HOST[:PORT]/TOPIC   empty or missing: no publishing (the default)
@@ -28,7 +29,8 @@ struct PublishSettings {
 PublishSettings ReadPublishSettings(const std::string& iniFileName);
 
 // The publisher's options for these settings; null with a one-line reason
-// for an address that is none or a password file that cannot be read.
+// for an address that is none or a password file that cannot be read. A
+// password file others can read is used; the options' `warning` says so.
 std::optional<MqttOptions> MqttOptionsFor(const PublishSettings& settings, std::string* error);
 
 }  // namespace ohmwise::publish

@@ -73,6 +73,38 @@ TEST(LoggerOptions, DemoFormsStayWholeWhileTheDemoPeriodSplits) {
     }
 }
 
+// --count fills its 64-bit field; --duration may be as long as a person types.
+TEST(LoggerOptions, CountsAndDurationsTakeTheirWholeRange) {
+    const struct {
+        const char* option;
+        const char* value;
+        std::optional<int64_t> taken;  // the count, or the duration in ms; null: refused
+    } kCases[] = {
+        {"--count", "3000000000", 3'000'000'000},
+        {"--count", "9223372036854775807", INT64_MAX},
+        {"--count", "9223372036854775808", std::nullopt},
+        {"--count", "-3000000000", std::nullopt},
+        {"--duration", "4294968.296", 4'294'968'296},
+        {"--duration", "2592000", 2'592'000'000},
+        {"--duration", "1000000001", std::nullopt},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.value);
+        std::string error;
+        const auto options = Parse({c.option, c.value}, &error);
+        ASSERT_EQ(options.has_value(), c.taken.has_value()) << error;
+        if (!options) {
+            EXPECT_NE(error.find(c.value), std::string::npos) << error;
+            continue;
+        }
+        if (std::string(c.option) == "--count") {
+            EXPECT_EQ(options->count, c.taken);
+        } else {
+            EXPECT_EQ(options->duration, std::chrono::milliseconds(*c.taken));
+        }
+    }
+}
+
 TEST(LoggerOptions, ASwitchTakesNoValue) {
     std::string error;
     EXPECT_FALSE(Parse({"--skip-repeat=yes"}, &error));

@@ -74,7 +74,10 @@ public:
         Err();
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
     }
-    void Signal(int signal) { ::kill(static_cast<pid_t>(process_.processId()), signal); }
+    // Once it ended its id is 0, and kill(0) would signal the test's own group.
+    void Signal(int signal) {
+        if (const auto pid = static_cast<pid_t>(process_.processId()); pid > 0) ::kill(pid, signal);
+    }
 
 private:
     QProcess process_;

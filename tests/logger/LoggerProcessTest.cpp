@@ -188,6 +188,10 @@ TEST(LoggerProcess, BadInputEndsWithOneLineAndWritesNothing) {
         {{"--mqtt", "mqtt://localhost:99999/t"}, 2},
         {{"--mqtt", "mqtt://localhost/t/#"}, 2},
         {{"--mqtt-password", "secret"}, 2},
+        // Refused without the secret repeated, before anything is opened.
+        {{"--demo", "--output", output, "--mqtt", "mqtt://user:S3CRET@localhost/t"}, 2},
+        {{"--output", output, "--mqtt", "mqtt://user:S3CRET@localhost:1883/t"}, 2},
+        {{"--demo", "--output", output, "--mqtt", "mqtt://user:S3/CRET@localhost/t"}, 2},
         {{"--mqtt-user", "me"}, 2},
         {{"--demo", "--output", output, "--device", "NOPE"}, 1},
         {{"--demo", "--output", output, "--device", "/dev/null"}, 1},
@@ -206,6 +210,7 @@ TEST(LoggerProcess, BadInputEndsWithOneLineAndWritesNothing) {
         const QStringList err = logger.Err();
         ASSERT_EQ(err.size(), 1) << err.join('\n').toStdString();
         EXPECT_TRUE(err[0].startsWith("ohmwise-log: ")) << err[0].toStdString();
+        EXPECT_FALSE(err[0].contains("S3")) << err[0].toStdString();
         EXPECT_FALSE(QFile::exists(output));
     }
 }

@@ -1,6 +1,8 @@
 // ohmwise-log publishing to a real broker: every reading once and in order
-// across a broker restart, and a broker that is away or refuses.
+// across a broker restart, a broker that is away or refuses, and the
+// password files it reads.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -84,10 +86,11 @@ TEST(MqttLogging, RefusedCredentialsAreSaidOnceAndTheRightPasswordIsTaken) {
     QTemporaryDir folder;
     const QString wrong = folder.filePath("wrong");
     ASSERT_TRUE(support::WriteFile(wrong.toStdString(), "battery staple\n"));
+    const QStringList publishing{
+        "--demo", "--demo-period",    "10",          "--count", "30", "--format", "jsonl",
+        "--mqtt", broker.Url(kTopic), "--mqtt-user", "logger"};
 
-    LoggerProcess refused({"--demo", "--demo-period", "10", "--count", "30", "--format", "jsonl",
-                           "--mqtt", broker.Url(kTopic), "--mqtt-user", "logger",
-                           "--mqtt-password-file", wrong});
+    LoggerProcess refused(publishing + QStringList{"--mqtt-password-file", wrong});
     ASSERT_EQ(refused.Finish(), 0);
     EXPECT_EQ(NumbersOf(refused.Out()), OneTo(30));
     const QStringList err = refused.Err();
@@ -97,12 +100,41 @@ TEST(MqttLogging, RefusedCredentialsAreSaidOnceAndTheRightPasswordIsTaken) {
     // The password from the environment, never from the command line.
     QProcessEnvironment environment = HeadlessEnvironment();
     environment.insert("OHMWISE_MQTT_PASSWORD", "right horse");
-    LoggerProcess accepted({"--demo", "--demo-period", "10", "--count", "30", "--format", "jsonl",
-                            "--mqtt", broker.Url(kTopic), "--mqtt-user", "logger"},
-                           environment);
+    LoggerProcess accepted(publishing, environment);
     ASSERT_EQ(accepted.Finish(), 0);
     EXPECT_EQ(accepted.Err(), QStringList());
     EXPECT_TRUE(broker.Log().contains("as ohmwise-")) << broker.Log().toStdString();
+
+    // As ssh does for a key: a password file others can read is used, and
+    // that is said once.
+    const QString readable = folder.filePath("readable");
+    ASSERT_TRUE(support::WriteFile(readable.toStdString(), "right horse\n"));
+    ASSERT_EQ(::chmod(readable.toLocal8Bit().constData(), 0644), 0);
+    LoggerProcess warned(publishing + QStringList{"--mqtt-password-file", readable});
+    ASSERT_EQ(warned.Finish(), 0);
+    EXPECT_EQ(broker.Log().count("as ohmwise-"), 2) << broker.Log().toStdString();
+    const QStringList warnings = warned.Err();
+    ASSERT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(warnings[0].startsWith("ohmwise-log: the MQTT password file " + readable +
+                                       " can be read by others"))
+        << warnings[0].toStdString();
+}
+
+// A FIFO nobody writes would hold the logger before it starts; a device may
+// never end. Each is refused at once with a line that names it.
+TEST(MqttLogging, APasswordFileThatIsNoRegularFileIsRefusedAtOnce) {
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath("fifo");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    for (const QString& file : {fifo, QString("/dev/zero"), folder.path()}) {
+        SCOPED_TRACE(file.toStdString());
+        LoggerProcess logger({"--demo", "--format", "jsonl", "--mqtt", "mqtt://127.0.0.1/t",
+                              "--mqtt-user", "logger", "--mqtt-password-file", file});
+        EXPECT_EQ(logger.Finish(std::chrono::seconds(5)), 1);
+        EXPECT_EQ(logger.Err(), QStringList{"ohmwise-log: cannot read the MQTT password file " +
+                                            file + ": it is no regular file"});
+        EXPECT_EQ(logger.Out(), QStringList());
+    }
 }
 
 }  // namespace

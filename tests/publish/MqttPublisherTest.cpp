@@ -1,11 +1,14 @@
 // The publisher against a real broker: readings arrive in order and once
 // across a broker restart, wait in memory while it is away, and the oldest
-// go when the memory limit is reached.
+// go when the memory limit is reached; a broker that never answers is said
+// to give no answer.
 #include <gtest/gtest.h>
-
-#include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "publish/MqttPublisher.h"
+#include "tests/publish/Notices.h"
 #include "tests/support/TestBroker.h"
 
 namespace ohmwise::publish {
@@ -14,31 +17,11 @@ namespace {
 using support::TestBroker;
 using support::TestSubscriber;
 using support::WaitUntil;
+using testing::Notices;
 
 constexpr const char* kTopic = "lab/publisher";
 // The publisher's readings in flight at a time.
 constexpr int kWindow = 16;
-
-// What the publisher says, from its own thread.
-class Notices {
-public:
-    std::function<void(const std::string&)> Sink() {
-        return [this](const std::string& line) {
-            const std::lock_guard lock(mutex_);
-            lines_.push_back(line);
-        };
-    }
-    int Count(const std::string& part) {
-        const std::lock_guard lock(mutex_);
-        int count = 0;
-        for (const std::string& line : lines_) count += line.find(part) != std::string::npos;
-        return count;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
 
 MqttOptions OptionsFor(const TestBroker& broker, Notices& notices) {
     MqttOptions options;
@@ -129,6 +112,48 @@ TEST_F(Publisher, StopSendsWhatWaitsAndSaysWhatCouldNotGo) {
     for (int n = 1; n <= 4; ++n) away.Publish(std::to_string(n));
     away.Stop(std::chrono::milliseconds(100));
     EXPECT_EQ(notices.Count("4 readings were not delivered"), 1);
+}
+
+// A broker that takes the TCP connection and never answers: the kernel
+// accepts on a listening socket nobody reads.
+class SilentBroker {
+public:
+    SilentBroker() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+                     ::listen(fd_, 8) == 0 &&
+                     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentBroker() { ::close(fd_); }
+    bool Listening() const { return listening_; }
+    std::string Url() const { return "mqtt://127.0.0.1:" + std::to_string(port_) + "/t"; }
+
+private:
+    int fd_;
+    bool listening_ = false;
+    uint16_t port_ = 0;
+};
+
+TEST(SilentBroker, IsSaidToGiveNoAnswer) {
+    SilentBroker silent;
+    ASSERT_TRUE(silent.Listening());
+    Notices notices;
+    MqttOptions options;
+    options.target = *ParseMqttTarget(silent.Url(), nullptr);
+    options.say = notices.Sink();
+    MqttPublisher publisher(options);
+    publisher.Publish("1");
+    // The connection is up at once; only the broker's answer never comes.
+    EXPECT_TRUE(WaitUntil([&] { return notices.Count("is away") > 0; }, std::chrono::seconds(20)))
+        << notices.Joined();
+    EXPECT_EQ(notices.Count("is away (no answer from the broker within 10 s)"), 1)
+        << notices.Joined();
+    EXPECT_FALSE(publisher.Connected());
+    EXPECT_EQ(publisher.Pending(), 1u);
 }
 
 }  // namespace

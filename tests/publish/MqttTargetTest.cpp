@@ -57,5 +57,23 @@ TEST(MqttTarget, TextsThatAreNoAddressSayWhy) {
     }
 }
 
+// A password in the address would be shown in every message about the
+// broker and stays in a process's command line: the address never takes one,
+// and the refusal does not repeat it.
+TEST(MqttTarget, UserInformationIsRefusedWithoutBeingRepeated) {
+    const char* kTexts[] = {
+        "mqtt://user:SECRET@h/t",  "mqtts://user:SECRET@[::1]:8884/t",
+        "mqtt://SECRET@h/t",       "mqtt://:SECRET@h:1884/t",
+        "mqtt://user:SEC/RET@h/t",  // a slash in the password: the topic would hold the rest
+        "mqtt://user:SECRET@/t",
+    };
+    for (const char* text : kTexts) {
+        std::string error;
+        EXPECT_FALSE(ParseMqttTarget(text, &error)) << text;
+        EXPECT_NE(error.find("user"), std::string::npos) << text << ": " << error;
+        EXPECT_EQ(error.find("SEC"), std::string::npos) << text << ": " << error;
+    }
+}
+
 }  // namespace
 }  // namespace ohmwise::publish
