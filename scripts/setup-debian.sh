@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev qt6-svg-dev libgl-dev libudev-dev libxcb1-dev
     fonts-dseg fonts-wine
     xvfb xauth imagemagick poppler-utils xdotool
-    dpkg-dev desktop-file-utils appstream
+    dpkg-dev desktop-file-utils appstream lintian
     mosquitto mosquitto-clients libmosquitto-dev scdoc
     locales
 )

@@ -12,13 +12,13 @@ prefix="$work/prefix with blanks"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 fail() { echo "FAIL: $*"; exit 1; }
 
-for file in bin/ohmwise bin/ohmwise-log share/man/man1/ohmwise.1 share/man/man1/ohmwise-log.1 \
+for file in bin/ohmwise bin/ohmwise-log share/man/man1/ohmwise.1.gz share/man/man1/ohmwise-log.1.gz \
     share/ohmwise/Language/ru_RU.ini share/ohmwise/Language/en_US.ini \
-    "share/ohmwise/User Manual.pdf" share/ohmwise/udev/60-ohmwise.rules \
+    "share/ohmwise/User Manual.pdf" share/doc/ohmwise/user-manual.pdf share/ohmwise/udev/60-ohmwise.rules \
     lib/udev/rules.d/60-ohmwise.rules include/BriskDLL.h \
     share/applications/org.ohmwise.Ohmwise.desktop \
     share/icons/hicolor/scalable/apps/org.ohmwise.Ohmwise.svg \
-    share/metainfo/org.ohmwise.Ohmwise.metainfo.xml; do
+    share/metainfo/org.ohmwise.ohmwise.metainfo.xml share/ohmwise/screenshots/console-en.png; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 library=$(find "$prefix" -name 'libBriskDLL.so' | head -1)
@@ -32,14 +32,14 @@ variable() { PKG_CONFIG_PATH=$(dirname "$pcfile") pkg-config --variable="$1" Bri
 [ "$(variable includedir)" -ef "$prefix/include" ] || fail "pkg-config includedir $(variable includedir)"
 
 desktop-file-validate "$prefix/share/applications/org.ohmwise.Ohmwise.desktop"
-appstreamcli validate --no-net "$prefix/share/metainfo/org.ohmwise.Ohmwise.metainfo.xml"
+appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.ohmwise.ohmwise.metainfo.xml"
 # A Russian desktop shows the entry and the software centre's page in Russian.
 for key in 'Name\[ru\]' 'GenericName\[ru\]' 'Comment\[ru\]'; do
     grep -q "^$key=." "$prefix/share/applications/org.ohmwise.Ohmwise.desktop" ||
         fail "desktop entry without $key"
 done
 for element in name summary; do
-    grep -q "<$element xml:lang=\"ru\">." "$prefix/share/metainfo/org.ohmwise.Ohmwise.metainfo.xml" ||
+    grep -q "<$element xml:lang=\"ru\">." "$prefix/share/metainfo/org.ohmwise.ohmwise.metainfo.xml" ||
         fail "metainfo without a Russian $element"
 done
 
@@ -54,15 +54,16 @@ set -e
 [ $status -eq 2 ] || fail "unknown option gave status $status"
 [ ! -s "$work/out" ] && [ "$(wc -l <"$work/err")" -eq 1 ] || fail "unknown option: $(cat "$work/err")"
 
-# The installed logger answers without a display; the manual pages are roff.
+# The installed logger answers without a display; the manual pages are
+# compressed roff.
 logger="$prefix/bin/ohmwise-log"
 [ "$(env -u DISPLAY "$logger" --version)" = "ohmwise-log 1.0.0.0" ] || fail "ohmwise-log --version"
 lines=$(env -u DISPLAY "$logger" --demo --demo-period 10 --count 3 --format jsonl | grep -c '"number":')
 [ "$lines" -eq 3 ] || fail "installed ohmwise-log wrote $lines readings"
 for page in ohmwise ohmwise-log; do
-    grep -q "^\.TH \"$page\" \"1\"" "$prefix/share/man/man1/$page.1" || fail "man page $page"
+    zcat "$prefix/share/man/man1/$page.1.gz" | grep -q "^\.TH \"$page\" \"1\"" || fail "man page $page"
 done
-grep -q -- "--mqtt-password-file" "$prefix/share/man/man1/ohmwise-log.1" ||
+zcat "$prefix/share/man/man1/ohmwise-log.1.gz" | grep -q -- "--mqtt-password-file" ||
     fail "ohmwise-log.1 lacks its options"
 
 # Runs the installed console for a moment and closes it the way a session
