@@ -339,7 +339,8 @@ QString TrendChartView::BottomTitle() const {
 QRectF TrendChartView::LeftLabelsRect() const {
     const QRect face = ChartRect();
     const double lineHeight = QFontMetricsF(axisFont_).height();
-    const double right = std::floor(plot_.left()) - 2;
+    // Up to the axis line's column, which the plot's repaint takes.
+    const double right = std::floor(plot_.left()) - 1;
     return QRectF(face.left(), plot_.top() - lineHeight, right - face.left(),
                   plot_.height() + 2 * lineHeight);
 }

@@ -140,7 +140,11 @@ bool ReadingOutput::Flush() {
             continue;
         } else {
             Fail(n < 0 ? errno : EIO);
-            if (written > 0 && whole >= 0) (void)::ftruncate(fd_, whole);
+            if (written > 0 && whole >= 0) {
+                // Back to the last whole line; a file that refuses keeps the
+                // part, and the next run starts on a new line all the same.
+                [[maybe_unused]] const int truncated = ::ftruncate(fd_, whole);
+            }
             return false;
         }
     }
