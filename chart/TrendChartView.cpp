@@ -436,7 +436,7 @@ void TrendChartView::PaintFrame(QPainter& painter, const QRect& exposed) const {
     painter.fillRect(exposed & face, Qt::white);
     if (exposed.intersects(TitleRect().toAlignedRect())) PaintTitle(painter);
     PaintLeftAxis(painter, exposed);
-    PaintAxisTitles(painter);
+    PaintAxisTitles(painter, exposed);
     if (exposed.intersects(plot_.toAlignedRect().adjusted(-1, -1, 1, 1))) {
         labels_->PaintGrid(painter);
         line_->Paint(painter);
@@ -455,28 +455,32 @@ void TrendChartView::PaintTitle(QPainter& painter) const {
     painter.restore();
 }
 
-void TrendChartView::PaintAxisTitles(QPainter& painter) const {
-    painter.save();
-    painter.setFont(axisFont_);
-    painter.setPen(Qt::black);
-    const QRectF left = LeftTitleRect();
-    painter.translate(left.left(), left.bottom());
-    painter.rotate(-90);
+// Shaping a text costs more than the trace: the titles are drawn only where
+// they are exposed, not with every point.
+void TrendChartView::PaintAxisTitles(QPainter& painter, const QRect& exposed) const {
     const QFontMetricsF metrics(axisFont_);
-    painter.drawText(QRectF(0, 0, left.height(), left.width()), Qt::AlignCenter,
-                     metrics.elidedText(LeftTitle(), Qt::ElideRight, left.height()));
-    painter.restore();
-    painter.save();
-    painter.setFont(axisFont_);
-    painter.setPen(Qt::black);
+    const QRectF left = LeftTitleRect();
     const QRectF bottom = BottomTitleRect();
-    painter.drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter,
-                     metrics.elidedText(BottomTitle(), Qt::ElideRight, bottom.width()));
-    painter.restore();
+    if (exposed.intersects(left.toAlignedRect())) {
+        painter.save();
+        painter.setFont(axisFont_);
+        painter.setPen(Qt::black);
+        painter.translate(left.left(), left.bottom());
+        painter.rotate(-90);
+        painter.drawText(QRectF(0, 0, left.height(), left.width()), Qt::AlignCenter,
+                         metrics.elidedText(LeftTitle(), Qt::ElideRight, left.height()));
+        painter.restore();
+    }
+    if (exposed.intersects(bottom.toAlignedRect())) {
+        painter.save();
+        painter.setFont(axisFont_);
+        painter.setPen(Qt::black);
+        painter.drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(BottomTitle(), Qt::ElideRight, bottom.width()));
+        painter.restore();
+    }
 }
 
-// The axis line and the ticks with the plot; the texts only when their
-// area is exposed.
 void TrendChartView::PaintLeftAxis(QPainter& painter, const QRect& exposed) const {
     const bool texts = exposed.intersects(LeftLabelsRect().toAlignedRect());
     painter.save();

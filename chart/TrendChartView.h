@@ -133,7 +133,7 @@ private:
     QRectF TitleRect() const;
     QRectF LeftTitleRect() const;
     QRectF BottomTitleRect() const;
-    void PaintAxisTitles(QPainter& painter) const;
+    void PaintAxisTitles(QPainter& painter, const QRect& exposed) const;
     double LabelsLeft() const;
     double LabelsRight() const;
     QRectF LeftLabelsRect() const;
