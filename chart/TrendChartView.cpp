@@ -7,6 +7,7 @@
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -383,7 +384,18 @@ bool TrendChartView::LayOut() {
     return true;
 }
 
+bool TrendChartView::Exposed() const {
+    const QWindow* handle = window()->windowHandle();
+    return isVisible() && handle != nullptr && handle->isExposed();
+}
+
 void TrendChartView::RepaintData(bool leftAxis) {
+    // Minimised or unmapped, the chart only follows the model: it is laid
+    // out and painted afresh as it shows again.
+    if (!Exposed()) {
+        stale_ = true;
+        return;
+    }
     ChartTool1->Reposition();
     if (LayOut()) {
         update();
@@ -420,6 +432,13 @@ void TrendChartView::Refresh() {
 // --- painting ----------------------------------------------------------------------
 
 void TrendChartView::paintEvent(QPaintEvent* event) {
+    if (std::exchange(stale_, false)) {
+        ChartTool1->Reposition();
+        const bool moved = LayOut();
+        (void)labels_->DirtyRegion();  // the labels' areas as they are now
+        // A window shown again in part paints the rest of the chart too.
+        if (moved || !event->rect().contains(rect())) update();
+    }
     QPainter painter(this);
     PaintFrame(painter, event->rect());
 }

@@ -129,6 +129,8 @@ private:
     // After a change of the points or the ranges: the plot and the label
     // rows, the left axis' texts too when `leftAxis`, all when the plot moved.
     void RepaintData(bool leftAxis);
+    // Whether the chart's window can be seen (not minimised, mapped).
+    bool Exposed() const;
     void PlacePageTool();
     QRectF TitleRect() const;
     QRectF LeftTitleRect() const;
@@ -180,6 +182,8 @@ private:
     double labelsWidth_ = 0;
     // Set while the ranges change for one event: the repaint follows once.
     bool leftChanged_ = false;
+    // Changes came while the window could not be seen.
+    bool stale_ = false;
 };
 
 }  // namespace ohmwise::chart

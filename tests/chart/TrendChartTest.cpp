@@ -558,6 +558,30 @@ TEST_F(TrendChartTest, ALivePointRepaintsThePlotAndNotTheTitleOrTheLeftLabels) {
     }
 }
 
+// Points that come while the chart cannot be seen are drawn, all of them,
+// when it shows again: nothing stale, the axis spanning them.
+TEST_F(TrendChartTest, PointsWhileHiddenShowWhenTheChartShowsAgain) {
+    AddLive(30);
+    QTest::qWait(50);
+    area_.hide();
+    AddLive(25);
+    EXPECT_EQ(Chart().BottomAxis()->Maximum(), 55) << "the model follows while hidden";
+    area_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area_));
+    QTest::qWait(50);
+    EXPECT_EQ(support::ShownOnScreen(Chart()), support::PaintedAfresh(Chart()));
+    const QImage shot = Chart().grab().toImage();
+    // The newest point is drawn where the axes put it now.
+    const QPoint newest = Chart().Line()->MapToPosition(Series2().At(54)).toPoint();
+    bool traced = false;
+    for (int dx = -2; dx <= 0 && !traced; ++dx) {
+        for (int dy = -2; dy <= 2 && !traced; ++dy) {
+            traced = shot.pixelColor(newest + QPoint(dx, dy)) == TrendChartView::kSeriesColour;
+        }
+    }
+    EXPECT_TRUE(traced);
+}
+
 // The trace is drawn by our own item: it must join the points where the
 // axes put them, two pixels wide at any slope, and stay inside the plot when
 // a zoom leaves points outside.
