@@ -14,6 +14,7 @@
 
 #include "app/uMain.h"
 #include "bench/BenchSupport.h"
+#include "chart/TrendChartView.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
@@ -22,7 +23,6 @@
 #include "records/TrendSeries.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RecordGridArea.h"
-#include "chart/TrendChartView.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {

@@ -20,16 +20,16 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/ProcessStatus.h"
+#include "chart/ChartCursorTool.h"
+#include "chart/TrendChartView.h"
+#include "chart/TrendLine.h"
 #include "records/RecordTable.h"
 #include "records/TrendSeries.h"
-#include "chart/ChartCursorTool.h"
 #include "records/ui/GridPrintPreview.h"
 #include "records/ui/GridPrinter.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RecordGridArea.h"
 #include "records/ui/TrendChartArea.h"
-#include "chart/TrendChartView.h"
-#include "chart/TrendLine.h"
 
 namespace {
 

@@ -52,8 +52,8 @@ QRegion BottomAxisLabels::DirtyRegion() {
     // A grid line or a tick at the plot's right end falls on the column
     // just past it.
     QRegion dirty = plot.toAlignedRect().adjusted(-1, -1, 1, 1);
-    dirty += QRectF(std::floor(plot.left()), axisRow, plot.width() + 2, kTickLength + 2)
-                 .toAlignedRect();
+    dirty +=
+        QRectF(std::floor(plot.left()), axisRow, plot.width() + 2, kTickLength + 2).toAlignedRect();
     // A live point asks several times (for each axis that moved, and for
     // the point); the labels move only when their layout's inputs did.
     const LayoutKey key = CurrentKey();

@@ -80,8 +80,7 @@ TrendChartView::TrendChartView(TrendSeries& series, QWidget* parent)
     title_ = tr("The Current Function Data Record");
     SetAxisTitles({}, {}, {}, {});
     ChartTool1 = new ChartCursorTool(
-        series_, line_.get(), [this](const QRectF& strip) { update(strip.toAlignedRect()); },
-        this);
+        series_, line_.get(), [this](const QRectF& strip) { update(strip.toAlignedRect()); }, this);
     ChartTool2 = new PageNumberTool(series_, this);
     connect(left_.get(), &ValueAxis::RangeChanged, this, [this] { leftChanged_ = true; });
     Observe();
@@ -349,9 +348,9 @@ QRectF TrendChartView::LeftLabelsRect() const {
 bool TrendChartView::LayOut() {
     const QRect face = ChartRect();
     const double top = TitleRect().bottom() + kMargin;
-    const double bottom = face.bottom() + 1 -
-                          (labels_->HeightNeeded() + PageNumberTool::kTextSize.height() +
-                           2 * kMargin);
+    const double bottom =
+        face.bottom() + 1 -
+        (labels_->HeightNeeded() + PageNumberTool::kTextSize.height() + 2 * kMargin);
     // The ticks follow the plot's height, and the labels' width the ticks.
     plot_.setTop(top);
     plot_.setBottom(std::max(top + 1, bottom));
@@ -518,9 +517,9 @@ void TrendChartView::PaintLeftAxis(QPainter& painter, const QRect& exposed) cons
         const QString text = LeftLabel(tick);
         const double width = metrics.horizontalAdvance(text);
         painter.setPen(Qt::black);
-        painter.drawText(QRectF(textRight - width - 1, row - metrics.height() / 2, width + 2,
-                                metrics.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, text);
+        painter.drawText(
+            QRectF(textRight - width - 1, row - metrics.height() / 2, width + 2, metrics.height()),
+            Qt::AlignRight | Qt::AlignVCenter, text);
     }
     painter.restore();
 }

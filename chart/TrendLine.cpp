@@ -36,12 +36,13 @@ bool RisesAlongX(const TrendSeries& series, std::span<const TrendPoint> points) 
 
 }  // namespace
 
-TrendLine::TrendLine(const TrendSeries& series, const ShownSeries& points,
-                     const ValueAxis& bottom, const ValueAxis& left)
+TrendLine::TrendLine(const TrendSeries& series, const ShownSeries& points, const ValueAxis& bottom,
+                     const ValueAxis& left)
     : series_(series), points_(points), bottom_(bottom), left_(left) {}
 
 QPointF TrendLine::MapToPosition(QPointF value) const {
-    const double x = plot_.left() + (value.x() - bottom_.Minimum()) / bottom_.Span() * plot_.width();
+    const double x =
+        plot_.left() + (value.x() - bottom_.Minimum()) / bottom_.Span() * plot_.width();
     const double y = plot_.top() + (left_.Maximum() - value.y()) / left_.Span() * plot_.height();
     return {x, y};
 }
@@ -78,8 +79,7 @@ bool TrendLine::Drawable(const TrendPoint& point) const {
     return std::isfinite(series_.PlotX(point)) && std::isfinite(point.y);
 }
 
-void TrendLine::MapSpan(std::span<const TrendPoint> points, qsizetype first,
-                            double columns) const {
+void TrendLine::MapSpan(std::span<const TrendPoint> points, qsizetype first, double columns) const {
     // The envelope takes up to four vertices a column: below that many
     // points every point is drawn, which is exact at any resolution.
     if (static_cast<double>(points.size()) > kEnvelopeVertices * columns &&
@@ -127,7 +127,7 @@ double TrendLine::GapLimit(std::span<const TrendPoint> points) const {
 // nothing more; between columns it runs from one's last point to the next
 // one's first. Drawing first, extreme, extreme, last per column gives both.
 void TrendLine::MapEnvelope(std::span<const TrendPoint> points, qsizetype first,
-                                double columns) const {
+                            double columns) const {
     const QRectF& plot = plot_;
     const double sx = plot.width() / bottom_.Span();
     const double sy = plot.height() / left_.Span();

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "chart/ChartGeometry.h"
+#include "chart/SeriesTypes.h"
 #include "chart/ShownSeries.h"
 #include "chart/ValueAxis.h"
-#include "chart/SeriesTypes.h"
 
 class QPainter;
 

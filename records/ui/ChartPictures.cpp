@@ -13,10 +13,10 @@
 #include <QSpinBox>
 #include <QSvgGenerator>
 
+#include "chart/TrendChartView.h"
 #include "platform/dialogs/Dialogs.h"
 #include "records/ui/TranslatedText.h"
 #include "records/ui/TrendChartArea.h"
-#include "chart/TrendChartView.h"
 
 namespace ohmwise::records::ui {
 namespace {

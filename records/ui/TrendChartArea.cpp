@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "chart/ChartCursorTool.h"
-#include "records/ui/ToolBarButtons.h"
 #include "chart/TrendChartView.h"
+#include "records/ui/ToolBarButtons.h"
 
 namespace ohmwise::records::ui {
 namespace {

@@ -15,13 +15,13 @@
 #include <limits>
 #include <string>
 
-#include "records/TrendSeries.h"
 #include "chart/BottomAxisLabels.h"
 #include "chart/ChartCursorTool.h"
 #include "chart/PageNumberTool.h"
-#include "records/ui/TrendChartArea.h"
 #include "chart/TrendChartView.h"
 #include "chart/TrendLine.h"
+#include "records/TrendSeries.h"
+#include "records/ui/TrendChartArea.h"
 #include "tests/support/PaintedArea.h"
 #include "tests/support/ScreenCheck.h"
 
@@ -66,8 +66,7 @@ protected:
     // The viewport position of the point at `valueIndex`, nudged right.
     QPoint ViewportPointOf(qsizetype valueIndex, int nudge = 2) {
         const TrendPoint& point = series_.Point(valueIndex);
-        const QPointF inChart =
-            Chart().Line()->MapToPosition(QPointF(point.x, point.y));
+        const QPointF inChart = Chart().Line()->MapToPosition(QPointF(point.x, point.y));
         return (inChart).toPoint() + QPoint(nudge, 0);
     }
 
@@ -337,7 +336,8 @@ TEST_F(TrendChartTest, GridLinesAndTicksCoverTheSamePixelsFilledOrDrawn) {
             << size.width() << "x" << size.height();
         int grey = 0;
         for (int x = 0; x < filled.width(); ++x) {
-            grey += filled.pixel(x, static_cast<int>(plot.center().y())) == QColor(200, 200, 200).rgb();
+            grey +=
+                filled.pixel(x, static_cast<int>(plot.center().y())) == QColor(200, 200, 200).rgb();
         }
         EXPECT_GT(grey, 4) << "the grid lines were painted";
         // A grid line across the plot at every tick of the left axis.
@@ -346,8 +346,8 @@ TEST_F(TrendChartTest, GridLinesAndTicksCoverTheSamePixelsFilledOrDrawn) {
         int lines = 0;
         for (double value = std::ceil(left.Minimum() / left.TickInterval()) * left.TickInterval();
              value <= left.Maximum(); value += left.TickInterval()) {
-            const int row = static_cast<int>(
-                std::round(Chart().Line()->MapToPosition(QPointF(0, value)).y()));
+            const int row =
+                static_cast<int>(std::round(Chart().Line()->MapToPosition(QPointF(0, value)).y()));
             if (row < std::floor(plot.top()) || row >= std::floor(plot.bottom())) continue;
             int across = 0;
             for (int x = static_cast<int>(plot.left()) + 1; x < plot.right() - 1; ++x) {
@@ -485,8 +485,8 @@ TEST_F(TrendChartTest, TheBorderAroundTheChartHasTheViewportsColour) {
     const QColor border = viewport.palette().color(viewport.backgroundRole());
     ASSERT_NE(border, QColor(Qt::white));
     const int right = shot.width() - 1, bottom = shot.height() - 1;
-    for (const QPoint at : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom),
-                            QPoint(right / 2, 0), QPoint(0, bottom / 2)}) {
+    for (const QPoint at : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom),
+                            QPoint(right, bottom), QPoint(right / 2, 0), QPoint(0, bottom / 2)}) {
         EXPECT_EQ(shot.pixelColor(at), border) << at.x() << "," << at.y();
     }
     const QPoint origin = QPoint(0, 0);
@@ -587,10 +587,9 @@ TEST_F(TrendChartTest, PointsWhileHiddenShowWhenTheChartShowsAgain) {
 // a zoom leaves points outside.
 TEST_F(TrendChartTest, TheTraceJoinsThePointsAndStaysInsideThePlot) {
     series_.SetLeftAxisLimits(0, 4);
-    for (const double y : {1.0, 3.0, 2.0, 4.0, 0.5, 3.5}) series_.AddTrendPoint(++next_, y, kLabel, true);
-    const auto toViewport = [this](QPointF chartPoint) {
-        return (chartPoint).toPoint();
-    };
+    for (const double y : {1.0, 3.0, 2.0, 4.0, 0.5, 3.5})
+        series_.AddTrendPoint(++next_, y, kLabel, true);
+    const auto toViewport = [this](QPointF chartPoint) { return (chartPoint).toPoint(); };
     const auto isTrace = [](const QImage& image, QPoint at) {
         for (int dy = -1; dy <= 1; ++dy) {
             for (int dx = -1; dx <= 1; ++dx) {
@@ -608,7 +607,8 @@ TEST_F(TrendChartTest, TheTraceJoinsThePointsAndStaysInsideThePlot) {
         const QPointF a = Chart().Line()->MapToPosition(Series2().At(i));
         const QPointF b = Chart().Line()->MapToPosition(Series2().At(i + 1));
         for (const double t : {0.25, 0.5, 0.75}) {
-            EXPECT_TRUE(isTrace(shot, toViewport(a + (b - a) * t))) << "segment " << i << " at " << t;
+            EXPECT_TRUE(isTrace(shot, toViewport(a + (b - a) * t)))
+                << "segment " << i << " at " << t;
         }
         // Across a steep segment a row meets it, across a flat one a column.
         const QPoint middle = toViewport((a + b) / 2);
@@ -650,10 +650,10 @@ TEST_F(TrendChartTest, APauseOnTheTimeAxisBreaksTheTrace) {
     series_.SetLeftAxisLimits(0, 2);
     const QDateTime start(QDate(2027, 1, 4), QTime(10, 0, 0));
     const auto add = [&](int x, qint64 ms) {
-        series_.AddTimedTrendPoint(
-            x, 1.0,
-            decode::WallClock::time_point(std::chrono::milliseconds(start.toMSecsSinceEpoch() + ms)),
-            kLabel, true);
+        series_.AddTimedTrendPoint(x, 1.0,
+                                   decode::WallClock::time_point(
+                                       std::chrono::milliseconds(start.toMSecsSinceEpoch() + ms)),
+                                   kLabel, true);
     };
     // Twenty readings a second apart, ten minutes of nothing, twenty more.
     for (int i = 0; i < 20; ++i) add(i + 1, i * 1000);
@@ -697,9 +697,7 @@ TEST_F(TrendChartTest, APauseOnTheTimeAxisBreaksTheTrace) {
 TEST_F(TrendChartTest, RectangleZoomAndItsReset) {
     AddLive(100);
     const QRectF plot = Chart().PlotArea();
-    const auto toViewport = [this](QPointF chartPoint) {
-        return (chartPoint).toPoint();
-    };
+    const auto toViewport = [this](QPointF chartPoint) { return (chartPoint).toPoint(); };
     const QPoint from = toViewport(plot.topLeft() + QPointF(plot.width() / 4, 10));
     const QPoint to = toViewport(plot.center());
     QTest::mousePress(&Chart(), Qt::LeftButton, {}, from);
