@@ -191,7 +191,7 @@ std::string UsageText() {
            "  --no-wait              exit (status 3) when the cable is pulled, not wait for it\n"
            "Output:\n"
            "  --output FILE          append to FILE instead of standard output\n"
-           "  --format csv|jsonl     CSV lines (the default) or one JSON object a line\n"
+           "  --format csv|jsonl     the console's CSV (the default) or one JSON object a line\n"
            "  --count N              stop after N readings\n"
            "  --duration SECONDS     stop after this time\n"
            "  --every SECONDS        keep at most one reading per interval\n"

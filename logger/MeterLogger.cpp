@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "control/CommandCatalogue.h"
 #include "control/ParameterFrames.h"
+#include "decode/ReadingTables.h"
 #include "platform/AsciiCase.h"
 #include "publish/ReadingText.h"
 
@@ -17,6 +19,8 @@ namespace {
 // How long a press of Hold may take to show in the readings (the readings
 // already on their way do not show it), and how often it is pressed.
 constexpr auto kHoldPatience = std::chrono::milliseconds(1500);
+// How long the function and range --function selects may take to show.
+constexpr auto kCommandPatience = std::chrono::milliseconds(3000);
 constexpr int kHoldPresses = 3;
 constexpr int kWaitForCableMs = 100;
 constexpr int kLookForCableMs = 250;
@@ -56,8 +60,7 @@ MeterLogger::MeterLogger(const LoggerOptions& options, std::function<void(int st
       // last reading logged, not the last one taken.
       session_({.liveReading = [this](const decode::Reading& reading) { OnReading(reading); }}),
       selector_(session_.DeviceSelector1()),
-      commands_(session_.Commands()),
-      progress_(::isatty(STDERR_FILENO) == 1) {
+      commands_(session_.Commands()) {
     // The logger reads on its own thread, between turns of its event loop:
     // a reading then costs one wake-up, where a read thread would add its
     // hand-over (waking this thread, then being woken back).
@@ -147,8 +150,17 @@ bool MeterLogger::Start(const transport::THIDDeviceInfo& cable,
     }
     output_ = std::move(output);
     output_->OnFailure([this] { OutputFailed(); });
+    // On one terminal the progress line would land among the readings.
+    progress_ = ::isatty(STDERR_FILENO) == 1 && !output_->Terminal();
     publisher_ = std::move(publisher);
-    SendCommands();
+    // Which functions the meter offers depends on its dial, which only a
+    // reading tells: with --function the commands wait for the first one.
+    if (options_.function) {
+        function_ = control::FindFunctionButton(*options_.function);
+        awaitingDial_ = true;
+    } else {
+        SendCommands();
+    }
     commands_.btnContinDataClick();
     StartReading();
     if (options_.duration) {
@@ -226,8 +238,57 @@ void MeterLogger::StopSoon(int status) {
 
 void MeterLogger::OutputFailed() {
     if (stopping_ || stopped_) return;
+    if (output_->ReaderGone()) {
+        StopSoon(kExitDone);
+        return;
+    }
     Say(output_->Failure());
     StopSoon(kExitFailure);
+}
+
+std::string MeterLogger::OfferedFunctions(int32_t position) {
+    std::string names;
+    for (const decode::FunctionButtonInfo& button : decode::kFunctionButtons) {
+        if (button.tag != position * 10) continue;
+        if (!names.empty()) names += ", ";
+        names += decode::UnpaddedCaption(button);
+    }
+    return names;
+}
+
+// --function: refused unless the dial's position offers it; once sent, the
+// readings still under way show the function before, and are left out.
+bool MeterLogger::FunctionSettled(const decode::Reading& reading) {
+    if (function_ == nullptr) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (awaitingDial_) {
+        awaitingDial_ = false;
+        const auto position = decode::DialPositionOf(reading.measureCode);
+        if (!position || function_->tag != *position * 10) {
+            const std::string caption(decode::UnpaddedCaption(*function_));
+            Say(position ? "the meter's dial is not at " + caption + "; its position offers " +
+                               OfferedFunctions(*position)
+                         : "the meter's dial is at no function; it offers no " + caption);
+            StopSoon(kExitFailure);
+            return false;
+        }
+        SendCommands();
+        commandsSent_ = now;
+        return false;
+    }
+    const bool shown =
+        reading.measureCode == function_->functionCode &&
+        (!options_.range || *options_.range == 0 || reading.rangeCode == *options_.range);
+    if (shown) {
+        function_ = nullptr;  // settled
+        return true;
+    }
+    if (now - commandsSent_ >= kCommandPatience) {
+        Say("the meter does not switch to " + std::string(decode::UnpaddedCaption(*function_)));
+        StopSoon(kExitFailure);
+        function_ = nullptr;
+    }
+    return false;
 }
 
 void MeterLogger::OnReading(const decode::Reading& taken) {
@@ -236,7 +297,7 @@ void MeterLogger::OnReading(const decode::Reading& taken) {
     // --every leaves out is none a repeat is measured against.
     if (options_.skipRepeat && platform::EqualsIgnoringAsciiCase(taken.mainText, lastLoggedText_))
         return;
-    if (!HoldSettled(taken) || !Keep(taken)) return;
+    if (!FunctionSettled(taken) || !HoldSettled(taken) || !Keep(taken)) return;
     lastLoggedText_ = taken.mainText;
     const publish::LiveReading reading = publish::ReadingOf(taken, ++number_);
     const bool csv = options_.format == OutputFormat::Csv;
@@ -266,8 +327,9 @@ void MeterLogger::ShowProgress(const publish::LiveReading& reading) {
         value.clear();
         decode::AppendShownNumber(value, *reading.mainValue, reading.mainDecimals);
     }
-    std::fprintf(stderr, "\r\033[K%lld readings, last %s %s",
-                 static_cast<long long>(reading.number), value.c_str(), reading.mainUnit.c_str());
+    std::fprintf(stderr, "\r\033[K%lld %s, last %s %s", static_cast<long long>(reading.number),
+                 reading.number == 1 ? "reading" : "readings", value.c_str(),
+                 reading.mainUnit.c_str());
     if (publisher_) {
         std::fprintf(stderr, ", %zu waiting for the broker", publisher_->Pending());
     }
@@ -331,7 +393,7 @@ void MeterLogger::Stop(int status) {
         commands_.btnCurentDataClick();  // the meter stops streaming
         selector_.Close();
     }
-    if (output_ && !output_->Flush() && status == kExitDone) {
+    if (output_ && !output_->Flush() && status == kExitDone && !output_->ReaderGone()) {
         Say(output_->Failure());
         status = kExitFailure;
     }

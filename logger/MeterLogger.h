@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "decode/FunctionButtons.h"
 #include "decode/Reading.h"
 #include "logger/LoggerOptions.h"
 #include "logger/ReadingOutput.h"
@@ -52,6 +53,8 @@ private:
     void OnReading(const decode::Reading& reading);
     bool Keep(const decode::Reading& reading);
     bool HoldSettled(const decode::Reading& reading);
+    bool FunctionSettled(const decode::Reading& reading);
+    static std::string OfferedFunctions(int32_t position);
     void SendCommands();
     bool Open(const transport::THIDDeviceInfo& cable);
     void CableGone();
@@ -82,6 +85,9 @@ private:
     int64_t number_ = 0;
     std::string lastLoggedText_;  // the main value text of the last line
     std::optional<decode::WallClock::time_point> lastKept_;
+    const decode::FunctionButtonInfo* function_ = nullptr;  // --function, until it shows
+    bool awaitingDial_ = false;
+    std::chrono::steady_clock::time_point commandsSent_{};
     int holdPresses_ = 0;
     std::chrono::steady_clock::time_point holdPressed_{};
     // A timer's interval is an int of milliseconds (24.8 days): the end of

@@ -68,9 +68,12 @@ bool EndsInLineEnd(const std::string& file, off_t size) {
 }  // namespace
 
 std::unique_ptr<ReadingOutput> ReadingOutput::Open(const std::optional<std::string>& file,
-                                                   std::string* error, bool* quit) {
-    if (!file)
-        return std::unique_ptr<ReadingOutput>(new ReadingOutput(STDOUT_FILENO, {}, false, true));
+                                                   std::string lineEnd, std::string* error,
+                                                   bool* quit) {
+    if (!file) {
+        return std::unique_ptr<ReadingOutput>(
+            new ReadingOutput(STDOUT_FILENO, {}, false, true, std::move(lineEnd)));
+    }
     const int fd = OpenForAppending(*file, error, quit);
     if (fd < 0) return nullptr;
     struct stat status {};
@@ -83,15 +86,20 @@ std::unique_ptr<ReadingOutput> ReadingOutput::Open(const std::optional<std::stri
     }
     const bool regular = S_ISREG(status.st_mode);
     auto output = std::unique_ptr<ReadingOutput>(
-        new ReadingOutput(fd, *file, regular, regular && status.st_size == 0));
+        new ReadingOutput(fd, *file, regular, regular && status.st_size == 0, lineEnd));
     // What a killed run left of its last line stays a line of its own.
     if (regular && status.st_size > 0 && !EndsInLineEnd(*file, status.st_size))
-        output->pending_.push_back('\n');
+        output->pending_ = lineEnd;
     return output;
 }
 
-ReadingOutput::ReadingOutput(int fd, std::string name, bool regular, bool empty)
-    : fd_(fd), name_(std::move(name)), regular_(regular), empty_(empty) {
+ReadingOutput::ReadingOutput(int fd, std::string name, bool regular, bool empty,
+                             std::string lineEnd)
+    : fd_(fd),
+      name_(std::move(name)),
+      regular_(regular),
+      empty_(empty),
+      lineEnd_(std::move(lineEnd)) {
     flushTimer_.setInterval(kFlushMs);
     flushTimer_.setSingleShot(true);
     connect(&flushTimer_, &QTimer::timeout, this, [this] {
@@ -105,20 +113,20 @@ ReadingOutput::~ReadingOutput() {
 }
 
 void ReadingOutput::Fail(int error) {
-    // A reader that went away (ohmwise-log | head) has all it wanted.
-    if (name_.empty() && error == EPIPE) {
-        failure_ = "cannot write the readings";
-    } else {
-        failure_ = "cannot write the readings to " + (name_.empty() ? "standard output" : name_) +
-                   ": " + std::strerror(error);
-    }
+    readerGone_ = name_.empty() && error == EPIPE;
+    failure_ = "cannot write the readings to " + (name_.empty() ? "standard output" : name_) +
+               ": " + std::strerror(error);
+}
+
+bool ReadingOutput::Terminal() const {
+    return ::isatty(fd_) == 1;
 }
 
 bool ReadingOutput::WriteLine(const std::string& line) {
     empty_ = false;
     if (!failure_.empty()) return false;
     pending_ += line;
-    pending_ += '\n';
+    pending_ += lineEnd_;
     if (pending_.size() >= kFlushBytes) return Flush();
     if (!flushTimer_.isActive()) flushTimer_.start();
     return true;

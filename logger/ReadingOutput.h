@@ -18,9 +18,10 @@ class ReadingOutput : public QObject {
 public:
     // Null with the reason when the file cannot be opened for appending. A
     // FIFO without a reader is waited for until one comes or a quit signal
-    // does (then null with `*quit` set and no reason).
+    // does (then null with `*quit` set and no reason). `lineEnd` ends each
+    // line: CR LF for the CSV layout, LF for JSON lines.
     static std::unique_ptr<ReadingOutput> Open(const std::optional<std::string>& file,
-                                               std::string* error, bool* quit);
+                                               std::string lineEnd, std::string* error, bool* quit);
     ~ReadingOutput() override;
 
     // Whether it is standard output or a file that holds nothing yet: the
@@ -31,12 +32,17 @@ public:
     bool Flush();
     // "cannot write the readings to FILE: REASON"; empty while all went.
     const std::string& Failure() const { return failure_; }
+    // Whether the failure is the reader of standard output gone
+    // (ohmwise-log | head): it has all it wanted, which is no error.
+    bool ReaderGone() const { return readerGone_; }
+    // Whether the lines go to a terminal, where a progress line would mix in.
+    bool Terminal() const;
     // Called once when a write on the timer, after the last line, failed:
     // no further line may come for a long time to find it.
     void OnFailure(std::function<void()> failed) { failed_ = std::move(failed); }
 
 private:
-    ReadingOutput(int fd, std::string name, bool regular, bool empty);
+    ReadingOutput(int fd, std::string name, bool regular, bool empty, std::string lineEnd);
     void Fail(int error);
 
     int fd_;
@@ -45,6 +51,8 @@ private:
     bool empty_;
     std::string pending_;  // whole lines not written yet
     std::string failure_;
+    bool readerGone_ = false;
+    std::string lineEnd_;
     std::function<void()> failed_;
     QTimer flushTimer_;
 };

@@ -52,7 +52,9 @@ std::optional<int> StartLogging(logger::MeterLogger& meterLogger,
                                 const transport::THIDDeviceInfo& cable) {
     std::string error;
     bool quit = false;
-    auto output = logger::ReadingOutput::Open(options.output, &error, &quit);
+    // The record table's CSV layout ends its records in CR LF.
+    const char* lineEnd = options.format == logger::OutputFormat::Csv ? "\r\n" : "\n";
+    auto output = logger::ReadingOutput::Open(options.output, lineEnd, &error, &quit);
     // A quit signal while a FIFO waited for its reader: nothing to write.
     if (quit) return logger::kExitDone;
     if (!output) return Complain(kExitFailure, error);
@@ -79,8 +81,9 @@ int main(int argc, char** argv) {
         if (!mqtt) return Complain(status, error);
     }
 
-    // A reader that went away (ohmwise-log | head) is a write error, which
-    // ends the logging the normal way, the meter's stream stopped.
+    // A reader that went away (ohmwise-log | head) shows as EPIPE on the next
+    // write, which ends the logging the normal way, the meter's stream
+    // stopped, with status 0: the reader had all it wanted.
     std::signal(SIGPIPE, SIG_IGN);
     // Qt's own event dispatcher costs less a turn than the GLib one, and the
     // logger uses nothing that needs GLib's loop.

@@ -17,6 +17,8 @@ LiveReading ReadingOf(const decode::Reading& reading, int64_t number) {
     live.stamp = reading.stamp;
     live.function = FunctionName(reading.measureCode);
     live.range = reading.rangeCode;
+    live.rangeMin = reading.rangeMin;
+    live.rangeMax = reading.rangeMax;
     live.mainUnit = reading.mainUnit;
     live.mainDecimals = reading.mainDecimals;
     live.mainValue = reading.mainValue;

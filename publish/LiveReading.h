@@ -17,6 +17,8 @@ struct LiveReading {
     decode::WallClock::time_point stamp{};
     std::string function;  // the caption of its function button; empty when unknown
     int32_t range = 0;
+    int32_t rangeMin = 0;  // the limits of that range, as the record table keeps them
+    int32_t rangeMax = 0;
     // A value is a number with its decimals (kGeneralFormat: the general
     // form), as the console shows it; otherwise `state` says what the meter
     // showed ("OL" and the like).

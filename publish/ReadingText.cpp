@@ -66,6 +66,17 @@ void AppendCsvField(std::string& out, std::string_view text) {
     platform::AppendCsvText(text, out);
 }
 
+// A text the reading has, also an empty one: "" (two quotes) tells it from a
+// field the reading has not, as the record table's CSV does.
+void AppendCsvPresent(std::string& out, std::string_view text) {
+    out += ',';
+    if (text.empty()) {
+        out += "\"\"";
+    } else {
+        platform::AppendCsvText(text, out);
+    }
+}
+
 void AppendCsvValue(std::string& out, const std::optional<double>& value, int32_t decimals) {
     out += ',';
     if (value) AppendNumber(out, *value, decimals);
@@ -87,24 +98,40 @@ std::string IsoTime(decode::WallClock::time_point stamp) {
 }
 
 std::string CsvHeader() {
-    return "number,time,function,range,value,unit,aux_value,aux_unit,state";
+    return "No,DateTime,RangMin,RangMax,mainValue,mainUnit,auxValue,auxUnit,remark,"
+           "function,range,state,aux_state";
 }
 
 std::string CsvLine(const LiveReading& reading) {
     std::string out = std::to_string(reading.number);
     AppendCsvField(out, IsoTime(reading.stamp));
-    AppendCsvField(out, reading.function);
-    AppendCsvField(out, std::to_string(reading.range));
-    AppendCsvValue(out, reading.mainValue, reading.mainDecimals);
-    AppendCsvField(out, reading.mainUnit);
+    AppendCsvField(out, std::to_string(reading.rangeMin));
+    AppendCsvField(out, std::to_string(reading.rangeMax));
+    // The value field holds what the display showed, a number or a state, as
+    // a row of the record table does.
+    if (reading.mainValue) {
+        AppendCsvValue(out, reading.mainValue, reading.mainDecimals);
+    } else {
+        AppendCsvPresent(out, reading.state);
+    }
+    AppendCsvPresent(out, reading.mainUnit);
     if (reading.auxValue) {
         AppendCsvValue(out, reading.auxValue, reading.auxDecimals);
+    } else if (reading.auxPresent) {
+        AppendCsvPresent(out, reading.auxState);
     } else {
-        // An auxiliary state stands where its value would.
-        AppendCsvField(out, reading.auxState);
+        out += ',';
     }
-    AppendCsvField(out, reading.auxUnit);
+    if (reading.auxPresent) {
+        AppendCsvPresent(out, reading.auxUnit);
+    } else {
+        out += ',';
+    }
+    out += ',';  // a live reading has no remark
+    AppendCsvField(out, reading.function);
+    AppendCsvField(out, std::to_string(reading.range));
     AppendCsvField(out, reading.state);
+    AppendCsvField(out, reading.auxState);
     return out;
 }
 

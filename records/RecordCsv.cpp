@@ -278,8 +278,9 @@ private:
     bool Record() {
         const auto& fields = splitter_.Fields();
         if (line_ == 1) return Header(fields);
-        if (fields.size() != RecordTable::kFieldCount) {
-            return Fail(ImportProblem::Unreadable, "a record has not nine fields");
+        if (fields.size() != fieldCount_) {
+            return Fail(ImportProblem::Unreadable,
+                        "a record has not as many fields as the header names");
         }
         RecordValues values;
         if (!Integer(fields[0], values.No) || !Integer(fields[2], values.RangMin) ||
@@ -307,9 +308,12 @@ private:
         return true;
     }
 
+    // The nine names first; columns after them (ohmwise-log's function and
+    // state) are another program's, and left alone.
     bool Header(const std::vector<Field>& fields) {
-        bool same = fields.size() == RecordTable::kFieldCount;
-        for (size_t i = 0; same && i < fields.size(); ++i) {
+        fieldCount_ = fields.size();
+        bool same = fields.size() >= RecordTable::kFieldCount;
+        for (size_t i = 0; same && i < RecordTable::kFieldCount; ++i) {
             same = platform::EqualsIgnoringAsciiCase(fields[i].text,
                                                      RecordTable::FieldName(static_cast<int>(i)));
         }
@@ -384,6 +388,7 @@ private:
     int offsetSeconds_ = 0;
     int64_t line_ = 0;
     int64_t nextLine_ = 1;
+    size_t fieldCount_ = RecordTable::kFieldCount;
     ImportOutcome outcome_;
 };
 
@@ -403,7 +408,7 @@ bool StartsWithCsvHeader(QIODevice& device) {
     if (!platform::EqualsIgnoringAsciiCase(head.substr(0, kCsvHeader.size()), kCsvHeader))
         return false;
     const std::string_view rest = head.substr(kCsvHeader.size());
-    return rest.empty() || rest.front() == '\r' || rest.front() == '\n';
+    return rest.empty() || rest.front() == '\r' || rest.front() == '\n' || rest.front() == ',';
 }
 
 namespace {

@@ -10,6 +10,9 @@
 // - RFC 4180: fields separated by commas, records ended by CR LF; a field
 //   holding a comma, a double quote, CR or LF is quoted, its quotes doubled.
 // - UTF-8 without byte-order mark; a header line of the nine field names.
+//   A file may have further columns after the nine, named in its header
+//   (ohmwise-log writes the function and the state there): the import takes
+//   the nine and leaves the rest.
 // - `DateTime`: ISO 8601 local time with milliseconds and the UTC offset in
 //   force at that instant, so the two 02:30 of an autumn night differ.
 //   Read back with "Z" or "+0100" for the offset too (platform/IsoDateTime.h);
@@ -39,7 +42,8 @@ inline constexpr std::string_view kCsvHeader =
 
 bool WriteCsvLayout(const RecordTable& table, QIODevice& device);
 
-// Whether `device` (peeked, not read) starts with the CSV header.
+// Whether `device` (peeked, not read) starts with the CSV header, alone on
+// its line or followed by further columns.
 bool StartsWithCsvHeader(QIODevice& device);
 
 ImportOutcome ImportCsv(QIODevice& device, RecordTable& table, TrendSeries& series);

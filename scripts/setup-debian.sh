@@ -10,7 +10,7 @@ packages=(
     fonts-dseg fonts-wine
     xvfb xauth imagemagick poppler-utils xdotool
     dpkg-dev desktop-file-utils appstream lintian
-    mosquitto mosquitto-clients libmosquitto-dev scdoc
+    mosquitto mosquitto-clients libmosquitto-dev scdoc groff-base
     locales
 )
 

@@ -64,6 +64,10 @@ void FitPictures(QTextDocument& document, const QString& folder) {
                              qPrintable(image.name()));
                 continue;
             }
+            // Printing lays out a copy of the document, which keeps its
+            // resources but not its base URL: a picture found only through
+            // the base URL would be missing from every page.
+            document.addResource(QTextDocument::ImageResource, QUrl(image.name()), picture);
             const double width = std::min<double>(picture.width(), kMaxPictureWidth);
             image.setWidth(width);
             image.setHeight(width * picture.height() / picture.width());

@@ -14,6 +14,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -27,15 +28,15 @@
 #include <tuple>
 
 #include "app/uMain.h"
+#include "chart/PageNumberTool.h"
+#include "chart/TrendChartView.h"
+#include "chart/TrendLine.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
 #include "records/ui/GridPrintPreview.h"
-#include "chart/PageNumberTool.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RecordGridArea.h"
-#include "chart/TrendChartView.h"
-#include "chart/TrendLine.h"
 #include "sim/StandInMeter.h"
 #include "sim/chips/VirtualBrisk.h"
 #include "sim/chips/VirtualCp2110.h"
@@ -190,6 +191,55 @@ TEST_P(Streaming, SaveAndPrintRestartTheStreamImportLeavesItPaused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cables, Streaming, ::testing::Values(Cable::Cp2110, Cable::Brisk),
+                         app::testing::CableName);
+
+// What ohmwise-log writes from the same cable, imported through "Import".
+class LoggedFiles : public RecordFilesWindow {
+protected:
+    // Appends `count` readings of the logger's demo cable to `file`.
+    bool Log(const QString& file, int count) {
+        QProcess logger;
+        logger.start(OHMWISE_LOG,
+                     {GetParam() == Cable::Brisk ? "--demo=brisk" : "--demo=cp2110",
+                      "--demo-period", "10", "--count", QString::number(count), "--output", file});
+        return logger.waitForFinished(30000) && logger.exitCode() == 0;
+    }
+};
+
+// Two runs into one file: numbers from 1 in each, so they repeat.
+TEST_P(LoggedFiles, ImportTakesTheLoggersCsvWithItsNumbersAndTimes) {
+    const QString file = Path("bench.csv");
+    ASSERT_TRUE(Log(file, 3));
+    ASSERT_TRUE(Log(file, 4));
+    const QStringList lines =
+        QString::fromUtf8(ReadAll(file)).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 8);
+    dialogs.fileNames.push_back(file);
+    Click("spBtnImport");
+    ASSERT_EQ(Table().RowCount(), 7) << LastMessage().toStdString();
+    EXPECT_FALSE(LastMessage().startsWith(window().Translate("ImportStopped")))
+        << LastMessage().toStdString();
+    const int kNumbers[] = {1, 2, 3, 1, 2, 3, 4};
+    for (qsizetype row = 0; row < 7; ++row) {
+        SCOPED_TRACE(row);
+        const QStringList fields = lines[row + 1].split(',');
+        EXPECT_EQ(Table().Integer(row, records::ColumnOf(RecordField::No)), kNumbers[row]);
+        const auto stamp = Table().DateTime(row);
+        ASSERT_TRUE(stamp);
+        EXPECT_EQ(stamp->time_since_epoch().count(),
+                  QDateTime::fromString(fields[1], Qt::ISODateWithMs).toMSecsSinceEpoch());
+        EXPECT_EQ(Field(row, RecordField::RangMin), fields[2]);
+        EXPECT_EQ(Field(row, RecordField::RangMax), fields[3]);
+        EXPECT_EQ(Field(row, RecordField::mainValue), fields[4]);
+        EXPECT_EQ(Field(row, RecordField::mainUnit), "VDC");
+        // The logger's own columns are no field of the table.
+        EXPECT_TRUE(Table().IsNull(row, records::ColumnOf(RecordField::auxValue)));
+        EXPECT_TRUE(Table().IsNull(row, records::ColumnOf(RecordField::remark)));
+    }
+    EXPECT_EQ(window().Series2().Count(), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cables, LoggedFiles, ::testing::Values(Cable::Cp2110, Cable::Brisk),
                          app::testing::CableName);
 
 class Files : public RecordFilesWindow {};
@@ -788,8 +838,7 @@ TEST_P(Files, ZoomedOutToAllPointsOneSpikeAmong100000Shows) {
     bool atSpike = false;
     for (int x = spikeX - 1; x <= spikeX + 1; ++x) {
         for (int y = shown.box.top(); y <= shown.box.top() + 3; ++y) {
-            atSpike =
-                atSpike || screen.pixelColor(x, y) == chart::TrendChartView::kSeriesColour;
+            atSpike = atSpike || screen.pixelColor(x, y) == chart::TrendChartView::kSeriesColour;
         }
     }
     EXPECT_TRUE(atSpike);

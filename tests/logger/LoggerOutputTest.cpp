@@ -16,19 +16,20 @@
 namespace ohmwise::logger::testing {
 namespace {
 
-constexpr int kCsvFields = 9;
+constexpr int kCsvFields = 13;
 
 QString ReadText(const QString& path) {
     return QString::fromStdString(support::ReadFile(path.toStdString()));
 }
 
-// Every line of `text` whole: each ends in a line end and holds the fields
-// of a CSV row.
+// Every line of `text` whole: each ends in CR LF and holds the fields of a
+// CSV row.
 std::string TornLines(const QString& text) {
-    if (!text.isEmpty() && !text.endsWith('\n')) return "no line end at the end";
+    if (!text.isEmpty() && !text.endsWith("\r\n")) return "no line end at the end";
     std::string torn;
     for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
-        if (line.split(',').size() != kCsvFields) torn += line.toStdString() + "\n";
+        if (!line.endsWith('\r') || line.chopped(1).split(',').size() != kCsvFields)
+            torn += line.toStdString() + "\n";
     }
     return torn;
 }
@@ -76,7 +77,7 @@ TEST(LoggerOutput, ARunAfterAPartialLastLineStartsOnANewLine) {
         const char* format;
         const char* left;
     } kCases[] = {
-        {"csv", "17,2027-01-02T15:08:39.438+01:00,VDC,2,12."},
+        {"csv", "17,2027-01-02T15:08:39.438+01:00,-60,60,12."},
         {"jsonl", "{\"number\":17,\"time\":\"2027-01-02T15:08:"},
     };
     for (const auto& c : kCases) {
@@ -89,12 +90,13 @@ TEST(LoggerOutput, ARunAfterAPartialLastLineStartsOnANewLine) {
         ASSERT_EQ(logger.Finish(), 0) << logger.Err().join('\n').toStdString();
         const QStringList lines = ReadText(file).split('\n');
         ASSERT_EQ(lines.size(), 5) << ReadText(file).toStdString();
-        EXPECT_EQ(lines[0], c.left);
-        if (QString(c.format) == "jsonl") {
+        const bool csv = QString(c.format) == "csv";
+        EXPECT_EQ(lines[0], QString(c.left) + (csv ? "\r" : ""));
+        if (!csv) {
             EXPECT_EQ(NumbersOf(lines.mid(1, 3)), OneTo(3));
         } else {
             for (const QString& line : lines.mid(1, 3))
-                EXPECT_EQ(line.split(',').size(), kCsvFields) << line.toStdString();
+                EXPECT_EQ(line.chopped(1).split(',').size(), kCsvFields) << line.toStdString();
         }
         EXPECT_EQ(lines[4], "");
     }

@@ -62,25 +62,85 @@ TEST(LoggerProcess, AProgressLineOnlyWhenStandardErrorIsATerminal) {
          "/dev/null"});
     ASSERT_TRUE(terminal.waitForFinished(30000));
     EXPECT_EQ(terminal.exitCode(), 0);
-    EXPECT_TRUE(terminal.readAll().contains(" readings, last "));
+    EXPECT_TRUE(terminal.readAll().contains(", last "));
     // The file has the readings alone.
     const QStringList lines = ReadText(file).split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), 31);
     EXPECT_TRUE(lines.filter("readings, last").isEmpty());
 }
 
-TEST(LoggerProcess, AReaderThatGoesAwayEndsItWithAWriteError) {
-    // ohmwise-log | head -n 3: head ends after three lines.
-    QProcess shell;
-    shell.start("bash", {"-c",
-                         "\"$0\" --demo --demo-period 10 | head -n 3 >/dev/null; "
-                         "echo \"status ${PIPESTATUS[0]}\"",
-                         OHMWISE_LOG});
-    ASSERT_TRUE(shell.waitForFinished(30000));
-    EXPECT_EQ(shell.readAllStandardOutput().trimmed(), "status 1");
-    EXPECT_EQ(shell.readAllStandardError(), "ohmwise-log: cannot write the readings\n");
+// What a terminal shows of a run: standard error on it, standard output on
+// it or sent on to a file.
+TEST(LoggerProcess, TheProgressLineStaysOnOneLineAndOffTheReadingsTerminal) {
+    const struct {
+        const char* redirect;  // of standard output, inside the terminal
+        int count;
+        const char* says;  // the progress text the terminal shows; null: none
+    } kCases[] = {
+        {"", 30, nullptr},  // the readings on the terminal: no progress among them
+        {"> '%1'", 30, ", last "},
+        {"> '%1'", 1, "[K1 reading, last "},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.redirect) + " " + std::to_string(c.count));
+        QTemporaryDir folder;
+        const QString file = folder.filePath("log.csv");
+        QProcess terminal;
+        const QString command =
+            QString("'%1' --demo --demo-period 10 --count %2 ").arg(OHMWISE_LOG).arg(c.count) +
+            (c.redirect[0] ? QString(c.redirect).arg(file) : QString());
+        terminal.start("script", {"-qec", command, "/dev/null"});
+        ASSERT_TRUE(terminal.waitForFinished(30000));
+        EXPECT_EQ(terminal.exitCode(), 0);
+        const QByteArray shown = terminal.readAll();
+        if (c.says == nullptr) {
+            EXPECT_FALSE(shown.contains(", last ")) << shown.toStdString();
+            EXPECT_EQ(shown.count('\n'), c.count + 1) << shown.toStdString();  // header and lines
+            continue;
+        }
+        EXPECT_TRUE(shown.contains(c.says)) << shown.toStdString();
+        EXPECT_FALSE(shown.contains("[K1 readings")) << shown.toStdString();
+        // One line, rewritten in place, and gone once the run ended.
+        EXPECT_FALSE(shown.contains('\n')) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith("\r\033[K")) << shown.toStdString();
+        EXPECT_EQ(ReadText(file).count('\n'), c.count + 1);
+    }
 }
 
+// ohmwise-log | head -n 2: the reader had all it wanted.
+TEST(LoggerProcess, AReaderThatGoesAwayEndsItQuietly) {
+    for (const char* format : {"csv", "jsonl"}) {
+        SCOPED_TRACE(format);
+        QProcess shell;
+        shell.start("bash", {"-c",
+                             "\"$0\" --demo --demo-period 10 --format $1 | head -n 2 >/dev/null; "
+                             "echo \"status ${PIPESTATUS[0]}\"",
+                             OHMWISE_LOG, format});
+        ASSERT_TRUE(shell.waitForFinished(30000));
+        EXPECT_EQ(shell.readAllStandardOutput().trimmed(), "status 0");
+        EXPECT_EQ(shell.readAllStandardError(), "");
+    }
+}
+
+// The functions a dial position offers are those of its group on the
+// ribbon; the demo meter's dial stands at V DC.
+TEST(LoggerProcess, AFunctionTheDialDoesNotOfferIsRefusedBeforeLogging) {
+    for (const char* cable : {"--demo=cp2110", "--demo=brisk"}) {
+        for (const char* function : {"OHM", "DP7_btnADC", "mvdc", "PLUSE_O"}) {
+            SCOPED_TRACE(std::string(cable) + " " + function);
+            LoggerProcess logger({cable, "--demo-period", "10", "--function", function});
+            EXPECT_EQ(logger.Finish(), 1);
+            EXPECT_EQ(logger.Out(), QStringList());
+            const QStringList err = logger.Err();
+            ASSERT_EQ(err.size(), 1) << err.join('\n').toStdString();
+            EXPECT_TRUE(err[0].startsWith("ohmwise-log: ")) << err[0].toStdString();
+            EXPECT_TRUE(err[0].endsWith("offers VDC, VAC+DC")) << err[0].toStdString();
+        }
+    }
+}
+
+// The record table's CSV layout, its nine fields first, the logger's own after
+// them; records end in CR LF.
 TEST(LoggerProcess, AppendsCsvToAFileWithOneHeader) {
     QTemporaryDir folder;
     const QString file = folder.filePath("log.csv");
@@ -89,17 +149,27 @@ TEST(LoggerProcess, AppendsCsvToAFileWithOneHeader) {
         ASSERT_EQ(logger.Finish(), 0) << logger.Err().join('\n').toStdString();
         EXPECT_EQ(logger.Out(), QStringList());
     }
-    const QStringList lines = ReadText(file).split('\n', Qt::SkipEmptyParts);
+    const QString text = ReadText(file);
+    EXPECT_EQ(text.count("\r\n"), text.count('\n'));
+    const QStringList lines = text.split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 9);
-    EXPECT_EQ(lines[0], "number,time,function,range,value,unit,aux_value,aux_unit,state");
+    EXPECT_EQ(lines[0],
+              "No,DateTime,RangMin,RangMax,mainValue,mainUnit,auxValue,auxUnit,remark,"
+              "function,range,state,aux_state");
     for (int i = 1; i < 9; ++i) {
         const QStringList fields = lines[i].split(',');
-        ASSERT_EQ(fields.size(), 9) << lines[i].toStdString();
+        ASSERT_EQ(fields.size(), 13) << lines[i].toStdString();
         EXPECT_EQ(fields[0].toInt(), (i - 1) % 4 + 1);
-        EXPECT_EQ(fields[2], "VDC");
+        EXPECT_TRUE(QDateTime::fromString(fields[1], Qt::ISODateWithMs).isValid())
+            << lines[i].toStdString();
+        EXPECT_EQ(fields[2], "-60");
+        EXPECT_EQ(fields[3], "60");
         bool number = false;
         fields[4].toDouble(&number);
         EXPECT_TRUE(number) << lines[i].toStdString();
+        EXPECT_EQ(fields[5], "VDC");
+        EXPECT_EQ(fields.mid(6, 3), QStringList({"", "", ""})) << lines[i].toStdString();
+        EXPECT_EQ(fields[9], "VDC");
     }
 }
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Every chapter title of the user manual is in the built PDF.
+# Every chapter title of the user manual is in the built PDF, and so is
+# every picture the chapters show.
 #   manual_test.sh MANUAL.pdf CHAPTER.md...
 set -euo pipefail
 pdf="$1"
@@ -16,4 +17,10 @@ for chapter in "$@"; do
         missing=1
     fi
 done
+pictures=$(cat "$@" | grep -o '!\[[^]]*\]([^)]*)' | wc -l)
+shown=$(pdfimages -list "$pdf" | tail -n +3 | wc -l)
+if [ "$shown" -lt "$pictures" ]; then
+    echo "the PDF shows $shown of the chapters' $pictures pictures"
+    missing=1
+fi
 exit $missing

@@ -68,7 +68,7 @@ protected:
         const LiveReading live = Live();
         const std::string json = JsonLine(live);
         const std::vector<std::string> csv = CsvFields(CsvLine(live));
-        ASSERT_EQ(csv.size(), 9u) << where;
+        ASSERT_EQ(csv.size(), 13u) << where;
 
         const std::string shown = WithPoint(lcd.lblMainValue.Caption());
         const bool number = (format & 0x0F) == 0;
@@ -78,7 +78,7 @@ protected:
             EXPECT_EQ(JsonField(json, "state"), "null") << where;
         } else {
             EXPECT_EQ(JsonField(json, "value"), "null") << where;
-            EXPECT_EQ(csv[4], "") << where;
+            EXPECT_EQ(csv[4], shown) << where;  // the state, as the record table's row holds it
             EXPECT_EQ(JsonField(json, "state"), "\"" + shown + "\"") << where;
         }
 

@@ -45,6 +45,7 @@ LiveReading Overload() {
     reading.stamp = kStamp;
     reading.function = "OHM";
     reading.range = 6;
+    reading.rangeMax = 600;
     reading.mainUnit = "MΩ";
     reading.state = "OL";
     return reading;
@@ -91,7 +92,9 @@ TEST(ReadingText, AStateIsAStringAndItsValueNull) {
               R"({"number":12,"time":"2027-01-02T03:04:05.678+00:00","function":"OHM","range":6,)"
               R"("value":null,"unit":"MΩ","aux_value":null,"aux_unit":null,"state":"OL",)"
               R"("aux_state":null})");
-    EXPECT_EQ(CsvLine(Overload()), "12,2027-01-02T03:04:05.678+00:00,OHM,6,,MΩ,,,OL");
+    // The record table's nine fields (the state where the value stands, as a
+    // row holds it), then the logger's own.
+    EXPECT_EQ(CsvLine(Overload()), "12,2027-01-02T03:04:05.678+00:00,0,600,OL,MΩ,,,,OHM,6,OL,");
 }
 
 // The C library's and the C++ streams' locale set to one with a decimal comma,
@@ -131,7 +134,8 @@ TEST(ReadingText, NumbersKeepTheMetersDecimalsAndNeverTheLocalesComma) {
     EXPECT_NE(json.find(R"("value":-1.500,)"), std::string::npos) << json;
     EXPECT_NE(json.find(R"("aux_value":50.0,"aux_unit":"Hz","state":null)"), std::string::npos)
         << json;
-    EXPECT_EQ(CsvLine(reading), "12,2027-01-02T03:04:05.678+00:00,OHM,6,-1.500,MΩ,50.0,Hz,");
+    EXPECT_EQ(CsvLine(reading),
+              "12,2027-01-02T03:04:05.678+00:00,0,600,-1.500,MΩ,50.0,Hz,,OHM,6,,");
 }
 
 TEST(ReadingText, TextsAreEscapedForJsonAndQuotedForCsv) {
