@@ -12,6 +12,7 @@
 #include <QMetaProperty>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStackedWidget>
 #include <QStringList>
 
 #include "auxiliary/uDebugInfo.h"
@@ -90,14 +91,22 @@ std::vector<Quote> QuotesOfTheManual(QStringList* titles) {
     return quotes;
 }
 
+// Whether a person ever sees the caption of `component`: not that of a
+// ribbon item that sits in no group, nor that of a page of a stack, which
+// shows one page at a time and no tabs to name them.
+bool CaptionIsSeen(const QObject* component) {
+    if (const auto* action = qobject_cast<const QAction*>(component)) return action->isVisible();
+    if (const auto* widget = qobject_cast<const QWidget*>(component)) {
+        return qobject_cast<const QStackedWidget*>(widget->parentWidget()) == nullptr;
+    }
+    return true;
+}
+
 // The English caption of every component of `form` that the language file
-// names, unless the person never sees it (a ribbon item that sits in no group).
+// names and that a person sees.
 void AddCaptions(const QObject& form, const i18n::TLangIniObj& english, QSet<QString>& captions) {
     for (const QObject* component : i18n::CollectComponents(&form)) {
-        if (const auto* action = qobject_cast<const QAction*>(component);
-            action != nullptr && !action->isVisible()) {
-            continue;
-        }
+        if (!CaptionIsSeen(component)) continue;
         const QString text = english.GetTranslateStr(&form, component);
         if (!text.isEmpty()) captions.insert(text.simplified());
     }
@@ -155,6 +164,9 @@ TEST(Manual, EveryQuotedOrBoldTextIsACaptionOfTheWindowOrADialog) {
     ASSERT_TRUE(captions.contains("Delete All Data Of Device"));
     ASSERT_TRUE(captions.contains("Synchronization DateTime"));
     ASSERT_FALSE(captions.contains("SyncTime"));  // an item in no group
+    // The grid's two pages are switched by the function, with no tabs.
+    ASSERT_FALSE(captions.contains("All Fields"));
+    ASSERT_FALSE(captions.contains("Brief View"));
 
     QStringList messages;
     for (const std::string& key : english.Ini.Load().KeyNames("Text")) {
