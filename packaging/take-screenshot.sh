@@ -8,7 +8,8 @@
 # is a run of its own, one after the other on one server. The settings stay
 # where the console keeps them, unless OHMWISE_FRESH_SETTINGS=1: then a copy
 # of the program runs from a scratch folder with the language files linked,
-# from the settings a first start has. The journal goes to a scratch folder.
+# from the settings a first start has (or, with OHMWISE_SETTINGS=FILE, from
+# that settings file). The journal goes to a scratch folder.
 # OHMWISE_SCREEN gives the screen size (default 1300x880).
 set -euo pipefail
 program="$1"
@@ -23,6 +24,10 @@ if [ "${OHMWISE_FRESH_SETTINGS:-}" = 1 ]; then
     mkdir "$work/app"
     cp "$program" "$work/app/"
     ln -s "$(cd "$(dirname "$program")" && pwd)/Language" "$work/app/Language"
+    if [ -n "${OHMWISE_SETTINGS:-}" ]; then
+        mkdir "$work/app/SystemIni"
+        cp "$OHMWISE_SETTINGS" "$work/app/SystemIni/sys.ini"
+    fi
     program="$work/app/$(basename "$program")"
 fi
 runner="$work/runner"

@@ -1,8 +1,9 @@
 // Turns the user manual's Markdown chapters into one PDF with Qt alone:
 // QTextDocument reads the Markdown, QPdfWriter lays out the pages.
-//   ohmwise_manual_pdf OUTPUT.pdf CHAPTER.md...
+//   ohmwise_manual_pdf [--pictures FOLDER] OUTPUT.pdf CHAPTER.md...
 // Each chapter starts on a new page; pictures are scaled to the text width
-// and resolved against the folder of the chapters.
+// and resolved against FOLDER first (the screenshots the build takes of the
+// running demo), then against the folder of the chapters.
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -52,13 +53,16 @@ void BreakPageBeforeChapters(QTextDocument& document) {
     }
 }
 
-void FitPictures(QTextDocument& document, const QString& folder) {
+void FitPictures(QTextDocument& document, const QStringList& folders) {
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.charFormat().isImageFormat()) continue;
             QTextImageFormat image = fragment.charFormat().toImageFormat();
-            const QImage picture(folder + "/" + image.name());
+            QImage picture;
+            for (const QString& folder : folders) {
+                if (picture.load(folder + "/" + image.name())) break;
+            }
             if (picture.isNull()) {
                 std::fprintf(stderr, "ohmwise_manual_pdf: no picture %s\n",
                              qPrintable(image.name()));
@@ -84,9 +88,14 @@ void FitPictures(QTextDocument& document, const QString& folder) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QStringList arguments = QGuiApplication::arguments();
+    QStringList arguments = QGuiApplication::arguments();
+    QStringList pictureFolders;
+    if (arguments.size() > 2 && arguments[1] == "--pictures") {
+        pictureFolders << arguments[2];
+        arguments.remove(1, 2);
+    }
     if (arguments.size() < 3) {
-        std::fprintf(stderr, "usage: ohmwise_manual_pdf OUTPUT.pdf CHAPTER.md...\n");
+        std::fprintf(stderr, "usage: ohmwise_manual_pdf [--pictures FOLDER] OUTPUT.pdf CHAPTER.md...\n");
         return 2;
     }
     const QStringList chapters = arguments.mid(2);
@@ -101,7 +110,8 @@ int main(int argc, char** argv) {
     document.setDefaultFont(font);
     document.setMarkdown(markdown);
     BreakPageBeforeChapters(document);
-    FitPictures(document, folder);
+    pictureFolders << folder;
+    FitPictures(document, pictureFolders);
 
     QPdfWriter writer(arguments[1]);
     writer.setTitle("Ohmwise User Manual");
