@@ -7,6 +7,7 @@
 
 #include "auxiliary/DeviceAccessHelp.h"
 #include "i18n/LanguageChoice.h"
+#include "i18n/QtTranslations.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/hid/NodeAccess.h"
 #include "publish/PublishSettings.h"
@@ -132,11 +133,18 @@ void Console::ApplyLimits() {
     if (!text.isEmpty()) DMFrm->cdsRecords.SetOutOfLimitsText(text);
 }
 
+// The number the LCD shows, read as the table reads its rows' texts (the
+// number a reading hands on), not the meter's float: 24.90 shown is 24.9,
+// and a limit of 24.90 holds it inside. A live reading the meter marks not
+// to record and a record read back show there too without becoming a live
+// reading, so the shown text is what is held to the limits.
 records::LimitSide Console::MainLimitState() const {
     // A state text ("OL") is no number to hold against them.
     const decode::ReadingState& state = session_->State();
     if (state.FMain_vst != 0) return records::LimitSide::Inside;
-    return DMFrm->cdsRecords.Limits().Side(state.FMainValue, state.FMainUnitStr);
+    const auto shown = records::ParseMainValue(state.FMainValueStr);
+    if (!shown) return records::LimitSide::Inside;
+    return DMFrm->cdsRecords.Limits().Side(*shown, state.FMainUnitStr);
 }
 
 void Console::StartPublishing() {
@@ -201,6 +209,7 @@ void Console::LoadLanguage() {
             std::fprintf(stderr, "%s\n", qPrintable(choice.warning));
         }
     }
+    i18n::UseQtTranslations(languageName_);
     // Without a file the windows keep their designed texts.
     FLangIni = choice.file.isEmpty() ? nullptr : std::make_unique<i18n::TLangIniObj>(choice.file);
 }

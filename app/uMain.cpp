@@ -91,6 +91,8 @@ void TMainFrm::BuildWidgets() {
         new records::ui::StatisticsStrip(console_.Statistics(), console_.Series2(),
                                          *chartArea_->cht2, Texts()),
         console_.PubShareInfo().FShowStatistics);
+    pnlGrid_->BindColumnWidths(console_.PubShareInfo().FFullGridWidths,
+                               console_.PubShareInfo().FBriefGridWidths);
     auto& commands = console_.Commands();
     new records::ui::RecordFileCommands({records, console_.Series2(), *pnlGrid_, *chartArea_,
                                          Texts(), [&commands] { commands.btnCurentDataClick(); },
@@ -151,8 +153,9 @@ void TMainFrm::ApplyPages() {
 }
 
 void TMainFrm::Retranslate() {
+    // The LCD shows the meter's own symbols, which its model writes.
     if (const i18n::TLangIniObj* language = console_.Language())
-        i18n::TranslateForm(this, *language);
+        i18n::TranslateForm(this, *language, {&cxPageControl1_->Panel()});
     ApplyTexts();
 }
 
@@ -167,6 +170,7 @@ void TMainFrm::ApplyTexts() {
     chartArea_->SetPageFormat(Translate("cht2.ChartTool2.Format"));
     chartArea_->SetXAxisTexts(Translate("XAxisRecordNumber"), Translate("XAxisTimeOfDay"));
     chartArea_->SetValueTexts(Translate("ChartValueAxis"), Translate("ChartValueAxisNoUnit"));
+    if (auto* strip = findChild<records::ui::StatisticsStrip*>()) strip->Retranslate();
 }
 
 void TMainFrm::BindItems() {

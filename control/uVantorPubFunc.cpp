@@ -1,5 +1,6 @@
 #include "control/uVantorPubFunc.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +25,8 @@ constexpr const char* kLimitHighKey = "LimitHigh";
 constexpr const char* kLimitUnitKey = "LimitUnit";
 constexpr const char* kLimitSoundKey = "LimitSound";
 constexpr const char* kShowStatisticsKey = "ShowStatistics";
+constexpr const char* kFullGridWidthsKey = "FullGridWidths";
+constexpr const char* kBriefGridWidthsKey = "BriefGridWidths";
 constexpr const char* kFitToDataKey = "FitToData";
 
 std::string WithTrailingSlash(const std::string& folder) {
@@ -60,6 +63,29 @@ std::string FormatLimit(std::optional<double> limit) {
     char text[32];
     const auto [end, error] = std::to_chars(text, text + sizeof text, *limit);
     return error == std::errc() ? std::string(text, end) : std::string();
+}
+
+std::string FormatWidths(const std::vector<int32_t>& widths) {
+    std::string text;
+    for (const int32_t width : widths) {
+        if (!text.empty()) text += ',';
+        text += std::to_string(width);
+    }
+    return text;
+}
+
+std::vector<int32_t> ParseWidths(std::string_view text) {
+    std::vector<int32_t> widths;
+    while (!text.empty()) {
+        const size_t comma = std::min(text.find(','), text.size());
+        int32_t width = 0;
+        const char* end = text.data() + comma;
+        const auto [stop, error] = std::from_chars(text.data(), end, width);
+        if (error != std::errc() || stop != end || width <= 0) return {};
+        widths.push_back(width);
+        text.remove_prefix(std::min(comma + 1, text.size()));
+    }
+    return widths;
 }
 
 std::optional<uint16_t> ParseHexWord(std::string_view text) {
@@ -123,6 +149,8 @@ void TPubShareInfo::ReadSettings(const IniFile* ini) {
     FShowStatistics = ini->ReadBool(kSection, kShowStatisticsKey, false);
     statisticsKeyKept_ = statisticsKeyKept_ || FShowStatistics;
     FFitToData = ini->ReadBool(kSection, kFitToDataKey, false);
+    FFullGridWidths = ParseWidths(ini->ReadString(kSection, kFullGridWidthsKey));
+    FBriefGridWidths = ParseWidths(ini->ReadString(kSection, kBriefGridWidthsKey));
     fitToDataKeyKept_ = fitToDataKeyKept_ || FFitToData;
 }
 
@@ -159,6 +187,10 @@ void TPubShareInfo::WriteSettings(IniFile* ini) {
     if (statisticsKeyKept_) ini->WriteBool(kSection, kShowStatisticsKey, FShowStatistics);
     fitToDataKeyKept_ = fitToDataKeyKept_ || FFitToData;
     if (fitToDataKeyKept_) ini->WriteBool(kSection, kFitToDataKey, FFitToData);
+    if (!FFullGridWidths.empty())
+        ini->WriteString(kSection, kFullGridWidthsKey, FormatWidths(FFullGridWidths));
+    if (!FBriefGridWidths.empty())
+        ini->WriteString(kSection, kBriefGridWidthsKey, FormatWidths(FBriefGridWidths));
 }
 
 }  // namespace ohmwise::control

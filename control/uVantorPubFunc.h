@@ -14,6 +14,9 @@
 //   LimitUnit=<text>         FLimitUnit        (the unit they were set in)
 //   LimitSound=0|1           FLimitSound       (a short sound on leaving them)
 //   ShowStatistics=0|1       FShowStatistics   (the statistics strip shown)
+//   FullGridWidths=<w,...>   FFullGridWidths   (the column widths of the two
+//   BriefGridWidths=<w,...>  FBriefGridWidths   record grids, pixels, in column
+//                                               order; written once set)
 //   FitToData=0|1            FFitToData        (the chart's left axis follows its
 //                                               points; written once set)
 //
@@ -25,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "control/AppFolders.h"
 #include "platform/hid/BridgeIds.h"
@@ -81,6 +85,9 @@ public:
     std::string FLimitUnit;
     bool FLimitSound = false;
     bool FShowStatistics = false;
+    // Empty until a grid's columns were shown: the grid's own widths then.
+    std::vector<int32_t> FFullGridWidths;
+    std::vector<int32_t> FBriefGridWidths;
     bool FFitToData = false;
 
 private:
@@ -100,6 +107,11 @@ private:
 std::optional<double> ParseLimit(std::string_view text);
 // The shortest text that reads back as `limit` ("." decimals); "" for none.
 std::string FormatLimit(std::optional<double> limit);
+
+// "45,120,60": a list of widths as sys.ini holds it; a list with a part
+// that is no positive number reads as none.
+std::string FormatWidths(const std::vector<int32_t>& widths);
+std::vector<int32_t> ParseWidths(std::string_view text);
 
 // "1209" for 0x1209: four upper-case hexadecimal digits.
 std::string FormatHexWord(uint16_t word);

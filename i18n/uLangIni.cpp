@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QMetaProperty>
 #include <QVariant>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -67,8 +68,17 @@ void ApplyText(QObject* component, const QString& text) {
     WriteDeclaredProperty(component, kHintProperty, text);
 }
 
-void TranslateForm(const QObject* window, const TLangIniObj& translator) {
+void TranslateForm(const QObject* window, const TLangIniObj& translator,
+                   std::initializer_list<const QObject*> rendered) {
+    const auto isRendered = [rendered](const QObject* component) {
+        for (; component != nullptr; component = component->parent()) {
+            if (std::find(rendered.begin(), rendered.end(), component) != rendered.end())
+                return true;
+        }
+        return false;
+    };
     for (QObject* component : CollectComponents(window)) {
+        if (rendered.size() > 0 && isRendered(component)) continue;
         const QString text = translator.GetTranslateStr(window, component);
         if (!text.isEmpty()) ApplyText(component, text);
     }

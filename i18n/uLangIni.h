@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <initializer_list>
 
 #include "platform/ini/IniFile.h"
 
@@ -38,7 +39,10 @@ void ApplyText(QObject* component, const QString& text);
 
 // Gives every object below `window` its text from the window's section; an
 // empty text leaves the object as designed. The window's own caption is not
-// translated.
-void TranslateForm(const QObject* window, const TLangIniObj& translator);
+// translated, nor anything at or below one of `rendered`: objects whose
+// texts a model writes (the LCD shows what the meter shows), which a text
+// from the file would overwrite until the model next changes.
+void TranslateForm(const QObject* window, const TLangIniObj& translator,
+                   std::initializer_list<const QObject*> rendered = {});
 
 }  // namespace ohmwise::i18n

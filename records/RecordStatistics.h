@@ -9,6 +9,7 @@
 // imported row, one parse of its text); "Clear All Record" (a model reset)
 // starts over. Rows whose main value is no number ("OL") do not count.
 
+#include <QLocale>
 #include <QObject>
 #include <optional>
 #include <span>
@@ -32,6 +33,11 @@ public:
     // The current group: its figures and its unit (UTF-8).
     const RunningStatistics& Current() const { return current_; }
     const std::string& GroupUnit() const { return groupUnit_; }
+    // The most decimals a main value of the current group shows ("12.30":
+    // 2), and the locale the table writes them in: the figures are written
+    // as the readings are.
+    int GroupDecimals() const { return groupDecimals_; }
+    const QLocale& NumberLocale() const;
 
     // The points of `points` whose x lies in [fromX, toX]; out-of-limits
     // points are counted when the limits apply to the current group's unit
@@ -55,6 +61,7 @@ private:
     RunningStatistics current_;
     std::string groupUnit_;
     bool groupStarted_ = false;
+    int groupDecimals_ = 0;
 };
 
 }  // namespace ohmwise::records

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev pkg-config git
     libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev qt6-svg-dev libgl-dev libudev-dev libxcb1-dev
+    qt6-base-dev qt6-svg-dev qt6-translations-l10n libgl-dev libudev-dev libxcb1-dev
     fonts-dseg fonts-wine
     xvfb xauth imagemagick poppler-utils xdotool
     dpkg-dev desktop-file-utils appstream lintian

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QShortcut>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <QVBoxLayout>
@@ -247,7 +248,6 @@ RibbonButton::RibbonButton(const ItemLayout& layout, QWidget* parent) : QToolBut
     setAccessibleName(ToQString(layout.accessibleName));
     setAutoRaise(true);
     setFocusPolicy(Qt::TabFocus);
-    if (!layout.shortcut.empty()) setShortcut(ShortcutOf(layout));
     if (layout.glyph != Glyph::None) setIcon(GlyphIcon(layout.glyph));
     if (layout.kind == BarItemKind::LargeButton) {
         setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -337,6 +337,16 @@ QFont BarFont(int points, bool bold) {
     font.setBold(bold);
     font.setStyleHint(QFont::SansSerif);
     return font;
+}
+
+// A button's own shortcut is replaced by the mnemonic of every new caption
+// (QAbstractButton::setText), so a translated caption would drop the key.
+void BindShortcut(QAbstractButton* button, const ItemLayout& layout, QWidget* scope) {
+    if (layout.shortcut.empty()) return;
+    auto* shortcut = new QShortcut(ShortcutOf(layout), scope);
+    QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+        if (button->isEnabled() && button->isVisible()) button->click();
+    });
 }
 
 QWidget* CreateItem(const ItemLayout& layout, QWidget* parent) {

@@ -3,6 +3,7 @@
 // declares the properties the language walk writes: `text` (a caption) or
 // `title` (a group caption), and `toolTip` (a hint).
 
+#include <QAbstractButton>
 #include <QIcon>
 #include <QObject>
 #include <QString>
@@ -122,5 +123,10 @@ QString WrapCaption(const QString& caption);
 
 // The widget of an item: a RibbonButton, a RibbonEditItem or a label.
 QWidget* CreateItem(const ItemLayout& layout, QWidget* parent);
+
+// Presses `button` on the item's key (if it has one) while `scope`'s window
+// is active and the button can be pressed: the key stays bound whatever
+// caption a language file gives the button.
+void BindShortcut(QAbstractButton* button, const ItemLayout& layout, QWidget* scope);
 
 }  // namespace ohmwise::control::ui

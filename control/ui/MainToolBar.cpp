@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QKeySequence>
 #include <QToolButton>
 
 #include "control/ui/BarItems.h"
@@ -41,6 +40,7 @@ void MainToolBar::AddItem(const ItemLayout& layout) {
     button->setIconSize(QSize(kIconSize, kIconSize));
 
     const QString name = button->objectName();
+    BindShortcut(button, layout, this);
     if (!layout.action.empty()) {
         connect(BindAction(button, layout), &QAction::triggered, this,
                 [this, name] { emit ItemClicked(name); });
@@ -53,8 +53,6 @@ QAction* MainToolBar::BindAction(QToolButton* button, const ItemLayout& layout) 
     auto* action = new QAction(button->icon(), button->text(), this);
     action->setObjectName(ToQString(layout.action));
     action->setToolTip(button->toolTip());
-    action->setShortcut(button->shortcut());
-    button->setShortcut({});
     button->setDefaultAction(action);
     return action;
 }

@@ -99,6 +99,7 @@ void RibbonBar::AddItem(RibbonGroup* group, const ItemLayout& layout) {
     item->setVisible(layout.visible);
     group->AddItem(item, layout.kind);
     if (auto* button = qobject_cast<QAbstractButton*>(item)) {
+        BindShortcut(button, layout, this);
         connect(button, &QAbstractButton::clicked, this,
                 [this, button] { emit ItemClicked(button->objectName()); });
     }
@@ -182,7 +183,8 @@ void RibbonBar::RenderTexts() {
 }
 
 void RibbonBar::ReportActiveTab() {
-    if (model_ != nullptr && modelChanges_.Active()) model_->tabFunction.SetActive(CurrentTabName() == kFunctionTab);
+    if (model_ != nullptr && modelChanges_.Active())
+        model_->tabFunction.SetActive(CurrentTabName() == kFunctionTab);
 }
 
 QAbstractButton* RibbonBar::Button(const QString& name) const {

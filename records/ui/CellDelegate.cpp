@@ -9,7 +9,6 @@
 namespace ohmwise::records::ui {
 namespace {
 
-constexpr int kTextMargin = 3;
 // A light red under dark text: a row outside the limits of its unit.
 const QColor kOutOfLimitsColour(255, 205, 205);
 
@@ -30,7 +29,7 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     }
     const QString text = CellText(index.data(Qt::DisplayRole));
     if (text.isEmpty()) return;
-    const QRect box = option.rect.adjusted(kTextMargin, 0, -kTextMargin, 0);
+    const QRect box = option.rect.adjusted(kCellTextMargin, 0, -kCellTextMargin, 0);
     painter->setPen(
         option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     painter->setFont(option.font);

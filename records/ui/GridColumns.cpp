@@ -1,6 +1,23 @@
 #include "records/ui/GridColumns.h"
 
+#include <QFontMetricsF>
+#include <cmath>
+
+#include "platform/fonts/AppFonts.h"
+
 namespace ohmwise::records::ui {
+
+QFont GridFont() {
+    platform::fonts::EnsureAppFonts();
+    QFont font(QString::fromLatin1(platform::fonts::kTahomaFamily), 8);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+int CellWidthFor(const QString& text, const QFont& font) {
+    const double advance = QFontMetricsF(font).horizontalAdvance(text);
+    return static_cast<int>(std::ceil(advance)) + 2 * kCellTextMargin + 1;
+}
 
 Qt::Alignment CellAlignment(const GridColumn& column) {
     Qt::Alignment horizontal = column.alignment;

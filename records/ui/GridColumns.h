@@ -2,6 +2,7 @@
 // The columns of the two record grids: which field, the title they show
 // before the language file replaces it, width and alignment.
 
+#include <QFont>
 #include <QString>
 #include <QVariant>
 #include <Qt>
@@ -39,6 +40,17 @@ inline constexpr std::array<GridColumn, 3> kReducedGridColumns{{
     {RecordField::DateTime, "DateTime", kFitContents, Qt::Alignment()},
     {RecordField::remark, "remark", 60, Qt::AlignRight},
 }};
+
+// The room a cell keeps free on either side of its text.
+inline constexpr int kCellTextMargin = 3;
+
+// The grids' face, titles and cells alike: Tahoma 8 point, in which a
+// seven-digit record number fits the 45 pixels of the "No" column.
+QFont GridFont();
+
+// The narrowest column in which `text` shows whole in `font`: the text, the
+// margins and the grid line.
+int CellWidthFor(const QString& text, const QFont& font);
 
 // The horizontal alignment a column's cells use, vertically centred.
 Qt::Alignment CellAlignment(const GridColumn& column);

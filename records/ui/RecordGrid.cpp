@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <vector>
 
 #include "records/ui/CellDelegate.h"
@@ -113,6 +114,7 @@ RecordGrid::RecordGrid(RecordTable& table, std::span<const GridColumn> columns, 
     SetUpRowScrolling();
     LayOut();
     setFocusProxy(view_);
+    FollowNumbers();
 }
 
 QScrollBar* RecordGrid::RowScrollBar() const {
@@ -130,6 +132,7 @@ QTableView* RecordGrid::FixedColumnsView() const {
 void RecordGrid::SetUpViews() {
     view_ = new RecordGridView(*this, false, this);
     view_->setObjectName(QStringLiteral("RecordRows"));
+    view_->setFont(GridFont());
     titles_ = new TwoLevelHeader(view_);
     indicator_ = new RowIndicatorHeader(view_);
     view_->setHorizontalHeader(titles_);
@@ -249,6 +252,40 @@ void RecordGrid::LayOut() {
     layout->setSpacing(0);
     layout->addWidget(view_, 1);
     layout->addLayout(bar);
+}
+
+// --- record numbers ----------------------------------------------------------------------
+
+// Numbers only grow as readings come, but imported rows keep theirs, so
+// each new row is looked at; its digits cost one comparison.
+void RecordGrid::FollowNumbers() {
+    const int no = ColumnOf(RecordField::No);
+    connect(&table_, &QAbstractItemModel::rowsInserted, this,
+            [this, no](const QModelIndex&, int first, int last) {
+                for (int row = first; row <= last; ++row) NoteNumber(table_.Integer(row, no));
+                FitNumbers();
+            });
+    connect(&table_, &QAbstractItemModel::modelReset, this, [this] { widestNumber_ = 0; });
+    for (qsizetype row = 0; row < table_.RowCount(); ++row) NoteNumber(table_.Integer(row, no));
+    FitNumbers();
+}
+
+void RecordGrid::NoteNumber(std::optional<int32_t> number) {
+    if (!number) return;
+    int chars = *number < 0 ? 2 : 1;  // a minus sign, and the first digit
+    for (int64_t rest = std::abs(int64_t(*number)) / 10; rest > 0; rest /= 10) ++chars;
+    widestNumber_ = std::max(widestNumber_, chars);
+}
+
+// The "No" column widens until the widest number held shows whole; it never
+// narrows by itself, and a person may make it narrower again.
+void RecordGrid::FitNumbers() {
+    const int no = ColumnOf(RecordField::No);
+    if (view_->isColumnHidden(no) || widestNumber_ <= fittedNumber_) return;
+    fittedNumber_ = widestNumber_;
+    // Digits are alike in width in a grid face; the minus sign is no wider.
+    const int needed = CellWidthFor(QString(widestNumber_, QLatin1Char('0')), view_->font());
+    if (view_->columnWidth(no) < needed) view_->setColumnWidth(no, needed);
 }
 
 // --- rows ---------------------------------------------------------------------------------
@@ -478,6 +515,29 @@ int RecordGrid::GridColumnWidth(int column) const {
 void RecordGrid::SetGridColumnWidth(int column, int width) {
     const int field = FieldColumn(column);
     if (field >= 0) view_->setColumnWidth(field, width);
+}
+
+std::vector<int> RecordGrid::ColumnWidths() const {
+    std::vector<int> widths;
+    for (int column = 0; column < ColumnCount(); ++column)
+        widths.push_back(GridColumnWidth(column));
+    return widths;
+}
+
+void RecordGrid::SetColumnWidths(std::span<const int> widths) {
+    if (static_cast<int>(widths.size()) != ColumnCount()) return;
+    for (int column = 0; column < ColumnCount(); ++column) {
+        const int width = widths[static_cast<size_t>(column)];
+        if (width > 0) SetGridColumnWidth(column, width);
+    }
+    // Kept widths come from another session, which may have held shorter numbers.
+    fittedNumber_ = 0;
+    FitNumbers();
+}
+
+void RecordGrid::OnColumnResized(std::function<void()> resized) {
+    connect(titles_, &QHeaderView::sectionResized, this,
+            [resized = std::move(resized)](int, int, int) { resized(); });
 }
 
 }  // namespace ohmwise::records::ui

@@ -14,6 +14,8 @@
 #include <QFrame>
 #include <QString>
 #include <QTableView>
+#include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -79,6 +81,12 @@ public:
     Qt::Alignment ColumnAlignment(int column) const;
     int GridColumnWidth(int column) const;
     void SetGridColumnWidth(int column, int width);
+    // Every column's width in grid order, as a person left them; a list of
+    // another length, or a width of 0 or less, leaves the columns as they are.
+    std::vector<int> ColumnWidths() const;
+    void SetColumnWidths(std::span<const int> widths);
+    // Called after any column changed its width (by a person's drag too).
+    void OnColumnResized(std::function<void()> resized);
 
     // --- rows, by their row in the record table -----------------------------------
     // The current row (-1 for none) and its field.
@@ -123,6 +131,9 @@ private:
     int FixedWidth() const;
     bool IsFixedField(int fieldColumn) const;
     int FittedWidth(RecordField field) const;
+    void FollowNumbers();
+    void NoteNumber(std::optional<int32_t> number);
+    void FitNumbers();
 
     RecordTable& table_;
     std::vector<GridColumn> columns_;
@@ -138,6 +149,10 @@ private:
     int currentRow_ = -1;
     int currentField_ = 0;
     bool restoring_ = false;
+    // Characters of the widest record number held, and of the one the "No"
+    // column was last fitted to.
+    int widestNumber_ = 0;
+    int fittedNumber_ = 0;
 };
 
 }  // namespace ohmwise::records::ui

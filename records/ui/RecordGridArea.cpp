@@ -4,6 +4,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "records/ui/GridColumns.h"
 #include "records/ui/RecordGrid.h"
@@ -100,6 +101,13 @@ void RecordGridArea::SetStatisticsStrip(QWidget* strip, bool& shown) {
         shown = on;
         strip->setVisible(on);
     });
+}
+
+void RecordGridArea::BindColumnWidths(std::vector<int32_t>& full, std::vector<int32_t>& brief) {
+    for (auto [grid, widths] : {std::pair{DBGridEh1, &full}, std::pair{DBGridEh2, &brief}}) {
+        grid->SetColumnWidths(*widths);
+        grid->OnColumnResized([grid, widths] { *widths = grid->ColumnWidths(); });
+    }
 }
 
 void RecordGridArea::spBtnClearGridClick() {

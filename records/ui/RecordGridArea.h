@@ -8,6 +8,8 @@
 // this area only announces the clicks.
 
 #include <QWidget>
+#include <cstdint>
+#include <vector>
 
 #include "records/RecordTable.h"
 #include "records/TrendSeries.h"
@@ -41,6 +43,10 @@ public:
     // outlives the grid); the checkable "Statistics" button shows and hides
     // it and keeps `shown` up to date.
     void SetStatisticsStrip(QWidget* strip, bool& shown);
+    // Gives the two grids the column widths of `full` and `brief` (settings
+    // that outlive the grids) and keeps them up to date with every change,
+    // a person's drag of a title's edge among them.
+    void BindColumnWidths(std::vector<int32_t>& full, std::vector<int32_t>& brief);
 
     QWidget* pnlGridTool = nullptr;
     QToolButton* spBtnClearGrid = nullptr;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QToolButton>
 #include <cmath>
 #include <limits>
@@ -24,14 +25,12 @@ StatisticsStrip::StatisticsStrip(RecordStatistics& statistics, TrendSeries& seri
       chart_(chart),
       translate_(std::move(translate)) {
     setObjectName(QStringLiteral("pnlStatistics"));
-    setAccessibleName(Text("StatisticsStrip", "Statistics of the main value"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 2, 4, 2);
     cbStatisticsScope = new QComboBox(this);
     cbStatisticsScope->setObjectName(QStringLiteral("cbStatisticsScope"));
-    cbStatisticsScope->addItem(Text("StatisticsAllRecords", "All records"));
-    cbStatisticsScope->addItem(Text("StatisticsChartView", "Chart page or zoom"));
-    cbStatisticsScope->setAccessibleName(Text("StatisticsScope", "Statistics over"));
+    cbStatisticsScope->addItem(QString());
+    cbStatisticsScope->addItem(QString());
     lblStatistics = new QLabel(this);
     // No object name: the language file translates named captions, and
     // this one is the figures themselves.
@@ -41,7 +40,6 @@ StatisticsStrip::StatisticsStrip(RecordStatistics& statistics, TrendSeries& seri
     btnStatisticsCopy = new QToolButton(this);
     btnStatisticsCopy->setObjectName(QStringLiteral("btnStatisticsCopy"));
     btnStatisticsCopy->setText(Text("StatisticsCopy", "Copy"));
-    btnStatisticsCopy->setAccessibleName(Text("StatisticsCopyHint", "Copy the statistics as text"));
     row->addWidget(cbStatisticsScope);
     row->addWidget(lblStatistics, 1);
     row->addWidget(btnStatisticsCopy);
@@ -56,6 +54,15 @@ StatisticsStrip::StatisticsStrip(RecordStatistics& statistics, TrendSeries& seri
     connect(chart_.BottomAxis(), &chart::ValueAxis::RangeChanged, this, &StatisticsStrip::Schedule);
     connect(cbStatisticsScope, &QComboBox::currentIndexChanged, this, &StatisticsStrip::Refresh);
     connect(btnStatisticsCopy, &QToolButton::clicked, this, &StatisticsStrip::CopyToClipboard);
+    Retranslate();
+}
+
+void StatisticsStrip::Retranslate() {
+    setAccessibleName(Text("StatisticsStrip", "Statistics of the main value"));
+    cbStatisticsScope->setItemText(0, Text("StatisticsAllRecords", "All records"));
+    cbStatisticsScope->setItemText(1, Text("StatisticsChartView", "Chart page or zoom"));
+    cbStatisticsScope->setAccessibleName(Text("StatisticsScope", "Statistics over"));
+    btnStatisticsCopy->setAccessibleName(Text("StatisticsCopyHint", "Copy the statistics as text"));
     Refresh();
 }
 
@@ -83,9 +90,13 @@ QString StatisticsStrip::Text(const char* key, const char* fallback) const {
     return TranslatedText(translate_, key, fallback);
 }
 
-QString StatisticsStrip::Number(double value) const {
+// As the table writes the readings: their decimals, the table's separator,
+// no group separators.
+QString StatisticsStrip::Number(double value, int extraDecimals) const {
     if (std::isnan(value)) return QStringLiteral("-");
-    return QString::number(value, 'g', 7);
+    QLocale locale = statistics_.NumberLocale();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', statistics_.GroupDecimals() + extraDecimals);
 }
 
 QString StatisticsStrip::Span(int64_t ms) {
@@ -105,10 +116,11 @@ std::vector<StatisticsStrip::Line> StatisticsStrip::Lines() const {
     return {
         {Text("StatisticsUnit", "Unit"), QString::fromUtf8(unit.data(), qsizetype(unit.size()))},
         {Text("StatisticsCount", "Count"), QString::number(figures.Count())},
-        {Text("StatisticsMinimum", "Min"), Number(figures.Minimum())},
-        {Text("StatisticsMaximum", "Max"), Number(figures.Maximum())},
-        {Text("StatisticsMean", "Mean"), Number(figures.Mean())},
-        {Text("StatisticsDeviation", "Std dev"), Number(figures.StandardDeviation())},
+        {Text("StatisticsMinimum", "Min"), Number(figures.Minimum(), 0)},
+        {Text("StatisticsMaximum", "Max"), Number(figures.Maximum(), 0)},
+        {Text("StatisticsMean", "Mean"), Number(figures.Mean(), kMoreDecimals)},
+        {Text("StatisticsDeviation", "Std dev"),
+         Number(figures.StandardDeviation(), kMoreDecimals)},
         {Text("StatisticsSpan", "Span"), figures.HasTime() ? Span(figures.SpanMs()) : "-"},
         {Text("StatisticsOutOfLimits", "Out of limits"), QString::number(figures.OutOfLimits())},
     };

@@ -50,6 +50,8 @@ public:
     QString ShownText() const;
     // Paints the figures now (the timer does it otherwise).
     void Refresh();
+    // Every text of the strip again in the language `translate` now gives.
+    void Retranslate();
     void CopyToClipboard();
 
     QComboBox* cbStatisticsScope = nullptr;
@@ -63,7 +65,9 @@ private:
     };
     std::vector<Line> Lines() const;
     QString Text(const char* key, const char* fallback) const;
-    QString Number(double value) const;
+    // Mean and deviation carry two decimals more than the readings.
+    static constexpr int kMoreDecimals = 2;
+    QString Number(double value, int extraDecimals) const;
     static QString Span(int64_t ms);
     void Schedule();
 

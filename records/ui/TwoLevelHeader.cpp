@@ -4,6 +4,8 @@
 #include <QStyleOptionHeader>
 #include <algorithm>
 
+#include "records/ui/GridColumns.h"
+
 namespace ohmwise::records::ui {
 namespace {
 
@@ -12,7 +14,7 @@ constexpr int kTextPadding = 6;
 }  // namespace
 
 TwoLevelHeader::TwoLevelHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(GridFont());
     setSectionsClickable(true);
     setHighlightSections(false);
     setDefaultAlignment(Qt::AlignCenter);

@@ -36,15 +36,20 @@ protected:
             brisk_ = std::make_unique<sim::chips::VirtualBrisk>(meter);
             EXPECT_TRUE(brisk_->Plug(*bus_));
         }
+        window_ = std::make_unique<ConsoleWindow>(Options());
+        window_->show();
+    }
+
+    // The window's options: the Russian file (the column titles and messages
+    // checked here are its), the settings in the test's own folder.
+    WindowOptions Options() const {
         WindowOptions options;
-        // The column titles and messages checked here are the Russian file's.
         options.language = "ru_RU";
         control::AppFolders folders =
             control::LocateAppFolders(QCoreApplication::applicationDirPath().toStdString());
         folders.settingsFolder = settingsFile.Folder();
         options.folders = folders;
-        window_ = std::make_unique<ConsoleWindow>(options);
-        window_->show();
+        return options;
     }
     ~CableWindow() override {
         window_.reset();

@@ -141,7 +141,11 @@ protected:
             return local_days{2024y / March / 15} + 13h + 45min + 30s;
         };
         meter_ = std::make_shared<sim::StandInMeter>(options);
-        if (stored > 0) meter_->Preload(NumberedReadings(stored));
+        if (!preload.empty()) {
+            meter_->Preload(preload);
+        } else if (stored > 0) {
+            meter_->Preload(NumberedReadings(stored));
+        }
         recorder_ = std::make_shared<sim::FrameRecorder>(meter_);
         link_ = std::make_shared<MutableLink>(recorder_);
         if (cable == Cable::Brisk) {
@@ -157,7 +161,7 @@ protected:
         }
         app::WindowOptions windowOptions;
         // The status texts and dialog captions checked here are the Russian file's.
-        windowOptions.language = "ru_RU";
+        windowOptions.language = language;
         windowOptions.debug = debugWindow;
         control::AppFolders folders =
             control::LocateAppFolders(QCoreApplication::applicationDirPath().toStdString());
@@ -165,6 +169,20 @@ protected:
         windowOptions.folders = folders;
         window_ = std::make_unique<ConsoleWindow>(windowOptions);
         window_->show();
+    }
+
+    // "Conn", pauses the stream, clears the table and reads record `index`
+    // back: the LCD and the table's one row show it.
+    void ReadBackRecord(int index, size_t held) {
+        Connect();
+        ClickToolbar("btnCurentData");
+        ProcessFor(std::chrono::milliseconds(300));
+        ClickToolbar("spBtnClearGrid");
+        QueryCount(QString::number(held));
+        const qsizetype before = window().DM().cdsRecords.RowCount();
+        Type("dxtabReadDelete", "cxEdtReadIndex", QString::number(index));
+        Click("dxtabReadDelete", "btnReadIndex");
+        ASSERT_TRUE(WaitUntil([&] { return window().DM().cdsRecords.RowCount() > before; }));
     }
 
     // "Conn", then the first live reading.
@@ -231,8 +249,10 @@ protected:
     }
 
     SettingsFileScope settingsFile;
-    bool debugWindow = false;  // Start() opens the debug information window too
-    Cable cable = Cable::Cp2110;  // Start() plugs Cp2110 or Brisk, never none
+    bool debugWindow = false;           // Start() opens the debug information window too
+    QString language = "ru_RU";         // the language file Start() gives the window
+    std::vector<sim::Reading> preload;  // the meter's memory at Start(), over `stored`
+    Cable cable = Cable::Cp2110;        // Start() plugs Cp2110 or Brisk, never none
     platform::dialogs::ScriptedDialogs dialogs;
     std::shared_ptr<platform::hid::VirtualHidBus> bus_ =
         std::make_shared<platform::hid::VirtualHidBus>();

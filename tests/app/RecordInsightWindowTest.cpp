@@ -67,6 +67,7 @@ struct Expected {
     std::vector<double> values;
     int64_t firstMs = INT64_MAX;
     int64_t lastMs = INT64_MIN;
+    int decimals = 0;  // the most any of the values shows
 
     double Mean() const {
         double sum = 0;
@@ -114,6 +115,9 @@ protected:
             if (out.unit.isNull()) out.unit = Table().Text(row, unit);
             if (Table().Text(row, unit) != out.unit) break;
             out.values.push_back(v);
+            const QString shown = Table().Text(row, value).replace(',', '.');
+            if (shown.contains('.'))
+                out.decimals = std::max(out.decimals, int(shown.size() - shown.indexOf('.') - 1));
             const int64_t ms = Table().DateTime(row)->time_since_epoch().count();
             out.firstMs = std::min(out.firstMs, ms);
             out.lastMs = std::max(out.lastMs, ms);
@@ -177,9 +181,11 @@ TEST_P(RecordInsightWindow, StatisticsStripFollowsTheStreamPageZoomAndClear) {
     Click("btnStatisticsCopy");
     const QString copied = QApplication::clipboard()->text();
     EXPECT_TRUE(copied.contains(Name("Count") + "\t" + count + "\n")) << copied.toStdString();
-    EXPECT_TRUE(
-        copied.contains(Name("Mean") + "\t" + QString::number(expected.Mean(), 'g', 7) + "\n"))
-        << copied.toStdString();
+    // The mean with two decimals more than the readings, as the table writes them.
+    QLocale tableLocale = Table().Locale();
+    tableLocale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QString mean = tableLocale.toString(expected.Mean(), 'f', expected.decimals + 2);
+    EXPECT_TRUE(copied.contains(Name("Mean") + "\t" + mean + "\n")) << copied.toStdString();
     EXPECT_TRUE(copied.contains(Name("Unit") + "\t" + expected.unit + "\n"));
 
     // Over the chart: the page's points, then only those the zoom shows.
@@ -444,8 +450,7 @@ TEST_P(RecordInsightWindow, TimeAxisPlotsReadingsAtTheirTimes) {
     // The cursor over the fourth point reads it out.
     const auto& fourth = points[3];
     const QPointF inChart = chart.Line()->MapToPosition(QPointF(fourth.timeMs / 1000.0, fourth.y));
-    QTest::mouseMove(&chart,
-                     (inChart).toPoint() + QPoint(1, 0));
+    QTest::mouseMove(&chart, (inChart).toPoint() + QPoint(1, 0));
     QApplication::processEvents();
     auto* readout = window().findChild<QLabel*>("lbl1");
     EXPECT_TRUE(readout->text().startsWith("index:4 ")) << readout->text().toStdString();
@@ -481,7 +486,8 @@ TEST_P(RecordInsightWindow, TimeAxisPlotsReadingsAtTheirTimes) {
 // range's limits; the choice is kept with the settings.
 TEST_P(RecordInsightWindow, TheChartNamesItsUnitAndFitsItsAxisToTheData) {
     StreamRows(12);
-    const QString unit = window().DM().cdsRecords.Text(0, records::ColumnOf(records::RecordField::mainUnit));
+    const QString unit =
+        window().DM().cdsRecords.Text(0, records::ColumnOf(records::RecordField::mainUnit));
     ASSERT_FALSE(unit.isEmpty());
     EXPECT_TRUE(Chart().LeftTitle().contains(unit)) << Chart().LeftTitle().toStdString();
     EXPECT_EQ(Chart().BottomTitle(), window().findChild<QComboBox*>("cbXAxis")->currentText());

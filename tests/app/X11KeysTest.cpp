@@ -5,9 +5,11 @@
 // Delete; events made by hand in the offscreen platform can miss that.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 
 #include "control/ui/uSetParameter.h"
 #include "tests/app/MeterControlFixture.h"
@@ -103,6 +105,55 @@ TEST_F(X11Keys, TabWalksTheParameterDialogToOk) {
     Click("dxtabSave", "btnSartAutoSave");
     EXPECT_EQ(TakeFrames(),
               std::vector<Bytes>{Hex("AB CD 06 00 0C 28 90 01 CB 00")});  // 40 s, 400 min
+}
+
+// The window's keys in each language, and after a language chosen live in
+// the parameter dialog: pressed on the X server, they do what the buttons do.
+struct KeysSession {
+    const char* language;  // the session's language file
+    const char* chosen;    // the language then chosen in "Parameter", or null
+};
+
+class X11WindowKeys : public MeterWindow, public ::testing::WithParamInterface<KeysSession> {};
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, X11WindowKeys,
+    ::testing::Values(KeysSession{"ru_RU", nullptr}, KeysSession{"en_US", nullptr},
+                      KeysSession{"ru_RU", "English"}, KeysSession{"en_US", "Русский"}),
+    [](const auto& info) {
+        return std::string(info.param.language) + (info.param.chosen ? "ThenChosenLive" : "");
+    });
+
+TEST_P(X11WindowKeys, ShortcutsWorkWhateverTheCaptions) {
+    language = GetParam().language;
+    Start();
+    Connect();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    if (const char* chosen = GetParam().chosen) {
+        dialogs.modalScripts.push_back([chosen](QDialog& dialog) {
+            auto& frm = dynamic_cast<TSetSetParameterFrm&>(dialog);
+            frm.cbbLanguage->setCurrentIndex(frm.cbbLanguage->findText(chosen));
+            frm.btn3->click();
+            return dialog.result();
+        });
+        ClickToolbar("btnParameter");
+        ASSERT_TRUE(dialogs.modalScripts.empty());
+    }
+    ASSERT_TRUE(meter_->Streaming());
+    const struct {
+        const char* key;
+        const char* what;
+        std::function<bool()> done;
+    } cases[] = {
+        {"shift+F5", "pauses the stream", [&] { return !meter_->Streaming(); }},
+        {"F5", "starts the stream", [&] { return meter_->Streaming(); }},
+        {"F1", "looks for the manual", [&] { return dialogs.informations.size() == 1; }},
+        {"ctrl+q", "closes the window", [&] { return !window().isVisible(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        PressKeys(window(), {c.key});
+        EXPECT_TRUE(WaitUntil(c.done)) << c.key << " " << c.what;
+    }
 }
 
 }  // namespace
