@@ -9,9 +9,10 @@
 #include <QToolButton>
 #include <cmath>
 #include <limits>
+#include <utility>
 
-#include "records/ui/TranslatedText.h"
 #include "chart/TrendChartView.h"
+#include "records/ui/TranslatedText.h"
 
 namespace ohmwise::records::ui {
 
@@ -58,6 +59,7 @@ StatisticsStrip::StatisticsStrip(RecordStatistics& statistics, TrendSeries& seri
 }
 
 void StatisticsStrip::Retranslate() {
+    texts_.clear();
     setAccessibleName(Text("StatisticsStrip", "Statistics of the main value"));
     cbStatisticsScope->setItemText(0, Text("StatisticsAllRecords", "All records"));
     cbStatisticsScope->setItemText(1, Text("StatisticsChartView", "Chart page or zoom"));
@@ -86,8 +88,13 @@ RunningStatistics StatisticsStrip::Figures() const {
     return statistics_.OverPoints(series_.CurrentPagePoints(), from, to);
 }
 
+// Each refresh names every figure: the names are looked up in the language
+// file once, until the language changes.
 QString StatisticsStrip::Text(const char* key, const char* fallback) const {
-    return TranslatedText(translate_, key, fallback);
+    const QString name = QString::fromLatin1(key);
+    const auto found = texts_.constFind(name);
+    if (found != texts_.constEnd()) return *found;
+    return *texts_.insert(name, TranslatedText(translate_, key, fallback));
 }
 
 // As the table writes the readings: their decimals, the table's separator,
@@ -142,8 +149,19 @@ QString StatisticsStrip::ShownText() const {
     return parts.join(QStringLiteral("   "));
 }
 
+// A hidden strip shows nothing: its figures are made afresh as it shows
+// again, not for every reading meanwhile.
 void StatisticsStrip::Schedule() {
+    if (!isVisible()) {
+        stale_ = true;
+        return;
+    }
     if (!repaint_.isActive()) repaint_.start();
+}
+
+void StatisticsStrip::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (std::exchange(stale_, false)) Refresh();
 }
 
 void StatisticsStrip::Refresh() {

@@ -9,6 +9,7 @@
 // The figures are painted from a short timer, not per reading: a fast
 // stream changes them many times between two frames.
 
+#include <QHash>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -58,6 +59,9 @@ public:
     QLabel* lblStatistics = nullptr;
     QToolButton* btnStatisticsCopy = nullptr;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     struct Line {
         QString name;
@@ -76,6 +80,9 @@ private:
     TrendChartView& chart_;
     std::function<QString(const QString& key)> translate_;
     QTimer repaint_;
+    mutable QHash<QString, QString> texts_;
+    // Readings came while the strip was hidden.
+    bool stale_ = false;
 };
 
 }  // namespace ohmwise::records::ui
