@@ -16,6 +16,13 @@
 //   ShowStatistics=0|1       FShowStatistics   (the statistics strip shown)
 //   FitToData=0|1            FFitToData        (the chart's left axis follows its
 //                                               points; written once set)
+//   WindowLeft=<int>         FWindowPlace      (the main window's normal place and
+//   WindowTop=<int>                             size, its client area in screen
+//   WindowWidth=<int>                           pixels, and whether it was
+//   WindowHeight=<int>                          maximised; all five or none,
+//   WindowMaximized=0|1                         written once a window closed)
+//   TableWidth=<int>         FTableWidth       (the splitter: the width of the
+//                                               table's side; written once set)
 //
 // A missing file or key, or a value that does not parse, gives the default.
 // Numbers are taken as they are, without range checks.
@@ -31,6 +38,16 @@
 #include "platform/ini/IniFile.h"
 
 namespace ohmwise::control {
+
+// Where the main window was when it closed.
+struct WindowPlace {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool maximized = false;
+    bool operator==(const WindowPlace&) const = default;
+};
 
 class TPubShareInfo {
 public:
@@ -82,6 +99,9 @@ public:
     bool FLimitSound = false;
     bool FShowStatistics = false;
     bool FFitToData = false;
+    // None until a window closed: the window then takes its default place.
+    std::optional<WindowPlace> FWindowPlace;
+    std::optional<int32_t> FTableWidth;
 
 private:
     bool LimitsInUse() const;
