@@ -81,6 +81,12 @@ Console::Console(WindowOptions options)
     LoadLanguage();
     StartPublishing();
     ApplyLimits();
+    // Before the journal starts: rows it restores were never saved either.
+    auto& table = DMFrm->cdsRecords;
+    QObject::connect(&table, &records::RecordTable::rowsInserted, &mainThread_,
+                     [this] { unsaved_ = true; });
+    QObject::connect(&table, &records::RecordTable::modelReset, &mainThread_,
+                     [this] { unsaved_ = false; });
     StartJournal();
 }
 
@@ -97,10 +103,12 @@ void Console::StartJournal() {
 }
 
 // Rows that the close still hands over reach the journal before it is
-// marked clean.
+// marked clean. After a quit signal the rows no Save wrote stay unmarked:
+// nobody was asked about them.
 Console::~Console() {
     DeviceSelector1().Close();
-    if (journal_) journal_->MarkClean();
+    const bool keepRows = quitOnSignal_ && HasUnsavedRecords();
+    if (journal_ && !keepRows) journal_->MarkClean();
 }
 
 std::optional<QString> Console::SaveSettingsAtExit() {
@@ -109,8 +117,13 @@ std::optional<QString> Console::SaveSettingsAtExit() {
     return QString::fromStdString(*failure);
 }
 
-void Console::SaveSettingsOnQuit() {
+void Console::QuitOnSignal() {
     if (const auto failure = pubShareInfo_->SaveAtExit()) SaySettingsNotSaved(*failure);
+    quitOnSignal_ = true;
+}
+
+bool Console::HasUnsavedRecords() const {
+    return unsaved_ && DMFrm->cdsRecords.RowCount() > 0;
 }
 
 // A journal that stopped holds only the start of its session.

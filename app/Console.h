@@ -82,7 +82,16 @@ public:
     // says it on standard error. Otherwise the destructor saves, and a
     // failure goes to standard error: no window is left to show it.
     std::optional<QString> SaveSettingsAtExit();
-    void SaveSettingsOnQuit();
+    // The end on a quit signal, where nobody may be there to answer: the
+    // settings are saved, and rows that no Save wrote stay in the journal,
+    // which offers them at the next start as after a crash.
+    void QuitOnSignal();
+
+    // The table holds rows that no Save wrote since they were recorded,
+    // imported or restored: closing asks before they go.
+    bool HasUnsavedRecords() const;
+    // A Save wrote the whole table.
+    void RecordsSaved() { unsaved_ = false; }
 
     // What the person is to learn in the window, not only on standard
     // error: the journal cannot be kept, or publishing that the settings ask
@@ -126,8 +135,10 @@ private:
     int64_t published_ = 0;
     std::unique_ptr<records::RecordStatistics> statistics_;
 
+    bool unsaved_ = false;
     // Null when another console holds the journal.
     std::unique_ptr<records::RecordJournal> journal_;
+    bool quitOnSignal_ = false;
     // Goes before the table, the series and the publisher it feeds.
     std::unique_ptr<session::MeterSession> session_;
     BusProblemLog busProblems_{session_->Debug()};

@@ -19,13 +19,11 @@ QStringList ArgumentsOf(int argc, char** argv) {
     return arguments;
 }
 
-// The settings are saved before the window closes, so that its close
-// shows no box about them: nobody may be there to answer it. The journal's
-// clean mark is written as the console is torn down.
-void CloseOnQuitSignals(ohmwise::app::Console& console, QWidget& window) {
-    ohmwise::launch::OnQuitSignals(window, [&console, &window] {
-        console.SaveSettingsOnQuit();
-        window.close();
+// Nobody may be there to answer: the window closes without a question or
+// a box, and what the journal keeps is settled as the console is torn down.
+void CloseOnQuitSignals(TMainFrm& window) {
+    ohmwise::launch::OnQuitSignals(window, [&window] {
+        window.CloseOnQuitSignal();
         // Leaves every event loop, a dialog's included, and main()'s exec().
         QCoreApplication::exit(0);
     });
@@ -82,7 +80,7 @@ int main(int argc, char** argv) {
         ohmwise::app::Console console(WindowOptionsFrom(*options));
         TMainFrm window(console);
         window.show();
-        CloseOnQuitSignals(console, window);
+        CloseOnQuitSignals(window);
         if (options->connect)
             QTimer::singleShot(0, &window, [&window] { window.actConnExecute(); });
         result = QApplication::exec();

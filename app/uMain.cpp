@@ -1,9 +1,17 @@
 #include "app/uMain.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
 
 #include "auxiliary/HelpManual.h"
 #include "auxiliary/uAbout.h"
@@ -24,15 +32,32 @@
 #include "records/ui/RecordGrid.h"
 #include "records/ui/RecordGridArea.h"
 #include "records/ui/StatisticsStrip.h"
+#include "records/ui/TranslatedText.h"
 #include "records/ui/TrendChartArea.h"
 #include "transport/ui/frmDeviceSelect.h"
 
 using namespace ohmwise;
 
+namespace {
+
+constexpr QSize kDefaultSize(1280, 860);
+constexpr int kChartLeastWidth = 400;
+
+// `rect` moved and, where it must, shrunk until it lies within `area`.
+QRect FittedInto(QRect rect, const QRect& area) {
+    rect.setSize(rect.size().boundedTo(area.size()));
+    rect.moveLeft(std::clamp(rect.left(), area.left(), area.right() - rect.width() + 1));
+    rect.moveTop(std::clamp(rect.top(), area.top(), area.bottom() - rect.height() + 1));
+    return rect;
+}
+
+}  // namespace
+
 TMainFrm::TMainFrm(app::Console& console, QWidget* parent)
     : QMainWindow(parent), console_(console) {
     setObjectName("MainFrm");
     BuildWidgets();
+    PlaceWindow();
     console_.DeviceSelector1().SetSelectDialogRunner(transport::MakeSelectDialogRunner(this));
     Retranslate();
     BuildControls();
@@ -59,7 +84,11 @@ TMainFrm::~TMainFrm() {
 void TMainFrm::BuildWidgets() {
     auto* toolBar = new control::ui::MainToolBar(this);
     addToolBar(Qt::TopToolBarArea, toolBar);
-    const auto route = [this](const QString& name) { router_.Route(name.toStdString()); };
+    // A click may pause or start the stream, also through a dialog it opens.
+    const auto route = [this](const QString& name) {
+        router_.Route(name.toStdString());
+        ShowStreamState();
+    };
     connect(toolBar, &control::ui::MainToolBar::ItemClicked, this, route);
 
     auto* central = new QWidget;
@@ -70,9 +99,20 @@ void TMainFrm::BuildWidgets() {
     dxRibbon1_ = new control::ui::RibbonBar(central);
     connect(dxRibbon1_, &control::ui::RibbonBar::ItemClicked, this, route);
     column->addWidget(dxRibbon1_);
-    column->addWidget(new display::StatusBar(console_.Status(), central));
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setContentsMargins(0, 0, 2, 0);
+    statusRow->addWidget(new display::StatusBar(console_.Status(), central), 1);
+    lblStreamState_ = new QLabel(central);
+    lblStreamState_->setObjectName("lblStreamState");
+    lblStreamState_->setMinimumWidth(display::StatusBar::kPanelWidth);
+    lblStreamState_->setAlignment(Qt::AlignCenter);
+    lblStreamState_->setFrameShape(QFrame::Panel);
+    lblStreamState_->setFrameShadow(QFrame::Sunken);
+    statusRow->addWidget(lblStreamState_);
+    column->addLayout(statusRow);
 
     auto* split = new QSplitter(Qt::Horizontal, central);
+    splitMain_ = split;
     split->setObjectName("splitMain");
     auto* left = new QWidget(split);
     auto* leftColumn = new QVBoxLayout(left);
@@ -85,6 +125,9 @@ void TMainFrm::BuildWidgets() {
     pnlGrid_ = new records::ui::RecordGridArea(records, console_.Series2(), left);
     leftColumn->addWidget(pnlGrid_, 1);
     chartArea_ = new records::ui::TrendChartArea(console_.Series2(), split);
+    // Beside the LCD's width its tool row alone would make the window wider
+    // than a small screen: the row may shrink, the chart keeps room to draw.
+    chartArea_->setMinimumWidth(kChartLeastWidth);
     chartArea_->BindFitToData(console_.PubShareInfo().FFitToData);
     // Shown or hidden as it was when the console last closed.
     pnlGrid_->SetStatisticsStrip(
@@ -94,10 +137,19 @@ void TMainFrm::BuildWidgets() {
     pnlGrid_->BindColumnWidths(console_.PubShareInfo().FFullGridWidths,
                                console_.PubShareInfo().FBriefGridWidths);
     auto& commands = console_.Commands();
-    new records::ui::RecordFileCommands({records, console_.Series2(), *pnlGrid_, *chartArea_,
-                                         Texts(), [&commands] { commands.btnCurentDataClick(); },
-                                         [&commands] { commands.btnContinDataClick(); }},
-                                        this);
+    fileCommands_ = new records::ui::RecordFileCommands(
+        {records, console_.Series2(), *pnlGrid_, *chartArea_, Texts(),
+         [this, &commands] {
+             commands.btnCurentDataClick();
+             ShowStreamState();
+         },
+         [this, &commands] {
+             commands.btnContinDataClick();
+             ShowStreamState();
+         }},
+        this);
+    connect(fileCommands_, &records::ui::RecordFileCommands::RecordsSaved, this,
+            [this] { console_.RecordsSaved(); });
     new records::ui::ChartPictureCommands(*chartArea_, Texts(), this);
     split->addWidget(left);
     split->addWidget(chartArea_);
@@ -105,7 +157,6 @@ void TMainFrm::BuildWidgets() {
     split->setStretchFactor(1, 1);
     column->addWidget(split, 1);
     setCentralWidget(central);
-    resize(1280, 860);
     // Readings may come faster than a person can see: paint at most ~30 times a second.
     new display::RepaintThrottle(this);
 
@@ -114,6 +165,12 @@ void TMainFrm::BuildWidgets() {
     pagesSubscription_ = console_.Ribbon().Changes().Subscribe([this] { ApplyPages(); });
     limitSubscription_ = console_.Lcd().Changes().Subscribe(
         [this] { lblLimitMark_->Show(console_.MainLimitState()); });
+    // Opening, closing and the meter's answers come in the middle of a
+    // command: the state is read once it is done.
+    statusSubscription_ = console_.Status().Subscribe([this](int, const std::string&) {
+        QMetaObject::invokeMethod(
+            this, [this] { ShowStreamState(); }, Qt::QueuedConnection);
+    });
     dxRibbon1_->Bind(console_.Ribbon());
 }
 
@@ -171,6 +228,66 @@ void TMainFrm::ApplyTexts() {
     chartArea_->SetXAxisTexts(Translate("XAxisRecordNumber"), Translate("XAxisTimeOfDay"));
     chartArea_->SetValueTexts(Translate("ChartValueAxis"), Translate("ChartValueAxisNoUnit"));
     if (auto* strip = findChild<records::ui::StatisticsStrip*>()) strip->Retranslate();
+    ShowStreamState();
+}
+
+// Without a cable nothing streams or waits: the connection panel says so.
+void TMainFrm::ShowStreamState() {
+    QString text;
+    if (console_.DeviceSelector1().Actived())
+        text = Translate(console_.State().FIsPause ? "StreamPaused" : "StreamRunning");
+    lblStreamState_->setText(text);
+    lblStreamState_->setAccessibleDescription(text);
+}
+
+void TMainFrm::PlaceWindow() {
+    const auto& kept = console_.PubShareInfo().FWindowPlace;
+    QScreen* screen = nullptr;
+    QRect place;
+    if (kept) {
+        place = QRect(kept->left, kept->top, kept->width, kept->height);
+        screen = QGuiApplication::screenAt(place.center());
+    }
+    if (screen == nullptr) {
+        // The window manager places a window that has no place of its own.
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        resize(primary ? kDefaultSize.boundedTo(primary->availableGeometry().size())
+                       : kDefaultSize);
+        return;
+    }
+    setGeometry(FittedInto(place, screen->availableGeometry()));
+    if (kept->maximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TMainFrm::FitFrameOnScreen() {
+    const QScreen* on = screen();
+    if (on == nullptr || windowHandle() == nullptr || isMaximized() || isFullScreen() ||
+        isMinimized())
+        return;
+    const QMargins frame = windowHandle()->frameMargins();
+    const QRect fitted =
+        FittedInto(geometry().marginsAdded(frame), on->availableGeometry()).marginsRemoved(frame);
+    if (fitted != geometry()) setGeometry(fitted);
+}
+
+void TMainFrm::KeepWindowPlace() {
+    auto& settings = console_.PubShareInfo();
+    const bool maximized = isMaximized();
+    const QRect normal = maximized || isFullScreen() ? normalGeometry() : geometry();
+    if (!normal.isEmpty()) {
+        settings.FWindowPlace = control::WindowPlace{normal.x(), normal.y(), normal.width(),
+                                                     normal.height(), maximized};
+    }
+    settings.FTableWidth = splitMain_->sizes().value(0);
+}
+
+bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (!framed_ && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        framed_ = true;
+        QTimer::singleShot(0, this, [this] { FitFrameOnScreen(); });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainFrm::BindItems() {
@@ -193,12 +310,59 @@ void TMainFrm::showEvent(QShowEvent* event) {
     shown_ = true;
     setWindowTitle(QApplication::applicationName() + "  " + "    ");
     dxRibbon1_->SetCurrentTab(0);
+    windowHandle()->installEventFilter(this);
+    // The splitter has its width now; the chart's side takes the rest.
+    if (const auto width = console_.PubShareInfo().FTableWidth) {
+        const int rest = splitMain_->width() - splitMain_->handleWidth() - *width;
+        if (rest > 0) splitMain_->setSizes({*width, rest});
+    }
 }
 
 void TMainFrm::closeEvent(QCloseEvent* event) {
+    const bool mayClose = quitting_ || MayClose();
+    // A quit signal that came during the question has closed the window.
+    if (quitting_) return QMainWindow::closeEvent(event);
+    if (!mayClose) return event->ignore();
+    KeepWindowPlace();
     if (const auto failure = console_.SaveSettingsAtExit())
         platform::dialogs::AppDialogs().ShowInformation(this, *failure);
     QMainWindow::closeEvent(event);
+}
+
+void TMainFrm::CloseOnQuitSignal() {
+    quitting_ = true;
+    KeepWindowPlace();
+    console_.QuitOnSignal();
+    close();
+}
+
+bool TMainFrm::MayClose() {
+    if (!console_.HasUnsavedRecords()) return true;
+    QMessageBox box(
+        QMessageBox::Question, QApplication::applicationName(),
+        records::ui::TranslatedText(Texts(), "CloseQuestion", "Save the records before closing?"),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setObjectName("CloseQuestion");
+    const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
+        {QMessageBox::Save, "CloseSave"},
+        {QMessageBox::Discard, "CloseDiscard"},
+        {QMessageBox::Cancel, "CloseCancel"},
+    };
+    // Without a text of the file a button keeps Qt's own.
+    for (const auto& [button, key] : captions) {
+        if (const QString text = Translate(key); !text.isEmpty()) box.button(button)->setText(text);
+    }
+    box.setDefaultButton(QMessageBox::Save);
+    platform::dialogs::AppDialogs().RunModal(box);
+    switch (box.standardButton(box.clickedButton())) {
+        case QMessageBox::Discard:
+            return true;
+        case QMessageBox::Save:
+            fileCommands_->sbBtnSaveClick();
+            return !console_.HasUnsavedRecords();
+        default:
+            return false;
+    }
 }
 
 void TMainFrm::actConnExecute() {

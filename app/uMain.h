@@ -23,9 +23,12 @@ namespace ohmwise::display {
 class LcdPages;
 }
 namespace ohmwise::records::ui {
+class RecordFileCommands;
 class RecordGridArea;
 class TrendChartArea;
 }  // namespace ohmwise::records::ui
+class QLabel;
+class QSplitter;
 
 class TMainFrm : public QMainWindow {
     Q_OBJECT
@@ -43,6 +46,9 @@ public:
     void btnHelpClick();
     void btnCloseClick();
     void btnAboutClick();
+    // The close of a quit signal: asks nothing, keeps the window's place
+    // and the settings, and leaves unsaved rows to the journal.
+    void CloseOnQuitSignal();
     void SyncDateTime();
     void DoReadIndex(int32_t aValue);
     // Translates the open window again with the console's language: the
@@ -59,10 +65,23 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    // Saves the settings while the window can still say that it failed.
+    // Asks about rows no Save wrote, then saves the settings while the
+    // window can still say that it failed.
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Save, Discard or Cancel for the rows no Save wrote; true when the
+    // close may go on.
+    bool MayClose();
+    // The place the settings keep, fitted to a screen there is; the default
+    // size where none is kept or its screen is gone.
+    void PlaceWindow();
+    // The frame is known once the window manager has framed the window:
+    // the window then shrinks and moves until all of it is on its screen.
+    void FitFrameOnScreen();
+    void KeepWindowPlace();
+    void ShowStreamState();
     void BuildWidgets();
     void BuildControls();
     void ApplyPages();
@@ -80,8 +99,14 @@ private:
     ohmwise::display::LcdPages* cxPageControl1_ = nullptr;
     ohmwise::records::ui::RecordGridArea* pnlGrid_ = nullptr;
     ohmwise::records::ui::TrendChartArea* chartArea_ = nullptr;
+    ohmwise::records::ui::RecordFileCommands* fileCommands_ = nullptr;
+    QSplitter* splitMain_ = nullptr;
+    QLabel* lblStreamState_ = nullptr;
+    ohmwise::link::Subscription statusSubscription_;
     ohmwise::link::Subscription pagesSubscription_;
     ohmwise::link::Subscription limitSubscription_;
     ohmwise::display::LimitMark* lblLimitMark_ = nullptr;
     bool shown_ = false;
+    bool framed_ = false;
+    bool quitting_ = false;
 };

@@ -28,6 +28,36 @@ constexpr const char* kShowStatisticsKey = "ShowStatistics";
 constexpr const char* kFullGridWidthsKey = "FullGridWidths";
 constexpr const char* kBriefGridWidthsKey = "BriefGridWidths";
 constexpr const char* kFitToDataKey = "FitToData";
+constexpr const char* kWindowLeftKey = "WindowLeft";
+constexpr const char* kWindowTopKey = "WindowTop";
+constexpr const char* kWindowWidthKey = "WindowWidth";
+constexpr const char* kWindowHeightKey = "WindowHeight";
+constexpr const char* kWindowMaximizedKey = "WindowMaximized";
+constexpr const char* kTableWidthKey = "TableWidth";
+
+// A number of the file; none when the key is missing or holds no number.
+std::optional<int32_t> ReadNumber(const IniFile& ini, const char* key) {
+    return platform::ParseInteger<int32_t>(ini.ReadString(kSection, key));
+}
+
+// A place with a key missing, or of no size, is no place to open at.
+std::optional<WindowPlace> ReadWindowPlace(const IniFile& ini) {
+    const auto left = ReadNumber(ini, kWindowLeftKey);
+    const auto top = ReadNumber(ini, kWindowTopKey);
+    const auto width = ReadNumber(ini, kWindowWidthKey);
+    const auto height = ReadNumber(ini, kWindowHeightKey);
+    if (!left || !top || !width || !height || *width <= 0 || *height <= 0) return std::nullopt;
+    return WindowPlace{*left, *top, *width, *height,
+                       ini.ReadBool(kSection, kWindowMaximizedKey, false)};
+}
+
+void WriteWindowPlace(IniFile& ini, const WindowPlace& place) {
+    ini.WriteInteger(kSection, kWindowLeftKey, place.left);
+    ini.WriteInteger(kSection, kWindowTopKey, place.top);
+    ini.WriteInteger(kSection, kWindowWidthKey, place.width);
+    ini.WriteInteger(kSection, kWindowHeightKey, place.height);
+    ini.WriteBool(kSection, kWindowMaximizedKey, place.maximized);
+}
 
 std::string WithTrailingSlash(const std::string& folder) {
     if (folder.empty()) return "./";
@@ -152,6 +182,9 @@ void TPubShareInfo::ReadSettings(const IniFile* ini) {
     FFullGridWidths = ParseWidths(ini->ReadString(kSection, kFullGridWidthsKey));
     FBriefGridWidths = ParseWidths(ini->ReadString(kSection, kBriefGridWidthsKey));
     fitToDataKeyKept_ = fitToDataKeyKept_ || FFitToData;
+    FWindowPlace = ReadWindowPlace(*ini);
+    FTableWidth = ReadNumber(*ini, kTableWidthKey);
+    if (FTableWidth && *FTableWidth < 0) FTableWidth.reset();
 }
 
 bool TPubShareInfo::LimitsInUse() const {
@@ -191,6 +224,8 @@ void TPubShareInfo::WriteSettings(IniFile* ini) {
         ini->WriteString(kSection, kFullGridWidthsKey, FormatWidths(FFullGridWidths));
     if (!FBriefGridWidths.empty())
         ini->WriteString(kSection, kBriefGridWidthsKey, FormatWidths(FBriefGridWidths));
+    if (FWindowPlace) WriteWindowPlace(*ini, *FWindowPlace);
+    if (FTableWidth) ini->WriteInteger(kSection, kTableWidthKey, *FTableWidth);
 }
 
 }  // namespace ohmwise::control

@@ -19,6 +19,13 @@
 //                                               order; written once set)
 //   FitToData=0|1            FFitToData        (the chart's left axis follows its
 //                                               points; written once set)
+//   WindowLeft=<int>         FWindowPlace      (the main window's normal place and
+//   WindowTop=<int>                             size, its client area in screen
+//   WindowWidth=<int>                           pixels, and whether it was
+//   WindowHeight=<int>                          maximised; all five or none,
+//   WindowMaximized=0|1                         written once a window closed)
+//   TableWidth=<int>         FTableWidth       (the splitter: the width of the
+//                                               table's side; written once set)
 //
 // A missing file or key, or a value that does not parse, gives the default.
 // Numbers are taken as they are, without range checks.
@@ -35,6 +42,16 @@
 #include "platform/ini/IniFile.h"
 
 namespace ohmwise::control {
+
+// Where the main window was when it closed.
+struct WindowPlace {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool maximized = false;
+    bool operator==(const WindowPlace&) const = default;
+};
 
 class TPubShareInfo {
 public:
@@ -89,6 +106,9 @@ public:
     std::vector<int32_t> FFullGridWidths;
     std::vector<int32_t> FBriefGridWidths;
     bool FFitToData = false;
+    // None until a window closed: the window then takes its default place.
+    std::optional<WindowPlace> FWindowPlace;
+    std::optional<int32_t> FTableWidth;
 
 private:
     bool LimitsInUse() const;

@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-svg-dev qt6-translations-l10n libgl-dev libudev-dev libxcb1-dev
     fonts-dseg fonts-wine
-    xvfb xauth imagemagick poppler-utils xdotool
+    xvfb xauth imagemagick poppler-utils xdotool openbox wmctrl
     dpkg-dev desktop-file-utils appstream lintian
     mosquitto mosquitto-clients libmosquitto-dev scdoc groff-base
     locales

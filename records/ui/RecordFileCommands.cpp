@@ -98,6 +98,7 @@ void RecordFileCommands::ExportRecords(const QString& fileName) {
     const ExportOutcome outcome = records::ExportRecords(deps_.table, fileName);
     SelectLastRow();
     if (outcome.written) {
+        emit RecordsSaved();
         AppDialogs().ShowInformation(window_, deps_.translate(QStringLiteral("Message3")));
         return;
     }

@@ -77,6 +77,10 @@ public:
     // at all.
     static bool SaveBitmap(QWidget& widget, const QString& fileName);
 
+signals:
+    // A Save wrote the whole table to its file.
+    void RecordsSaved();
+
 private:
     // The language file's text, or `fallback` when it has none.
     QString Text(const char* key, const char* fallback) const;

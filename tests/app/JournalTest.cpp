@@ -151,6 +151,16 @@ protected:
         qputenv("XDG_STATE_HOME", saved_);
     }
 
+    // The console process on the demo meter, streaming, its journal under `stateHome`.
+    static bool StartStreaming(QProcess& console, const QString& stateHome) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_STATE_HOME", stateHome);
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        console.setProcessEnvironment(environment);
+        console.start(OHMWISE_CONSOLE, {"--demo", "--connect"});
+        return console.waitForStarted(30000);
+    }
+
     std::string JournalPath() const {
         return (state_.path() + "/ohmwise/records.journal").toStdString();
     }
@@ -165,12 +175,7 @@ private:
 
 TEST_F(ConsoleJournal, AConsoleKilledMidStreamComesBackWithEveryFlushedRow) {
     QProcess console;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_STATE_HOME", state_.path());
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    console.setProcessEnvironment(environment);
-    console.start(OHMWISE_CONSOLE, {"--demo", "--connect"});
-    ASSERT_TRUE(console.waitForStarted(30000));
+    ASSERT_TRUE(StartStreaming(console, state_.path()));
     // Killed while rows keep coming, after the journal has some on disk.
     const bool streamed = WaitUntil([&] { return ReadJournal(JournalPath()).rows.size() >= 12; },
                                     std::chrono::seconds(60));
@@ -207,6 +212,32 @@ TEST_F(ConsoleJournal, AConsoleKilledMidStreamComesBackWithEveryFlushedRow) {
     EXPECT_EQ(next.DM().cdsRecords.RowCount(), 0);
 }
 
+// A quit signal asks nothing, also with rows no Save wrote: the console
+// ends at once, and the next window offers those rows back.
+TEST_F(ConsoleJournal, AQuitSignalAsksNothingAndTheNextStartOffersTheRows) {
+    QProcess console;
+    ASSERT_TRUE(StartStreaming(console, state_.path()));
+    const bool streamed = WaitUntil([&] { return ReadJournal(JournalPath()).rows.size() >= 12; },
+                                    std::chrono::seconds(60));
+    ::kill(static_cast<pid_t>(console.processId()), SIGTERM);
+    const bool ended = console.waitForFinished(30000);
+    if (!ended) console.kill();
+    ASSERT_TRUE(streamed) << console.readAllStandardError().toStdString();
+    ASSERT_TRUE(ended) << "the console waits for an answer after SIGTERM";
+    EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(console.exitCode(), 0);
+
+    const JournalContent kept = ReadJournal(JournalPath());
+    EXPECT_FALSE(kept.clean);
+    dialogs_.answers = {true};
+    ConsoleWindow window;
+    window.show();
+    ASSERT_EQ(dialogs_.questions.size(), 1u) << "the rows were not offered";
+    EXPECT_TRUE(dialogs_.questions[0].contains(QString::number(kept.rows.size())))
+        << dialogs_.questions[0].toStdString();
+    EXPECT_EQ(WindowContent(window).rows, kept.rows);
+}
+
 // "Clear All Record" empties the journal of a running console: what a crash
 // after it leaves holds only the rows recorded since.
 TEST_F(ConsoleJournal, ClearAllRecordEmptiesTheJournal) {
@@ -238,14 +269,15 @@ TEST_F(ConsoleJournal, ClearAllRecordEmptiesTheJournal) {
 }
 
 // The demo meter streams onto a disk that runs full: the console says so
-// and goes on. After a quit signal (a normal end) the next window asks
-// nothing; after a crash it offers the rows the journal kept and says that
-// the rest of the session was not kept.
-TEST_F(ConsoleJournal, AfterAFullDiskTheNextWindowTellsACleanEndFromACrash) {
+// and goes on. After a quit signal, which nobody answered for the rows no
+// Save wrote, and after a crash alike, the next window offers the rows the
+// journal kept and says that the rest of the session was not kept. (A clean
+// close on a full disk: AJournalStoppedByAFullDiskIsShownInTheWindowOnce.)
+TEST_F(ConsoleJournal, AfterAFullDiskTheNextWindowOffersWhatTheJournalKept) {
     const struct {
         int signal;
         bool asks;
-    } kEnds[] = {{SIGTERM, false}, {SIGKILL, true}};
+    } kEnds[] = {{SIGTERM, true}, {SIGKILL, true}};
     const QByteArray stateHome = qgetenv("XDG_STATE_HOME");
     for (const auto& end : kEnds) {
         SCOPED_TRACE(::strsignal(end.signal));
@@ -253,12 +285,7 @@ TEST_F(ConsoleJournal, AfterAFullDiskTheNextWindowTellsACleanEndFromACrash) {
         if (!disk.Mounted()) GTEST_SKIP() << disk.Why() << "; a full disk needs a tmpfs of its own";
         const std::string path = disk.Folder() + "/ohmwise/records.journal";
         QProcess console;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_STATE_HOME", QString::fromStdString(disk.Folder()));
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        console.setProcessEnvironment(environment);
-        console.start(OHMWISE_CONSOLE, {"--demo", "--connect"});
-        ASSERT_TRUE(console.waitForStarted(30000));
+        ASSERT_TRUE(StartStreaming(console, QString::fromStdString(disk.Folder())));
         const bool streamed =
             WaitUntil([&] { return ReadJournal(path).rows.size() >= 3; }, std::chrono::seconds(60));
         ASSERT_TRUE(disk.Fill());

@@ -13,28 +13,12 @@
 
 #include "control/ui/uSetParameter.h"
 #include "tests/app/MeterControlFixture.h"
+#include "tests/app/XdoKeys.h"
 
 namespace ohmwise::app::testing {
 namespace {
 
 using control::ui::TSetSetParameterFrm;
-
-// Gives `window` the X input focus, then presses `keys` (xdotool key names:
-// "Tab", "shift+Tab", "Delete", "BackSpace", "Home") one after the other.
-void PressKeys(QWidget& window, const QStringList& keys) {
-    const QString id = QString::number(window.winId());
-    ASSERT_EQ(QProcess::execute("xdotool", {"windowfocus", "--sync", id}), 0);
-    ASSERT_TRUE(WaitUntil([&] { return window.isActiveWindow(); })) << "no X focus";
-    ASSERT_EQ(QProcess::execute("xdotool", QStringList{"key", "--delay", "20"} + keys), 0);
-}
-
-// Types `text` with the keyboard, as keys of the server's keymap.
-void TypeKeys(QWidget& window, const QString& text) {
-    const QString id = QString::number(window.winId());
-    ASSERT_EQ(QProcess::execute("xdotool", {"windowfocus", "--sync", id}), 0);
-    ASSERT_TRUE(WaitUntil([&] { return window.isActiveWindow(); })) << "no X focus";
-    ASSERT_EQ(QProcess::execute("xdotool", {"type", "--delay", "20", text}), 0);
-}
 
 using X11Keys = MeterWindow;
 

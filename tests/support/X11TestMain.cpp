@@ -4,17 +4,24 @@
 // turned into Qt keys and texts ("\t" for Tab, "\x7f" for Delete) by the
 // platform, which the offscreen platform never does. Listing the tests (the
 // build does that) needs no display and starts none.
+//
+// A suite may ask, before main() runs, for another screen with
+// OHMWISE_X11_SCREEN ("1024x700x24"; 1400x1000x24 unless given) and for a
+// window manager with OHMWISE_X11_WINDOW_MANAGER (a program, "openbox"),
+// which frames, places and closes windows as on a desktop.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -36,8 +43,10 @@ int StartXvfb(pid_t* server) {
     if (child == 0) {
         close(pipeFds[0]);
         const std::string fd = std::to_string(pipeFds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x1000x24",
-               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        const char* screen = std::getenv("OHMWISE_X11_SCREEN");
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
+               screen != nullptr ? screen : "1400x1000x24", "-nolisten", "tcp", "-noreset",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipeFds[1]);
@@ -49,10 +58,29 @@ int StartXvfb(pid_t* server) {
     return number.empty() ? -1 : std::atoi(number.c_str());
 }
 
+// Starts `program` on the display DISPLAY names and waits until it manages
+// the screen (wmctrl then names it). Returns its process, or -1.
+pid_t StartWindowManager(const char* program) {
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        execlp(program, program, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int tries = 0; tries < 200; ++tries) {
+        if (std::system("wmctrl -m >/dev/null 2>&1") == 0) return child;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+    return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     pid_t server = -1;
+    pid_t windowManager = -1;
     if (Listing(argc, argv)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     } else {
@@ -63,6 +91,15 @@ int main(int argc, char** argv) {
         }
         qputenv("DISPLAY", (":" + std::to_string(display)).c_str());
         qputenv("QT_QPA_PLATFORM", "xcb");
+        if (const char* manager = std::getenv("OHMWISE_X11_WINDOW_MANAGER")) {
+            windowManager = StartWindowManager(manager);
+            if (windowManager < 0) {
+                std::fprintf(stderr, "x11 suite: %s did not start (is it installed?)\n", manager);
+                kill(server, SIGTERM);
+                waitpid(server, nullptr, 0);
+                return 1;
+            }
+        }
     }
     // The console keeps its record journal under XDG_STATE_HOME: a folder of
     // the suite's own, apart from the user's and the other suites'.
@@ -73,6 +110,10 @@ int main(int argc, char** argv) {
     {
         QApplication app(argc, argv);
         result = RUN_ALL_TESTS();
+    }
+    if (windowManager > 0) {
+        kill(windowManager, SIGTERM);
+        waitpid(windowManager, nullptr, 0);
     }
     if (server > 0) {
         kill(server, SIGTERM);
