@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
+#include <string_view>
 
 #include "control/ui/uSetParameter.h"
 #include "tests/app/MeterControlFixture.h"
@@ -135,9 +137,19 @@ TEST_P(X11WindowKeys, ShortcutsWorkWhateverTheCaptions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
+        if (std::string_view(c.key) == "ctrl+q") {
+            // The streamed rows were never saved: the close asks first.
+            dialogs.modalScripts.push_back([](QDialog& dialog) {
+                auto& box = dynamic_cast<QMessageBox&>(dialog);
+                EXPECT_EQ(box.objectName(), "CloseQuestion");
+                box.button(QMessageBox::Discard)->click();
+                return dialog.result();
+            });
+        }
         PressKeys(window(), {c.key});
         EXPECT_TRUE(WaitUntil(c.done)) << c.key << " " << c.what;
     }
+    EXPECT_TRUE(dialogs.modalScripts.empty()) << "ctrl+q asked nothing";
 }
 
 }  // namespace
