@@ -32,6 +32,7 @@ TrendChartArea::TrendChartArea(TrendSeries& series, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    column_ = layout;
     layout->addWidget(BuildToolBar());
     cht2 = new TrendChartView(series_, this);
     layout->addWidget(cht2, 1);
@@ -87,6 +88,7 @@ QWidget* TrendChartArea::BuildToolBar() {
     lbl1->setWordWrap(true);
     lbl1->setContentsMargins(8, 0, 4, 0);
     bar->addWidget(lbl1, 1);
+    bar_ = bar;
 
     connect(spBtnSaveBmp, &QToolButton::clicked, this, &TrendChartArea::SaveBmpClicked);
     connect(spBtnSavePicture, &QToolButton::clicked, this, &TrendChartArea::SavePictureClicked);
@@ -101,6 +103,37 @@ void TrendChartArea::ChartTool1SnapChange(qsizetype valueIndex) {
         // Assistive tools read the name ("Cursor readout") and this as its value.
         lbl1->setAccessibleDescription(*readout);
     }
+}
+
+// On a narrow screen the bar keeps no room for the readout: it then takes a
+// line of its own under the bar, and goes back into it when there is room.
+void TrendChartArea::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    PlaceReadout();
+}
+
+void TrendChartArea::PlaceReadout() {
+    int taken = bar_->contentsMargins().left() + bar_->contentsMargins().right();
+    for (int i = 0; i < bar_->count(); ++i) {
+        QLayoutItem* item = bar_->itemAt(i);
+        if (item->widget() == lbl1) continue;
+        taken += item->sizeHint().width() + bar_->spacing();
+    }
+    const bool below = width() - taken < kMinReadoutWidth;
+    if (below == (lbl1->parentWidget() != Panel5)) return;
+    if (below) {
+        bar_->removeWidget(lbl1);
+        lbl1->setParent(this);
+        column_->insertWidget(1, lbl1);
+        lbl1->setFixedHeight(kToolBarHeight);
+    } else {
+        column_->removeWidget(lbl1);
+        lbl1->setParent(Panel5);
+        lbl1->setMinimumHeight(0);
+        lbl1->setMaximumHeight(QWIDGETSIZE_MAX);
+        bar_->addWidget(lbl1, 1);
+    }
+    lbl1->show();
 }
 
 void TrendChartArea::spBtnRefershClick() {

@@ -13,8 +13,10 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QToolButton;
+class QVBoxLayout;
 
 namespace ohmwise::chart {
 class TrendChartView;
@@ -30,6 +32,8 @@ class TrendChartArea : public QWidget {
 public:
     static constexpr int kToolBarHeight = 40;
     static constexpr int kButtonWidth = 80;
+    // Less room than this in the bar, and the readout takes a line of its own.
+    static constexpr int kMinReadoutWidth = 220;
 
     explicit TrendChartArea(TrendSeries& series, QWidget* parent = nullptr);
 
@@ -64,6 +68,9 @@ public:
     QLabel* lbl1 = nullptr;
     TrendChartView* cht2 = nullptr;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 signals:
     void SaveBmpClicked();
     void SavePictureClicked();
@@ -73,8 +80,11 @@ private:
     QWidget* BuildToolBar();
 
     void ApplyAxisTitles();
+    void PlaceReadout();
 
     TrendSeries& series_;
+    QHBoxLayout* bar_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
     bool* fitToData_ = nullptr;
     QString valueFormat_;
     QString value_;

@@ -836,6 +836,28 @@ TEST_F(TrendChartTest, LookOfTheChart) {
     EXPECT_TRUE(Chart().ChartTool1->Snap());
 }
 
+// A chart too narrow for the readout beside the tools gives it a line of its
+// own under them, as wide as the chart; with room again it goes back.
+TEST_F(TrendChartTest, TheReadoutKeepsRoomOnANarrowChart) {
+    AddLive(50);
+    for (const int width : {900, 520, 900}) {
+        SCOPED_TRACE(width);
+        area_.resize(width, 600);
+        QApplication::processEvents();
+        MoveMouse(ViewportPointOf(10));
+        MoveMouse(ViewportPointOf(20));
+        QApplication::processEvents();
+        ASSERT_FALSE(area_.lbl1->text().isEmpty());
+        EXPECT_TRUE(area_.lbl1->isVisible());
+        EXPECT_EQ(area_.lbl1->parentWidget() == area_.Panel5, width == 900);
+        const QFontMetrics metrics(area_.lbl1->font());
+        const int needed = metrics.horizontalAdvance(area_.lbl1->text()) / 2;  // two lines at most
+        EXPECT_GE(area_.lbl1->width(), needed) << area_.lbl1->width();
+        EXPECT_LE(area_.lbl1->geometry().bottom(), area_.cht2->geometry().top())
+            << "the readout lies over the chart";
+    }
+}
+
 TEST_F(TrendChartTest, ToolBarButtons) {
     EXPECT_EQ(area_.Panel5->height(), TrendChartArea::kToolBarHeight);
     const struct {
