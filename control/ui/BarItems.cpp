@@ -341,11 +341,12 @@ QFont BarFont(int points, bool bold) {
 
 // A button's own shortcut is replaced by the mnemonic of every new caption
 // (QAbstractButton::setText), so a translated caption would drop the key.
-void BindShortcut(QAbstractButton* button, const ItemLayout& layout, QWidget* scope) {
+void BindShortcut(QAbstractButton* button, const ItemLayout& layout, QWidget* scope,
+                  std::function<bool()> shown) {
     if (layout.shortcut.empty()) return;
     auto* shortcut = new QShortcut(ShortcutOf(layout), scope);
-    QObject::connect(shortcut, &QShortcut::activated, button, [button] {
-        if (button->isEnabled() && button->isVisible()) button->click();
+    QObject::connect(shortcut, &QShortcut::activated, button, [button, shown = std::move(shown)] {
+        if (button->isEnabled() && shown()) button->click();
     });
 }
 

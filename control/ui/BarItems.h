@@ -9,6 +9,7 @@
 #include <QString>
 #include <QToolButton>
 #include <QWidget>
+#include <functional>
 #include <string_view>
 
 #include "control/BarLayout.h"
@@ -125,8 +126,9 @@ QString WrapCaption(const QString& caption);
 QWidget* CreateItem(const ItemLayout& layout, QWidget* parent);
 
 // Presses `button` on the item's key (if it has one) while `scope`'s window
-// is active and the button can be pressed: the key stays bound whatever
-// caption a language file gives the button.
-void BindShortcut(QAbstractButton* button, const ItemLayout& layout, QWidget* scope);
+// is active, the button is enabled and `shown` says the person has it: the
+// key stays bound whatever caption a language file gives the button.
+void BindShortcut(QAbstractButton* button, const ItemLayout& layout, QWidget* scope,
+                  std::function<bool()> shown);
 
 }  // namespace ohmwise::control::ui

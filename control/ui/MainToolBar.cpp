@@ -32,15 +32,18 @@ MainToolBar::MainToolBar(QWidget* parent) : QToolBar(parent) {
 
 void MainToolBar::AddItem(const ItemLayout& layout) {
     QWidget* item = CreateItem(layout, this);
-    // QToolBar shows and hides its widgets through their actions.
-    addWidget(item)->setVisible(layout.visible);
+    // QToolBar shows and hides its widgets through their actions, and hides
+    // those that do not fit, which its overflow menu then offers: the action
+    // says whether the person has the item.
+    QAction* placed = addWidget(item);
+    placed->setVisible(layout.visible);
     auto* button = qobject_cast<QToolButton*>(item);
     if (button == nullptr) return;
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setIconSize(QSize(kIconSize, kIconSize));
 
     const QString name = button->objectName();
-    BindShortcut(button, layout, this);
+    BindShortcut(button, layout, this, [placed] { return placed->isVisible(); });
     if (!layout.action.empty()) {
         connect(BindAction(button, layout), &QAction::triggered, this,
                 [this, name] { emit ItemClicked(name); });

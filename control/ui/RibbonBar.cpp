@@ -99,7 +99,7 @@ void RibbonBar::AddItem(RibbonGroup* group, const ItemLayout& layout) {
     item->setVisible(layout.visible);
     group->AddItem(item, layout.kind);
     if (auto* button = qobject_cast<QAbstractButton*>(item)) {
-        BindShortcut(button, layout, this);
+        BindShortcut(button, layout, this, [button] { return button->isVisible(); });
         connect(button, &QAbstractButton::clicked, this,
                 [this, button] { emit ItemClicked(button->objectName()); });
     }

@@ -36,9 +36,9 @@ protected:
     WindowPlace() { QApplication::setApplicationName("Orvel DM"); }
 
     // A window as a person's start brings it up, shown and framed.
-    std::unique_ptr<ConsoleWindow> Open() {
+    std::unique_ptr<ConsoleWindow> Open(const char* language = "en_US") {
         WindowOptions options;
-        options.language = "en_US";
+        options.language = language;
         options.folders =
             control::LocateAppFolders(QCoreApplication::applicationDirPath().toStdString());
         options.folders->settingsFolder = settingsFile.Folder();
@@ -141,12 +141,17 @@ TEST_F(WindowPlace, AKeptPlaceOffThisScreenOpensOnIt) {
 // Ctrl+Q and the window manager's close button ask as "Close" does:
 // Cancel keeps the window and its rows, Discard lets it close.
 TEST_F(WindowPlace, CtrlQAndTheWindowManagersCloseAskAboutUnsavedRows) {
+    const auto ctrlQ = [](QWidget& window) { PressKeys(window, {"ctrl+q"}); };
     const struct {
         const char* what;
+        const char* language;
         std::function<void(QWidget&)> close;
     } kCloses[] = {
-        {"Ctrl+Q", [](QWidget& window) { PressKeys(window, {"ctrl+q"}); }},
-        {"the window manager's close",
+        {"Ctrl+Q", "en_US", ctrlQ},
+        // The Russian captions are wider: on this screen "Close" is in the
+        // tool bar's overflow menu, and its key still closes.
+        {"Ctrl+Q in Russian", "ru_RU", ctrlQ},
+        {"the window manager's close", "en_US",
          [](QWidget& window) {
              const QString id = QString::number(window.winId());
              ASSERT_EQ(QProcess::execute("wmctrl", {"-i", "-c", id}), 0);
@@ -154,7 +159,7 @@ TEST_F(WindowPlace, CtrlQAndTheWindowManagersCloseAskAboutUnsavedRows) {
     };
     for (const auto& c : kCloses) {
         SCOPED_TRACE(c.what);
-        const auto window = Open();
+        const auto window = Open(c.language);
         auto& table = window->DM().cdsRecords;
         table.AppendRecord({.stamp = std::chrono::system_clock::now(),
                             .rangeMin = 0,
