@@ -329,39 +329,38 @@ std::vector<PlacedLabel> BottomAxisLabels::Layout() const {
     return StaggerLabels(input);
 }
 
-void BottomAxisLabels::Paint(QPainter& target) const {
-    QPainter* painter = &target;
+void BottomAxisLabels::Paint(QPainter& painter) const {
     const QRectF plot = line_->Plot();
     if (plot.isEmpty()) return;
     const std::vector<PlacedLabel>& placed = CachedLayout();
     const QFontMetricsF metrics(font_);
-    const bool onScreen = painter->paintEngine()->type() == QPaintEngine::Raster;
-    painter->save();
-    painter->setFont(font_);
-    const bool fillLines = FillsLines(*painter);
+    const bool onScreen = painter.paintEngine()->type() == QPaintEngine::Raster;
+    painter.save();
+    painter.setFont(font_);
+    const bool fillLines = FillsLines(painter);
     const int gridBottom = static_cast<int>(std::floor(plot.bottom()));
     const int tickBottom = static_cast<int>(std::floor(plot.bottom() + kTickLength));
     const int axisLeft = static_cast<int>(std::floor(plot.left()));
     const int axisRight = static_cast<int>(std::floor(plot.right()));
     if (fillLines) {
-        painter->fillRect(QRect(axisLeft, gridBottom, axisRight - axisLeft + 1, 1), axisColour_);
+        painter.fillRect(QRect(axisLeft, gridBottom, axisRight - axisLeft + 1, 1), axisColour_);
     } else {
-        painter->setPen(QPen(axisColour_, 1));
-        painter->drawLine(QPointF(axisLeft + 0.5, gridBottom + 0.5),
-                          QPointF(axisRight + 0.5, gridBottom + 0.5));
+        painter.setPen(QPen(axisColour_, 1));
+        painter.drawLine(QPointF(axisLeft + 0.5, gridBottom + 0.5),
+                         QPointF(axisRight + 0.5, gridBottom + 0.5));
     }
     // The labels first: a picture's margin may reach the end of a tick.
     const bool pictures = onScreen && fillLines;
     QHash<QString, QImage> drawn;
     if (pictures) drawn.reserve(static_cast<qsizetype>(placed.size()));
-    painter->setPen(Qt::black);
+    painter.setPen(Qt::black);
     for (const PlacedLabel& label : placed) {
         const QRectF box(label.left, plot.bottom() + RowTop(label.row), label.right - label.left,
                          2 * metrics.lineSpacing());
         const QString text = LabelOf(label.index);
         if (pictures) {
             // On whole pixels, so that the picture is the same at every place.
-            const qreal pixelRatio = painter->device()->devicePixelRatio();
+            const qreal pixelRatio = painter.device()->devicePixelRatio();
             auto found = drawn.find(text);
             if (found == drawn.end()) {
                 const auto kept = pictures_.find(text);
@@ -370,14 +369,14 @@ void BottomAxisLabels::Paint(QPainter& target) const {
                               ? std::move(*kept)
                               : Picture(Shaped(text), pixelRatio));
             }
-            painter->drawImage(QPointF(std::round(box.left()) - kPictureMargin,
-                                       std::round(box.top()) - kPictureMargin),
-                               *found);
+            painter.drawImage(QPointF(std::round(box.left()) - kPictureMargin,
+                                      std::round(box.top()) - kPictureMargin),
+                              *found);
         } else if (onScreen) {
-            PaintShaped(*painter, Shaped(text), box);
+            PaintShaped(painter, Shaped(text), box);
         } else {
             // Printers and PDF files get real text, which they keep searchable.
-            painter->drawText(box, Qt::AlignHCenter | Qt::AlignTop, Lines(text).join(u'\n'));
+            painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop, Lines(text).join(u'\n'));
         }
     }
     if (pictures) pictures_ = std::move(drawn);
@@ -385,14 +384,14 @@ void BottomAxisLabels::Paint(QPainter& target) const {
         const double centre = std::round(CentreOf(label.index));
         if (fillLines) {
             const int column = static_cast<int>(centre);
-            painter->fillRect(QRect(column, gridBottom, 1, tickBottom - gridBottom + 1), Qt::gray);
+            painter.fillRect(QRect(column, gridBottom, 1, tickBottom - gridBottom + 1), Qt::gray);
         } else {
             const double x = centre + 0.5;
-            painter->setPen(QPen(Qt::gray, 1));
-            painter->drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + kTickLength));
+            painter.setPen(QPen(Qt::gray, 1));
+            painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + kTickLength));
         }
     }
-    painter->restore();
+    painter.restore();
 }
 
 }  // namespace ohmwise::chart

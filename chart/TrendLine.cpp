@@ -200,22 +200,21 @@ void TrendLine::MapEnvelope(std::span<const TrendPoint> points, qsizetype first,
     }
 }
 
-void TrendLine::Paint(QPainter& target) const {
-    QPainter* painter = &target;
+void TrendLine::Paint(QPainter& painter) const {
     const auto points = SpanPoints();
     if (points.empty() || plot_.isEmpty()) return;
     const QRectF& plot = plot_;
-    const QTransform& device = painter->deviceTransform();
+    const QTransform& device = painter.deviceTransform();
     // The target's pixel columns across the plot: the screen's, a picture's
     // or the printer's.
     const double scale = std::hypot(device.m11(), device.m12());
     MapSpan(points, SpanFirst(), std::max(1.0, std::ceil(plot.width() * scale)));
     const qsizetype count = mapped_.size();
     if (count == 0) return;
-    painter->save();
-    painter->setClipRect(plot);
+    painter.save();
+    painter.setClipRect(plot);
     const QPen pen = points_.Pen();
-    const bool onScreen = painter->paintEngine()->type() == QPaintEngine::Raster &&
+    const bool onScreen = painter.paintEngine()->type() == QPaintEngine::Raster &&
                           device.type() <= QTransform::TxTranslate && !pen.isCosmetic() &&
                           pen.widthF() == 2;
     // Each run between two breaks is a polyline of its own; a lone point
@@ -228,16 +227,16 @@ void TrendLine::Paint(QPainter& target) const {
             start = end;
         }
     };
-    const auto dots = [this, painter, &pen, &eachRun] {
-        painter->setPen(pen);
-        eachRun([painter](const QPointF* points, int n) {
-            if (n == 1) painter->drawPoint(points[0]);
+    const auto dots = [&painter, &pen, &eachRun] {
+        painter.setPen(pen);
+        eachRun([&painter](const QPointF* points, int n) {
+            if (n == 1) painter.drawPoint(points[0]);
         });
     };
     if (!onScreen) {
-        painter->setPen(pen);
-        eachRun([painter](const QPointF* points, int n) {
-            if (n > 1) painter->drawPolyline(points, n);
+        painter.setPen(pen);
+        eachRun([&painter](const QPointF* points, int n) {
+            if (n > 1) painter.drawPolyline(points, n);
         });
         dots();
     } else {
@@ -247,7 +246,7 @@ void TrendLine::Paint(QPainter& target) const {
         // (across, along, and both diagonals) at a fraction of the cost.
         QPen thin(pen.color(), 0);
         thin.setCapStyle(Qt::FlatCap);
-        painter->setPen(thin);
+        painter.setPen(thin);
         // A vertex on a pixel's centre (a whole-pixel plot puts the
         // envelope's columns there) would put the passes on the borders
         // between pixels, where the rasteriser may take either side and
@@ -256,15 +255,15 @@ void TrendLine::Paint(QPainter& target) const {
         constexpr double kOffBorder = -1.0 / 32;
         for (QPointF shift : {QPointF(-0.5, -0.5), QPointF(0.5, 0.5), QPointF(-0.5, 0.5)}) {
             shift += QPointF(kOffBorder, kOffBorder);
-            painter->translate(shift);
-            eachRun([painter](const QPointF* points, int n) {
-                if (n > 1) painter->drawPolyline(points, n);
+            painter.translate(shift);
+            eachRun([&painter](const QPointF* points, int n) {
+                if (n > 1) painter.drawPolyline(points, n);
             });
-            painter->translate(-shift);
+            painter.translate(-shift);
         }
         dots();
     }
-    painter->restore();
+    painter.restore();
 }
 
 }  // namespace ohmwise::chart
