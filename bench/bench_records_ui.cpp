@@ -33,6 +33,19 @@
 
 namespace {
 
+// The reading every row of these benchmarks holds: a main value, its unit
+// and an auxiliary value, as a live kΩ reading brings them.
+ohmwise::decode::Reading BenchReading(ohmwise::decode::WallClock::time_point stamp) {
+    return {.stamp = stamp,
+            .rangeMin = -10,
+            .rangeMax = 10,
+            .mainText = "1.2345",
+            .mainUnit = "kΩ",
+            .auxPresent = true,
+            .auxText = "50.00",
+            .auxUnit = "Hz"};
+}
+
 using ohmwise::bench::StatusKib;
 using ohmwise::records::RecordTable;
 using ohmwise::records::TrendSeries;
@@ -71,14 +84,7 @@ public:
 
     void Record(WallClock::time_point stamp) {
         const double value = static_cast<double>(next_ % 2000) / 100.0 - 10.0;
-        const int32_t no = table_.AppendRecord({.stamp = stamp,
-                                                .rangeMin = -10,
-                                                .rangeMax = 10,
-                                                .mainText = "1.2345",
-                                                .mainUnit = "kΩ",
-                                                .auxPresent = true,
-                                                .auxText = "50.00",
-                                                .auxUnit = "Hz"});
+        const int32_t no = table_.AppendRecord(BenchReading(stamp));
         series_.AddTrendPoint(no, value, kLabel, true);
         ++next_;
     }
@@ -141,14 +147,7 @@ struct PrintSession {
         EnsureApplication();
         const auto start = WallClock::now();
         for (int64_t i = 0; i < rows; ++i) {
-            table.AppendRecord({.stamp = start + std::chrono::milliseconds(100 * i),
-                                .rangeMin = -10,
-                                .rangeMax = 10,
-                                .mainText = "1.2345",
-                                .mainUnit = "kΩ",
-                                .auxPresent = true,
-                                .auxText = "50.00",
-                                .auxUnit = "Hz"});
+            table.AppendRecord(BenchReading(start + std::chrono::milliseconds(100 * i)));
         }
         grids = std::make_unique<RecordGridArea>(table, series);
         grids->resize(800, 600);
