@@ -29,12 +29,6 @@ void InitLibraryOnce() {
     (void)done;
 }
 
-std::string ProcessClientId() {
-    char host[64] = {};
-    ::gethostname(host, sizeof host - 1);
-    return "ohmwise-" + std::string(host) + "-" + std::to_string(::getpid());
-}
-
 std::string NoAnswerWithin(std::chrono::seconds patience) {
     return "no answer from the broker within " + std::to_string(patience.count()) + " s";
 }
@@ -48,6 +42,12 @@ std::string ErrorText(int rc, int error) {
 }
 
 }  // namespace
+
+std::string ProcessClientId() {
+    char host[64] = {};
+    ::gethostname(host, sizeof host - 1);
+    return "ohmwise-" + std::string(host) + "-" + std::to_string(::getpid());
+}
 
 MqttPublisher::MqttPublisher(MqttOptions options) : options_(std::move(options)) {
     InitLibraryOnce();

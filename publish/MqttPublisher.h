@@ -48,6 +48,11 @@ struct MqttOptions {
     std::chrono::milliseconds answerPatience{10'000};
 };
 
+// "ohmwise-HOST-PID": the client id of this process, unless the options
+// name one; a program with several publishers adds to it, so that the broker
+// keeps their connections apart.
+std::string ProcessClientId();
+
 class MqttPublisher {
 public:
     explicit MqttPublisher(MqttOptions options);

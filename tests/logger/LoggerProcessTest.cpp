@@ -155,10 +155,10 @@ TEST(LoggerProcess, AppendsCsvToAFileWithOneHeader) {
     ASSERT_EQ(lines.size(), 9);
     EXPECT_EQ(lines[0],
               "No,DateTime,RangMin,RangMax,mainValue,mainUnit,auxValue,auxUnit,remark,"
-              "function,range,state,aux_state");
+              "function,range,state,aux_state,cable");
     for (int i = 1; i < 9; ++i) {
         const QStringList fields = lines[i].split(',');
-        ASSERT_EQ(fields.size(), 13) << lines[i].toStdString();
+        ASSERT_EQ(fields.size(), 14) << lines[i].toStdString();
         EXPECT_EQ(fields[0].toInt(), (i - 1) % 4 + 1);
         EXPECT_TRUE(QDateTime::fromString(fields[1], Qt::ISODateWithMs).isValid())
             << lines[i].toStdString();
@@ -170,6 +170,7 @@ TEST(LoggerProcess, AppendsCsvToAFileWithOneHeader) {
         EXPECT_EQ(fields[5], "VDC");
         EXPECT_EQ(fields.mid(6, 3), QStringList({"", "", ""})) << lines[i].toStdString();
         EXPECT_EQ(fields[9], "VDC");
+        EXPECT_EQ(fields[13], "DEMO0001");  // the demo cable's serial
     }
 }
 
