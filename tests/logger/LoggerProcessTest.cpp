@@ -286,33 +286,6 @@ TEST(LoggerProcess, BadInputEndsWithOneLineAndWritesNothing) {
     }
 }
 
-// A cable served by a device process over the virtual-bus socket, pulled and
-// plugged back on the process's standard input.
-class VirtualMeter {
-public:
-    explicit VirtualMeter(const QString& socket) {
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(OHMWISE_VIRTUAL_METER, {socket});
-    }
-    ~VirtualMeter() {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(5000)) process_.kill();
-        process_.waitForFinished();
-    }
-    bool Tell(const char* command, const QString& expected) {
-        process_.write(QByteArray(command) + '\n');
-        return NextLine().startsWith(expected);
-    }
-    QString NextLine() {
-        WaitUntil(
-            [&] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; });
-        return QString::fromUtf8(process_.readLine()).trimmed();
-    }
-
-private:
-    QProcess process_;
-};
-
 TEST(LoggerProcess, GoesOnAfterTheCableIsPulledAndPluggedBack) {
     QTemporaryDir folder;
     const QString socket = folder.filePath("bus.sock");
