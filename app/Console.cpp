@@ -12,6 +12,7 @@
 #include "platform/hid/NodeAccess.h"
 #include "publish/PublishSettings.h"
 #include "publish/ReadingText.h"
+#include "transport/CableName.h"
 
 namespace ohmwise::app {
 
@@ -203,9 +204,12 @@ void Console::Notice(Subject subject, const std::string& why) {
     }
 }
 
+// A live reading comes only while a cable is open: the one it came from.
 void Console::Publish(const decode::Reading& reading) {
     if (!publisher_) return;
-    publisher_->Publish(publish::JsonLine(publish::ReadingOf(reading, ++published_)));
+    publish::LiveReading live = publish::ReadingOf(reading, ++published_);
+    live.cable = transport::CableName(session_->DeviceSelector1().ActiveDevice());
+    publisher_->Publish(publish::JsonLine(live));
 }
 
 void Console::LoadLanguage() {

@@ -30,19 +30,21 @@ using app::testing::WaitUntil;
 constexpr const char* kTopic = "lab/console";
 
 template <typename Chip>
-std::shared_ptr<void> PlugChip(platform::hid::VirtualHidBus& bus) {
-    auto chip =
-        std::make_shared<Chip>(std::make_shared<sim::StandInMeter>(), typename Chip::Options{});
+std::shared_ptr<void> PlugChip(platform::hid::VirtualHidBus& bus, const char* serial) {
+    typename Chip::Options options;
+    options.serialNumber = serial;
+    auto chip = std::make_shared<Chip>(std::make_shared<sim::StandInMeter>(), options);
     EXPECT_TRUE(chip->Plug(bus));
     return std::shared_ptr<void>(chip.get(), [chip](void*) { chip->Unplug(); });
 }
 
 const struct {
     const char* name;
-    std::shared_ptr<void> (*plug)(platform::hid::VirtualHidBus& bus);
+    const char* serial;
+    std::shared_ptr<void> (*plug)(platform::hid::VirtualHidBus& bus, const char* serial);
 } kCables[] = {
-    {"cp2110", &PlugChip<sim::chips::VirtualCp2110>},
-    {"brisk", &PlugChip<sim::chips::VirtualBrisk>},
+    {"cp2110", "CP5A01", &PlugChip<sim::chips::VirtualCp2110>},
+    {"brisk", "BR7702", &PlugChip<sim::chips::VirtualBrisk>},
 };
 
 class ConsolePublishing : public ::testing::Test {
@@ -88,7 +90,7 @@ TEST_F(ConsolePublishing, EachLiveReadingGoesToTheBrokerTheSettingsName) {
         support::TestSubscriber subscriber(broker, kTopic);
         ASSERT_TRUE(subscriber.Ready());
         settings_.Write("[MQTT]\r\nUrl=" + broker.Url(kTopic).toStdString() + "\r\n");
-        const auto plugged = cable.plug(*bus_);
+        const auto plugged = cable.plug(*bus_, cable.serial);
         StreamInTheWindow(5);
         // The console keeps the section when it saves its settings.
         EXPECT_NE(settings_.Read().find("Url=" + broker.Url(kTopic).toStdString()),
@@ -103,6 +105,8 @@ TEST_F(ConsolePublishing, EachLiveReadingGoesToTheBrokerTheSettingsName) {
             EXPECT_EQ(QString::number(reading.value("value").toDouble(), 'f', 2), rowValues_[i])
                 << payloads[i].toStdString();
             EXPECT_EQ(reading.value("function").toString(), "VDC");
+            // The connected cable's name: its serial.
+            EXPECT_EQ(reading.value("cable").toString(), cable.serial) << payloads[i].toStdString();
         }
     }
 }
@@ -112,7 +116,7 @@ TEST_F(ConsolePublishing, WithoutTheSettingNothingIsPublished) {
     ASSERT_TRUE(broker.Start());
     support::TestSubscriber subscriber(broker, "#");
     ASSERT_TRUE(subscriber.Ready());
-    const auto plugged = kCables[0].plug(*bus_);
+    const auto plugged = kCables[0].plug(*bus_, kCables[0].serial);
     StreamInTheWindow(5);
     ProcessFor(std::chrono::milliseconds(300));
     EXPECT_EQ(subscriber.Lines().filter("ohmwise-test/probe").size(), subscriber.Lines().size())
