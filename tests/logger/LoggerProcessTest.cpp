@@ -73,21 +73,26 @@ TEST(LoggerProcess, AProgressLineOnlyWhenStandardErrorIsATerminal) {
 // it or sent on to a file.
 TEST(LoggerProcess, TheProgressLineStaysOnOneLineAndOffTheReadingsTerminal) {
     const struct {
+        const char* demo;
         const char* redirect;  // of standard output, inside the terminal
         int count;
         const char* says;  // the progress text the terminal shows; null: none
+        int cables;
     } kCases[] = {
-        {"", 30, nullptr},  // the readings on the terminal: no progress among them
-        {"> '%1'", 30, ", last "},
-        {"> '%1'", 1, "[K1 reading, last "},
+        // The readings on the terminal: no progress among them.
+        {"--demo", "", 30, nullptr, 1},
+        {"--demo", "> '%1'", 30, ", last ", 1},
+        {"--demo", "> '%1'", 1, "[K1 reading, last ", 1},
+        // Several cables: a sum of them.
+        {"--demo=both --all", "> '%1'", 30, " from 2 cables", 2},
     };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(std::string(c.redirect) + " " + std::to_string(c.count));
+        SCOPED_TRACE(std::string(c.demo) + " " + c.redirect + " " + std::to_string(c.count));
         QTemporaryDir folder;
         const QString file = folder.filePath("log.csv");
         QProcess terminal;
         const QString command =
-            QString("'%1' --demo --demo-period 10 --count %2 ").arg(OHMWISE_LOG).arg(c.count) +
+            QString("'%1' %2 --demo-period 10 --count %3 ").arg(OHMWISE_LOG, c.demo).arg(c.count) +
             (c.redirect[0] ? QString(c.redirect).arg(file) : QString());
         terminal.start("script", {"-qec", command, "/dev/null"});
         ASSERT_TRUE(terminal.waitForFinished(30000));
@@ -103,7 +108,7 @@ TEST(LoggerProcess, TheProgressLineStaysOnOneLineAndOffTheReadingsTerminal) {
         // One line, rewritten in place, and gone once the run ended.
         EXPECT_FALSE(shown.contains('\n')) << shown.toStdString();
         EXPECT_TRUE(shown.endsWith("\r\033[K")) << shown.toStdString();
-        EXPECT_EQ(ReadText(file).count('\n'), c.count + 1);
+        EXPECT_EQ(ReadText(file).count('\n'), c.count * c.cables + 1);
     }
 }
 
