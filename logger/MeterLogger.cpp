@@ -162,7 +162,7 @@ bool MeterLogger::OpenSharedOutput(std::string* error) {
     return sharedOutput_ != nullptr;
 }
 
-std::unique_ptr<publish::MqttPublisher> MeterLogger::PublisherFor(const std::string& name) const {
+std::unique_ptr<publish::MqttPublisher> MeterLogger::PublisherFor(const std::string& name) {
     if (!mqtt_) return nullptr;
     publish::MqttOptions mqtt = *mqtt_;
     mqtt.target.topic = CableTopic(mqtt.target.topic, name, several_);
@@ -171,9 +171,8 @@ std::unique_ptr<publish::MqttPublisher> MeterLogger::PublisherFor(const std::str
     if (several_) mqtt.clientId = publish::ProcessClientId() + "-" + name;
     // A warning about the password file is the run's, said once.
     if (!cables_.empty()) mqtt.warning.clear();
-    auto* self = const_cast<MeterLogger*>(this);
     const std::string prefix = several_ ? name + ": " : "";
-    mqtt.say = [self, prefix](const std::string& line) { self->Say(prefix + line); };
+    mqtt.say = [this, prefix](const std::string& line) { Say(prefix + line); };
     return std::make_unique<publish::MqttPublisher>(std::move(mqtt));
 }
 
@@ -331,7 +330,8 @@ void MeterLogger::Look() {
 }
 
 void MeterLogger::OnEvent(Cable& cable, CableEvent event) {
-    if (stopped_) return;
+    // A cable given up has no say any more.
+    if (stopped_ || cable.state == State::Ended) return;
     switch (event) {
         case CableEvent::Opened:
             cable.state = State::Logging;

@@ -66,7 +66,7 @@ private:
     bool TakeUp(const transport::THIDDeviceInfo& info, std::string* error);
     bool OpenSharedOutput(std::string* error);
     std::unique_ptr<ReadingOutput> OpenOutput(const std::string& file, std::string* error);
-    std::unique_ptr<publish::MqttPublisher> PublisherFor(const std::string& name) const;
+    std::unique_ptr<publish::MqttPublisher> PublisherFor(const std::string& name);
     Cable* Claiming(const transport::THIDDeviceInfo& info) const;
     void Look();
     void ArmLook();
