@@ -23,6 +23,8 @@ namespace {
 constexpr int kLookForNewMs = 100;
 constexpr int kLookForAwayMs = 250;
 constexpr int kLookForMoreMs = 1000;
+// How often a cable's first open is tried, kLookForAwayMs apart.
+constexpr int kOpenAttempts = 8;
 constexpr auto kProgressEvery = std::chrono::milliseconds(200);
 constexpr auto kPublisherPatience = std::chrono::milliseconds(3000);
 constexpr auto kLongestTimer = std::chrono::hours(24);
@@ -49,6 +51,7 @@ struct MeterLogger::Cable {
     State state = State::Opening;
     bool counted = false;  // --count: the run waits for its readings
     bool wasOpen = false;
+    int openAttempts = 0;
     // Go after the logger that writes to them (declared before it).
     std::unique_ptr<ReadingOutput> output;  // its own, with {serial} in --output
     std::unique_ptr<publish::MqttPublisher> publisher;
@@ -338,8 +341,12 @@ void MeterLogger::OnEvent(Cable& cable, CableEvent event) {
             cable.wasOpen = true;
             break;
         case CableEvent::OpenFailed:
-            // One that was open before is tried again at the next look.
-            if (cable.wasOpen) {
+            // Tried again at the next looks: one that was open before until
+            // it opens; a new one for a while, since a cable just plugged in
+            // may refuse at first (udev has not yet given its node the
+            // rule's mode; a listing of the cables, which opens each for its
+            // serial, holds it for that moment).
+            if (cable.wasOpen || ++cable.openAttempts < kOpenAttempts) {
                 cable.state = State::Away;
                 break;
             }
@@ -438,6 +445,8 @@ void MeterLogger::ShowProgress(const publish::LiveReading& reading) {
 void MeterLogger::Stop(int status) {
     if (stopped_) return;
     stopped_ = true;
+    // Also when a signal ends the run: a cable given up for a failure.
+    if (status == kExitDone && failed_) status = kExitFailure;
     lookTimer_.stop();
     durationTimer_.stop();
     detector_.reset();

@@ -63,13 +63,20 @@ run() {
     peak=$(awk '/^VmHWM:/ {print $2}' "/proc/$logger_pid/status")
     kill -TERM "$logger_pid"
     wait "$logger_pid" || { cat "$work/err"; exit 1; }
+    # What it said beyond its wait for the first cable: a cable refused.
+    grep -v "waiting for a cable" "$work/err" >"$work/err.tail" || true
     logger_pid=""
     exec 3>&-
     for pid in "${meter_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
     meter_pids=()
-    local files
-    files=$(ls "$work/out" | wc -l)
-    [ "$files" -eq "$count" ] || { echo "$files files for $count cables" >&2; cat "$work/err" >&2; exit 1; }
+    # Every cable logged: a figure over fewer cables than asked for is none.
+    local logging
+    logging=$(for f in "$work/out/"*.jsonl; do [ -s "$f" ] && echo; done | wc -l)
+    if [ "$logging" -ne "$count" ] || grep -q . "$work/err.tail" 2>/dev/null; then
+        echo "$logging of $count cables logged" >&2
+        cat "$work/err" >&2
+        exit 1
+    fi
     awk -v t="$((end - start))" -v n="$((last - first))" -v rss="$peak" \
         'BEGIN { printf "%.1f %d %d\n", 1e6 * t / 1e9 / (n > 0 ? n : 1), rss, n }'
 }
