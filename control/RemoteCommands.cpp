@@ -177,7 +177,7 @@ bool AcceptableCommand(std::span<const uint8_t> payload, std::string* why) {
         const auto rest = payload.subspan(size);
         const bool frame = rest.size() >= 2 && rest[0] == link::kHeader0 && rest[1] == link::kHeader1;
         return Refuse(why, frame ? "more than one frame"
-                                 : std::to_string(rest.size()) + " bytes after the frame");
+                                 : "bytes after the frame (" + std::to_string(rest.size()) + ")");
     }
     const auto body = payload.subspan(kPayloadAt, length - kChecksumSize);
     // Compared as the receiver compares it: the whole sum, not its low 16 bits.
