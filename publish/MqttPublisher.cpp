@@ -3,6 +3,7 @@
 #include <mosquitto.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,10 +25,22 @@ constexpr std::string_view kOffline = "offline";
 // MQTT's limit on a payload (its remaining length, less a little header).
 constexpr size_t kLargestPayload = 268'435'455 - 65'540;
 
+// The first publisher of a process goes by the process's id; each further
+// one (a logger with several cables) needs one of its own, or the broker
+// keeps throwing the older connection off.
+std::string PublisherClientId() {
+    static std::atomic<int> publishers{0};
+    const int number = ++publishers;
+    const std::string id = ProcessClientId();
+    return number == 1 ? id : id + "-" + std::to_string(number);
+}
+
 }  // namespace
 
 MqttPublisher::MqttPublisher(MqttOptions options)
-    : options_(std::move(options)), commandsTopic_(options_.target.CommandsTopic()) {
+    : options_(std::move(options)),
+      commandsTopic_(options_.target.CommandsTopic()),
+      clientId_(PublisherClientId()) {
     InitMosquittoOnce();
     topics_.push_back(options_.target.topic);
     thread_ = std::thread([this] { Run(); });
@@ -220,7 +233,7 @@ void MqttPublisher::OnMessage(struct mosquitto*, void* self,
 
 bool MqttPublisher::Connect(std::string* why) {
     const MqttTarget& target = options_.target;
-    const std::string id = options_.clientId.empty() ? ProcessClientId() : options_.clientId;
+    const std::string id = options_.clientId.empty() ? clientId_ : options_.clientId;
     struct mosquitto* client =
         NewMqttClient(id, this, target, options_.user, options_.password, why);
     if (client == nullptr) return false;

@@ -54,7 +54,7 @@ struct MqttOptions {
     MqttTarget target;
     std::string user;                     // empty: no user name
     std::optional<std::string> password;  // only with a user
-    std::string clientId;                 // empty: one of this process
+    std::string clientId;                 // empty: one of this publisher of this process
     // Messages waiting and in flight at most; the oldest waiting goes first.
     size_t capacity = 100'000;
     std::chrono::milliseconds firstRetry{500};
@@ -152,6 +152,7 @@ private:
 
     const MqttOptions options_;
     const std::string commandsTopic_;
+    const std::string clientId_;  // when the options give none
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     struct mosquitto* client_ = nullptr;  // the current connection's; under mutex_
