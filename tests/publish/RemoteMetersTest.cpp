@@ -240,19 +240,19 @@ TEST_F(RemoteView, ACommandSentReachesThePublishersCallback) {
 }
 
 // A transport backend stops watching before it goes: after Unwatch returns
-// no handler of the watch runs, also while frames keep coming; a handler may
-// end its own watch.
+// no handler of the watch runs or is still running, also while frames keep
+// coming; a handler may end its own watch, and so may the list's handler.
 TEST_F(RemoteView, NoHandlerRunsAfterUnwatch) {
     auto view = View();
     ASSERT_TRUE(WaitUntil([&] { return Lists(*view, true); }));
     std::atomic<int> calls{0};
-    std::atomic<bool> unwatched{false};
-    std::atomic<int> late{0};
+    std::atomic<bool> inside{false};
     ASSERT_TRUE(view->Watch(kMeterTopic, {[&](std::span<const uint8_t>) {
-                                              if (unwatched) ++late;
-                                              ++calls;
-                                              // A slow handler, so that Unwatch comes while it runs.
+                                              inside = true;
+                                              // A slow handler: Unwatch comes while it runs.
                                               std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                                              ++calls;
+                                              inside = false;
                                           },
                                           {}}));
     std::atomic<bool> streaming{true};
@@ -264,12 +264,11 @@ TEST_F(RemoteView, NoHandlerRunsAfterUnwatch) {
     });
     EXPECT_TRUE(WaitUntil([&] { return calls >= 20; }));
     view->Unwatch(kMeterTopic);
-    unwatched = true;
+    EXPECT_FALSE(inside);
     const int after = calls;
     support::ProcessFor(std::chrono::milliseconds(300));
     streaming = false;
     stream.join();
-    EXPECT_EQ(late, 0);
     EXPECT_EQ(calls, after);
 
     // From inside its own handler.
@@ -288,6 +287,24 @@ TEST_F(RemoteView, NoHandlerRunsAfterUnwatch) {
     ASSERT_EQ(view->Watch(kMeterTopic, heard.Watch()), true);
     publisher->PublishTo("lab/publisher/frames", "again");
     EXPECT_TRUE(WaitUntil([&] { return heard.Frames() == std::vector<std::string>{"again"}; }));
+
+    // The list's handler ends the watch: the unplug that changed the list
+    // reaches the watch no more.
+    std::atomic<RemoteMeters*> ending{nullptr};
+    auto options = RemoteOptionsFor({broker.Url("lab/#").toStdString(), {}, {}}, nullptr);
+    ASSERT_TRUE(options);
+    options->metersChanged = [&] {
+        if (RemoteMeters* other = ending.load()) other->Unwatch(kMeterTopic);
+    };
+    RemoteMeters other(*options);
+    ASSERT_TRUE(WaitUntil([&] { return Lists(other, true); }));
+    Heard unplugged;
+    ASSERT_EQ(other.Watch(kMeterTopic, unplugged.Watch()), true);
+    ending = &other;
+    publisher->SetAvailable(false);
+    EXPECT_TRUE(WaitUntil([&] { return Lists(other, false); }));
+    support::ProcessFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(unplugged.Availability().empty());
 }
 
 }  // namespace
