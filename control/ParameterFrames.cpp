@@ -86,8 +86,8 @@ std::optional<CivilTime> UnpackDateTime(uint32_t packed) {
         const uint64_t mask = (uint64_t{1} << (next - kPackedFields[i].shift)) - 1;
         values[i] = static_cast<int>(packed >> kPackedFields[i].shift & mask);
     }
-    const CivilTime time{values[0] + kFirstClockYear, values[1], values[2],
-                         values[3],                   values[4], values[5]};
+    const CivilTime time{
+        values[0] + kFirstClockYear, values[1], values[2], values[3], values[4], values[5]};
     if (PackDateTime(time) != packed) return std::nullopt;
     return time;
 }

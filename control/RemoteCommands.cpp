@@ -175,7 +175,8 @@ bool AcceptableCommand(std::span<const uint8_t> payload, std::string* why) {
     }
     if (payload.size() > size) {
         const auto rest = payload.subspan(size);
-        const bool frame = rest.size() >= 2 && rest[0] == link::kHeader0 && rest[1] == link::kHeader1;
+        const bool frame =
+            rest.size() >= 2 && rest[0] == link::kHeader0 && rest[1] == link::kHeader1;
         return Refuse(why, frame ? "more than one frame"
                                  : "bytes after the frame (" + std::to_string(rest.size()) + ")");
     }

@@ -46,7 +46,8 @@ std::string_view Take(const uint8_t* data, size_t size, size_t* pos, size_t want
 void CheckInfo(std::string_view payload) {
     const auto info = ohmwise::publish::ParseMeterInfo(payload, nullptr);
     if (!info) return;
-    const auto again = ohmwise::publish::ParseMeterInfo(ohmwise::publish::MeterInfoJson(*info), nullptr);
+    const auto again =
+        ohmwise::publish::ParseMeterInfo(ohmwise::publish::MeterInfoJson(*info), nullptr);
     if (!again || !(*again == *info)) std::abort();
 }
 

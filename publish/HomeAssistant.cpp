@@ -15,32 +15,27 @@ struct UnitRow {
 
 // Home Assistant's device classes and the units each takes: its sensor
 // schema (SensorDeviceClass, DEVICE_CLASS_UNITS).
-constexpr std::string_view kVoltage = "voltage";         // V, mV, μV, kV, MV
-constexpr std::string_view kCurrent = "current";         // A, mA (μA only lately)
-constexpr std::string_view kFrequency = "frequency";     // Hz, kHz, MHz, GHz
+constexpr std::string_view kVoltage = "voltage";          // V, mV, μV, kV, MV
+constexpr std::string_view kCurrent = "current";          // A, mA (μA only lately)
+constexpr std::string_view kFrequency = "frequency";      // Hz, kHz, MHz, GHz
 constexpr std::string_view kTemperature = "temperature";  // °C, °F, K
-constexpr std::string_view kDuration = "duration";       // d, h, min, s, ms, μs
+constexpr std::string_view kDuration = "duration";        // d, h, min, s, ms, μs
 
 // Every unit text of the meter. The coupling (DC, AC, AC+DC) is the
 // function's, not the unit's; the diode test shows a forward voltage and
 // the continuity test a resistance, as the display does.
 constexpr std::array<UnitRow, 32> kUnits{{
-    {"VDC", {"V", kVoltage}},       {"VAC", {"V", kVoltage}},
-    {"VADC", {"V", kVoltage}},      {"mVDC", {"mV", kVoltage}},
-    {"mVAC", {"mV", kVoltage}},     {"mVADC", {"mV", kVoltage}},
-    {"uADC", {"μA", {}}},           {"uAAC", {"μA", {}}},
-    {"uAADC", {"μA", {}}},          {"mADC", {"mA", kCurrent}},
-    {"mAAC", {"mA", kCurrent}},     {"mAADC", {"mA", kCurrent}},
-    {"ADC", {"A", kCurrent}},       {"AAC", {"A", kCurrent}},
-    {"AADC", {"A", kCurrent}},      {"Ω", {"Ω", {}}},
-    {"kΩ", {"kΩ", {}}},             {"MΩ", {"MΩ", {}}},
-    {"Hz", {"Hz", kFrequency}},     {"kHz", {"kHz", kFrequency}},
-    {"MHz", {"MHz", kFrequency}},   {"%", {"%", {}}},
-    {"nF", {"nF", {}}},             {"uF", {"μF", {}}},
-    {"mF", {"mF", {}}},             {"oC", {"°C", kTemperature}},
-    {"oF", {"°F", kTemperature}},   {"DIOD", {"V", kVoltage}},
-    {"BEEP", {"Ω", {}}},            {"nS", {"nS", {}}},
-    {"NCV", {{}, {}}},              {"ms", {"ms", kDuration}},
+    {"VDC", {"V", kVoltage}},   {"VAC", {"V", kVoltage}},     {"VADC", {"V", kVoltage}},
+    {"mVDC", {"mV", kVoltage}}, {"mVAC", {"mV", kVoltage}},   {"mVADC", {"mV", kVoltage}},
+    {"uADC", {"μA", {}}},       {"uAAC", {"μA", {}}},         {"uAADC", {"μA", {}}},
+    {"mADC", {"mA", kCurrent}}, {"mAAC", {"mA", kCurrent}},   {"mAADC", {"mA", kCurrent}},
+    {"ADC", {"A", kCurrent}},   {"AAC", {"A", kCurrent}},     {"AADC", {"A", kCurrent}},
+    {"Ω", {"Ω", {}}},           {"kΩ", {"kΩ", {}}},           {"MΩ", {"MΩ", {}}},
+    {"Hz", {"Hz", kFrequency}}, {"kHz", {"kHz", kFrequency}}, {"MHz", {"MHz", kFrequency}},
+    {"%", {"%", {}}},           {"nF", {"nF", {}}},           {"uF", {"μF", {}}},
+    {"mF", {"mF", {}}},         {"oC", {"°C", kTemperature}}, {"oF", {"°F", kTemperature}},
+    {"DIOD", {"V", kVoltage}},  {"BEEP", {"Ω", {}}},          {"nS", {"nS", {}}},
+    {"NCV", {{}, {}}},          {"ms", {"ms", kDuration}},
 }};
 
 constexpr std::string_view kValueTemplate = "{{ value_json.value }}";

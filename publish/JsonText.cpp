@@ -22,8 +22,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
 }
 
-void AppendJsonMember(std::string& out, std::string_view name, std::string_view text,
-                      bool first) {
+void AppendJsonMember(std::string& out, std::string_view name, std::string_view text, bool first) {
     if (!first) out += ',';
     AppendJsonString(out, name);
     out += ':';

@@ -36,8 +36,8 @@ std::string MosquittoErrorText(int rc, int error) {
 }
 
 struct mosquitto* NewMqttClient(const std::string& id, void* owner, const MqttTarget& target,
-                                const std::string& user,
-                                const std::optional<std::string>& password, std::string* why) {
+                                const std::string& user, const std::optional<std::string>& password,
+                                std::string* why) {
     struct mosquitto* client = mosquitto_new(id.c_str(), true, owner);
     if (client == nullptr) {
         *why = "cannot make a client";

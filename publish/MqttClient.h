@@ -40,8 +40,8 @@ std::string MosquittoErrorText(int rc, int error);
 // password when there is a user, TLS checked against the system's CA store
 // for an mqtts:// target. Null with the reason in `why`.
 struct mosquitto* NewMqttClient(const std::string& id, void* owner, const MqttTarget& target,
-                                const std::string& user,
-                                const std::optional<std::string>& password, std::string* why);
+                                const std::string& user, const std::optional<std::string>& password,
+                                std::string* why);
 
 // Starts connecting without waiting for the TCP connection, so that a host
 // that does not answer never holds up a stop: the client's loop sees the

@@ -23,8 +23,7 @@ std::string ViewClientId() {
 
 }  // namespace
 
-std::optional<RemoteOptions> RemoteOptionsFor(const PublishSettings& settings,
-                                              std::string* error) {
+std::optional<RemoteOptions> RemoteOptionsFor(const PublishSettings& settings, std::string* error) {
     const std::optional<MqttTarget> broker = ParseMqttFilter(settings.url, error);
     if (!broker) return std::nullopt;
     std::optional<MqttLogin> login = MqttLoginFor(settings, error);

@@ -70,8 +70,7 @@ struct RemoteOptions {
 // The options for these settings, whose url is a filter address
 // (ParseMqttFilter); the user and password as MqttOptionsFor reads them.
 // Null with a one-line reason.
-std::optional<RemoteOptions> RemoteOptionsFor(const PublishSettings& settings,
-                                              std::string* error);
+std::optional<RemoteOptions> RemoteOptionsFor(const PublishSettings& settings, std::string* error);
 
 // What an owner hears of the one meter it watches.
 struct MeterWatch {

@@ -1,7 +1,5 @@
 // Which command frames from the network reach the cable: every frame the
 // console sends, and nothing else.
-#include "control/RemoteCommands.h"
-
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -11,6 +9,7 @@
 
 #include "control/CommandCatalogue.h"
 #include "control/ParameterFrames.h"
+#include "control/RemoteCommands.h"
 #include "decode/FunctionButtons.h"
 #include "link/LinkFrame.h"
 #include "tests/control/HexBytes.h"

@@ -2,8 +2,6 @@
 // against the MQTT sensor's schema: the fields it knows, the device classes
 // it has and the units each of them takes (a configuration with any other is
 // refused whole by Home Assistant).
-#include "publish/HomeAssistant.h"
-
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -16,6 +14,7 @@
 #include <string>
 
 #include "decode/ReadingTables.h"
+#include "publish/HomeAssistant.h"
 #include "publish/ReadingText.h"
 
 namespace ohmwise::publish {
@@ -26,7 +25,8 @@ constexpr const char* kTopic = "lab/dmm1";
 
 QJsonObject Json(const std::string& payload) {
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(payload), &error);
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromStdString(payload), &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError) << payload;
     EXPECT_TRUE(document.isObject()) << payload;
     return document.object();
@@ -40,10 +40,8 @@ QString Text(const std::string_view text) {
 // DEVICE_CLASS_UNITS), for the classes a multimeter's units could fall in.
 const std::map<QString, QSet<QString>>& AcceptedUnits() {
     static const std::map<QString, QSet<QString>> units{
-        {"voltage", {"V", "mV", "μV", "µV", "kV", "MV"}},
-        {"current", {"A", "mA"}},
-        {"frequency", {"Hz", "kHz", "MHz", "GHz"}},
-        {"temperature", {"°C", "°F", "K"}},
+        {"voltage", {"V", "mV", "μV", "µV", "kV", "MV"}}, {"current", {"A", "mA"}},
+        {"frequency", {"Hz", "kHz", "MHz", "GHz"}},       {"temperature", {"°C", "°F", "K"}},
         {"duration", {"d", "h", "min", "s", "ms", "μs"}},
     };
     return units;
@@ -102,10 +100,14 @@ TEST(HomeAssistant, TopicsHaveTheFormHomeAssistantListensFor) {
     } kCases[] = {
         {{}, "0001A2F3", "homeassistant/sensor/ohmwise/0001A2F3_main/config", "0001A2F3"},
         {{"ha", "", "Ohmwise"}, "0001A2F3", "ha/sensor/0001A2F3_main/config", "0001A2F3"},
-        {{}, "VHID-SOCKET.CP2110", "homeassistant/sensor/ohmwise/VHID-SOCKET_CP2110_main/config",
+        {{},
+         "VHID-SOCKET.CP2110",
+         "homeassistant/sensor/ohmwise/VHID-SOCKET_CP2110_main/config",
          "VHID-SOCKET_CP2110"},
-        {{"homeassistant", "lab.bench 2", "Ohmwise"}, "S_1",
-         "homeassistant/sensor/lab_bench_2/S_1_main/config", "S_1"},
+        {{"homeassistant", "lab.bench 2", "Ohmwise"},
+         "S_1",
+         "homeassistant/sensor/lab_bench_2/S_1_main/config",
+         "S_1"},
     };
     for (const auto& c : kCases) {
         MeterInfo meter = kMeter;
@@ -116,7 +118,8 @@ TEST(HomeAssistant, TopicsHaveTheFormHomeAssistantListensFor) {
         EXPECT_TRUE(match.hasMatch()) << message.topic;
         EXPECT_EQ(match.captured("prefix").toStdString(), c.options.prefix) << message.topic;
         const QJsonObject config = Json(message.payload);
-        EXPECT_EQ(config["unique_id"].toString().toStdString(), "ohmwise_" + std::string(c.id) + "_main");
+        EXPECT_EQ(config["unique_id"].toString().toStdString(),
+                  "ohmwise_" + std::string(c.id) + "_main");
         EXPECT_EQ(config["device"].toObject()["identifiers"].toArray(),
                   QJsonArray{QString("ohmwise_") + c.id});
         // The device keeps the cable's own name.
@@ -127,22 +130,38 @@ TEST(HomeAssistant, TopicsHaveTheFormHomeAssistantListensFor) {
 
 TEST(HomeAssistant, EveryUnitTheMeterShowsHasAUnitAndAClassHomeAssistantTakes) {
     const std::map<std::string_view, std::pair<const char*, const char*>> kExpected{
-        {"VDC", {"V", "voltage"}},     {"VAC", {"V", "voltage"}},
-        {"VADC", {"V", "voltage"}},    {"mVDC", {"mV", "voltage"}},
-        {"mVAC", {"mV", "voltage"}},   {"mVADC", {"mV", "voltage"}},
-        {"uADC", {"μA", ""}},          {"uAAC", {"μA", ""}},
-        {"uAADC", {"μA", ""}},         {"mADC", {"mA", "current"}},
-        {"mAAC", {"mA", "current"}},   {"mAADC", {"mA", "current"}},
-        {"ADC", {"A", "current"}},     {"AAC", {"A", "current"}},
-        {"AADC", {"A", "current"}},    {"Ω", {"Ω", ""}},
-        {"kΩ", {"kΩ", ""}},            {"MΩ", {"MΩ", ""}},
-        {"Hz", {"Hz", "frequency"}},   {"kHz", {"kHz", "frequency"}},
-        {"MHz", {"MHz", "frequency"}}, {"%", {"%", ""}},
-        {"nF", {"nF", ""}},            {"uF", {"μF", ""}},
-        {"mF", {"mF", ""}},            {"oC", {"°C", "temperature"}},
-        {"oF", {"°F", "temperature"}}, {"DIOD", {"V", "voltage"}},
-        {"BEEP", {"Ω", ""}},           {"nS", {"nS", ""}},
-        {"NCV", {"", ""}},             {"ms", {"ms", "duration"}},
+        {"VDC", {"V", "voltage"}},
+        {"VAC", {"V", "voltage"}},
+        {"VADC", {"V", "voltage"}},
+        {"mVDC", {"mV", "voltage"}},
+        {"mVAC", {"mV", "voltage"}},
+        {"mVADC", {"mV", "voltage"}},
+        {"uADC", {"μA", ""}},
+        {"uAAC", {"μA", ""}},
+        {"uAADC", {"μA", ""}},
+        {"mADC", {"mA", "current"}},
+        {"mAAC", {"mA", "current"}},
+        {"mAADC", {"mA", "current"}},
+        {"ADC", {"A", "current"}},
+        {"AAC", {"A", "current"}},
+        {"AADC", {"A", "current"}},
+        {"Ω", {"Ω", ""}},
+        {"kΩ", {"kΩ", ""}},
+        {"MΩ", {"MΩ", ""}},
+        {"Hz", {"Hz", "frequency"}},
+        {"kHz", {"kHz", "frequency"}},
+        {"MHz", {"MHz", "frequency"}},
+        {"%", {"%", ""}},
+        {"nF", {"nF", ""}},
+        {"uF", {"μF", ""}},
+        {"mF", {"mF", ""}},
+        {"oC", {"°C", "temperature"}},
+        {"oF", {"°F", "temperature"}},
+        {"DIOD", {"V", "voltage"}},
+        {"BEEP", {"Ω", ""}},
+        {"nS", {"nS", ""}},
+        {"NCV", {"", ""}},
+        {"ms", {"ms", "duration"}},
     };
     std::set<std::string_view> shown;
     for (int32_t code = 0; !decode::UnitText(code).empty(); ++code) {

@@ -1,11 +1,11 @@
 // The meter's info as a publisher writes it and as a console reads it from
 // the network: what it writes is read back, and whatever else arrives is
 // refused or passed over within its bounds.
-#include "publish/MeterInfo.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "publish/MeterInfo.h"
 
 namespace ohmwise::publish {
 namespace {
@@ -23,8 +23,9 @@ TEST(MeterInfo, WhatAPublisherWritesIsReadBack) {
         ASSERT_TRUE(read) << json << ": " << why;
         EXPECT_EQ(*read, info) << json;
     }
-    EXPECT_EQ(MeterInfoJson(kInfos[0]),
-              R"({"cable":"CP2110","serial":"0001A2F3","program":"ohmwise-log","version":"1.0.0.0"})");
+    EXPECT_EQ(
+        MeterInfoJson(kInfos[0]),
+        R"({"cable":"CP2110","serial":"0001A2F3","program":"ohmwise-log","version":"1.0.0.0"})");
 }
 
 TEST(MeterInfo, OtherFormsOfTheSameObjectAreRead) {
@@ -59,24 +60,31 @@ TEST(MeterInfo, AnythingElseIsRefusedWithAReason) {
         {R"({"cable":"CP2110","serial":"S1","program":"ohmwise-log"})", "lacks one of"},
         {R"({"cable":"CP2110","cable":"Brisk","serial":"S1","program":"p","version":"1"})",
          "\"cable\" twice"},
-        {R"({"cable":"cp2110","serial":"S1","program":"p","version":"1"})", "\"cable\" is no proper"},
+        {R"({"cable":"cp2110","serial":"S1","program":"p","version":"1"})",
+         "\"cable\" is no proper"},
         {R"({"cable":"CP2110","serial":5,"program":"p","version":"1"})", "\"serial\" is no proper"},
         // A serial that names a folder or a topic level is no cable's name.
         {R"({"cable":"CP2110","serial":"..","program":"p","version":"1"})", "\"serial\" is no"},
         {R"({"cable":"CP2110","serial":"a/b","program":"p","version":"1"})", "\"serial\" is no"},
-        {R"({"cable":"CP2110","serial":"a\u002fb","program":"p","version":"1"})", "\"serial\" is no"},
+        {R"({"cable":"CP2110","serial":"a\u002fb","program":"p","version":"1"})",
+         "\"serial\" is no"},
         {R"({"cable":"CP2110","serial":"a#","program":"p","version":"1"})", "\"serial\" is no"},
         {R"({"cable":"CP2110","serial":"","program":"p","version":"1"})", "\"serial\" is no"},
-        {R"({"cable":"CP2110","serial":")" + std::string(65, 'S') + R"(","program":"p","version":"1"})",
+        {R"({"cable":"CP2110","serial":")" + std::string(65, 'S') +
+             R"(","program":"p","version":"1"})",
          "\"serial\" is no"},
-        {R"({"cable":"CP2110","serial":"S1","program":"rm -rf","version":"1"})", "\"program\" is no"},
+        {R"({"cable":"CP2110","serial":"S1","program":"rm -rf","version":"1"})",
+         "\"program\" is no"},
         {R"({"cable":"CP2110","serial":"S1","program":"p","version":"v1"})", "\"version\" is no"},
         {R"({"cable":"CP2110","serial":"S1","program":"p","version":"1;2"})", "\"version\" is no"},
         // Nested values, broken strings and numbers.
-        {R"({"cable":"CP2110","serial":"S1","program":"p","version":"1","x":{}})", "\"x\" is no string"},
-        {R"({"cable":"CP2110","serial":"S1","program":"p","version":"1","x":[1]})", "\"x\" is no string"},
+        {R"({"cable":"CP2110","serial":"S1","program":"p","version":"1","x":{}})",
+         "\"x\" is no string"},
+        {R"({"cable":"CP2110","serial":"S1","program":"p","version":"1","x":[1]})",
+         "\"x\" is no string"},
         {R"({"cable":"CP2110","serial":"S1","program":"p","version":"1","x":01})", "no '}'"},
-        {R"({"cable":"CP2110","serial":"S1","program":"p","version":"1","x":1.})", "\"x\" is no string"},
+        {R"({"cable":"CP2110","serial":"S1","program":"p","version":"1","x":1.})",
+         "\"x\" is no string"},
         {R"({"cable":"CP2110","serial":"S\q"})", "a broken string"},
         {R"({"cable":"CP2110","serial":"S\ud800"})", "a broken string"},
         {"{\"cable\":\"CP2110\",\"serial\":\"S\n1\"}", "a broken string"},

@@ -173,7 +173,8 @@ QStringList ReadingsAndFrames(TestSubscriber& subscriber) {
 QStringList Mixed(int first, int last) {
     QStringList lines;
     for (int n = first; n <= last; ++n) {
-        lines << (n % 2 ? QString("%1 F%2").arg(kFrames).arg(n) : QString("%1 %2").arg(kTopic).arg(n));
+        lines << (n % 2 ? QString("%1 F%2").arg(kFrames).arg(n)
+                        : QString("%1 %2").arg(kTopic).arg(n));
     }
     return lines;
 }
@@ -199,7 +200,8 @@ TEST_F(Publisher, FramesAndReadingsShareTheRetriesAcrossARestart) {
     }
     EXPECT_TRUE(WaitUntil([&] { return ReadingsAndFrames(subscriber).size() >= 2000; },
                           std::chrono::seconds(30)));
-    const auto deliveries = support::ReadDeliveries(ReadingsAndFrames(subscriber), Mixed(1, 2000), kWindow);
+    const auto deliveries =
+        support::ReadDeliveries(ReadingsAndFrames(subscriber), Mixed(1, 2000), kWindow);
     EXPECT_EQ(support::FirstDifference(deliveries.firstArrivals, Mixed(1, 2000)), "");
     EXPECT_LE(deliveries.repeats, kWindow);
     EXPECT_EQ(deliveries.lateRepeats, 0);
@@ -227,8 +229,8 @@ TEST_F(Publisher, FramesAndReadingsShareTheCapacity) {
 
 TEST_F(Publisher, TopicsNoBrokerTakesAreRefused) {
     MqttPublisher publisher(OptionsFor(broker, notices));
-    for (const std::string& topic : {std::string(), std::string("lab/+/frames"), std::string("lab/#"),
-                                     std::string("lab/\xC3")}) {
+    for (const std::string& topic : {std::string(), std::string("lab/+/frames"),
+                                     std::string("lab/#"), std::string("lab/\xC3")}) {
         EXPECT_FALSE(publisher.PublishTo(topic, "x")) << topic;
         EXPECT_FALSE(publisher.Announce(topic, "x")) << topic;
     }
@@ -244,7 +246,8 @@ TEST_F(Publisher, TopicsNoBrokerTakesAreRefused) {
 }
 
 TEST_F(Publisher, AnnouncementsAreRetainedAndComeBackToABrokerThatLostThem) {
-    const std::vector<std::string> filters{std::string(kTopic) + "/#", "homeassistant/#", "elsewhere"};
+    const std::vector<std::string> filters{std::string(kTopic) + "/#", "homeassistant/#",
+                                           "elsewhere"};
     const std::string old = std::string(kTopic) + "/old";
     {
         // A leftover of an earlier run, and a message of someone else's.

@@ -1,12 +1,12 @@
 // What a console makes of the messages under its filter, without a broker:
 // which meters it lists, when a watched one is online, which frames it hands
 // on, and what it passes over.
-#include "publish/RemoteMeterTable.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "publish/RemoteMeterTable.h"
 
 namespace ohmwise::publish {
 namespace {
@@ -62,7 +62,8 @@ TEST_F(Table, ListsAMeterFromItsInfoWithTheAvailabilityItsStatusSays) {
     // No status yet: offline.
     EXPECT_EQ(table.Meters()[0], (RemoteMeter{"lab/dmm1", kMeter, false}));
 
-    EXPECT_EQ(Receive("lab/dmm1/status", "online"), (std::vector{Changed(), Online("lab/dmm1", true)}));
+    EXPECT_EQ(Receive("lab/dmm1/status", "online"),
+              (std::vector{Changed(), Online("lab/dmm1", true)}));
     EXPECT_TRUE(table.Meters()[0].online);
     // The same status again, and the same info again, change nothing.
     EXPECT_TRUE(Receive("lab/dmm1/status", "online").empty());

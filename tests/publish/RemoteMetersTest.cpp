@@ -3,8 +3,6 @@
 // hands the frames of the meter it watches in order, has it offline when the
 // publisher says so and while the broker is away, online again after, and
 // its commands reach the publisher's callback.
-#include "publish/RemoteMeters.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +11,7 @@
 
 #include "publish/MeterInfo.h"
 #include "publish/MqttPublisher.h"
+#include "publish/RemoteMeters.h"
 #include "tests/publish/MqttProbe.h"
 #include "tests/publish/Notices.h"
 #include "tests/support/TestBroker.h"
@@ -79,8 +78,8 @@ protected:
     // A view under `filter` ("lab/#" unless given).
     std::unique_ptr<RemoteMeters> View(const std::string& filter = "lab/#") {
         std::string error;
-        auto options = RemoteOptionsFor({broker.Url(QString::fromStdString(filter)).toStdString(), {}, {}},
-                                        &error);
+        auto options = RemoteOptionsFor(
+            {broker.Url(QString::fromStdString(filter)).toStdString(), {}, {}}, &error);
         EXPECT_TRUE(options) << error;
         options->firstRetry = std::chrono::milliseconds(50);
         options->longestRetry = std::chrono::milliseconds(200);
@@ -250,7 +249,8 @@ TEST_F(RemoteView, NoHandlerRunsAfterUnwatch) {
     ASSERT_TRUE(view->Watch(kMeterTopic, {[&](std::span<const uint8_t>) {
                                               inside = true;
                                               // A slow handler: Unwatch comes while it runs.
-                                              std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                                              std::this_thread::sleep_for(
+                                                  std::chrono::milliseconds(2));
                                               ++calls;
                                               inside = false;
                                           },
