@@ -142,9 +142,10 @@ TEST_F(RemoteView, ListsAMeterFromItsRetainedInfo) {
 class RemoteViewUnder : public RemoteView, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(RemoteViewUnder, AFilterHandsTheWatchedMetersFramesInOrder) {
+    // What hears outlives the view that hands to it.
+    Heard heard;
     auto view = View(GetParam());
     ASSERT_TRUE(WaitUntil([&] { return Lists(*view, true); })) << viewNotices.Joined();
-    Heard heard;
     EXPECT_EQ(view->Watch(kMeterTopic, heard.Watch()), true);
     EXPECT_EQ(view->Watch(kMeterTopic, heard.Watch()), std::nullopt);  // watched already
     // With a filter that does not bring frames the view subscribes to them.
@@ -175,9 +176,9 @@ TEST_P(RemoteViewUnder, AFilterHandsTheWatchedMetersFramesInOrder) {
 INSTANTIATE_TEST_SUITE_P(Filters, RemoteViewUnder, ::testing::Values("lab/#", "lab/+"));
 
 TEST_F(RemoteView, IsOfflineWhenThePublisherSaysSoAndWhileTheBrokerIsAway) {
+    Heard heard;
     auto view = View();
     ASSERT_TRUE(WaitUntil([&] { return Lists(*view, true); }));
-    Heard heard;
     ASSERT_EQ(view->Watch(kMeterTopic, heard.Watch()), true);
 
     // The cable pulled and plugged back on the publisher's machine.
@@ -282,11 +283,14 @@ TEST_F(RemoteView, NoHandlerRunsAfterUnwatch) {
     EXPECT_TRUE(WaitUntil([&] { return publisher->Pending() == 0 && own >= 1; }));
     support::ProcessFor(std::chrono::milliseconds(100));
     EXPECT_EQ(own, 1);
-    // Watched again, it hears again.
-    Heard heard;
-    ASSERT_EQ(view->Watch(kMeterTopic, heard.Watch()), true);
-    publisher->PublishTo("lab/publisher/frames", "again");
-    EXPECT_TRUE(WaitUntil([&] { return heard.Frames() == std::vector<std::string>{"again"}; }));
+    // Watched again, it hears again, until its owner goes.
+    {
+        Heard heard;
+        ASSERT_EQ(view->Watch(kMeterTopic, heard.Watch()), true);
+        publisher->PublishTo("lab/publisher/frames", "again");
+        EXPECT_TRUE(WaitUntil([&] { return heard.Frames() == std::vector<std::string>{"again"}; }));
+        view->Unwatch(kMeterTopic);
+    }
 
     // The list's handler ends the watch: the unplug that changed the list
     // reaches the watch no more.
@@ -296,9 +300,9 @@ TEST_F(RemoteView, NoHandlerRunsAfterUnwatch) {
     options->metersChanged = [&] {
         if (RemoteMeters* other = ending.load()) other->Unwatch(kMeterTopic);
     };
+    Heard unplugged;
     RemoteMeters other(*options);
     ASSERT_TRUE(WaitUntil([&] { return Lists(other, true); }));
-    Heard unplugged;
     ASSERT_EQ(other.Watch(kMeterTopic, unplugged.Watch()), true);
     ending = &other;
     publisher->SetAvailable(false);
