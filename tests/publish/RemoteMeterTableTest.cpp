@@ -45,9 +45,9 @@ std::string Describe(const std::vector<RemoteEvent>& events) {
 }
 
 // A table under "lab/#" watching lab/dmm1, fed one message at a time.
-class Table : public ::testing::Test {
+class WatchingTable : public ::testing::Test {
 protected:
-    Table() { EXPECT_EQ(table.Watch("lab/dmm1"), false); }
+    WatchingTable() { EXPECT_EQ(table.Watch("lab/dmm1"), false); }
 
     std::vector<RemoteEvent> Receive(const std::string& topic, const std::string& payload) {
         return table.Receive(topic, payload);
@@ -56,7 +56,7 @@ protected:
     RemoteMeterTable table{"lab/#"};
 };
 
-TEST_F(Table, ListsAMeterFromItsInfoWithTheAvailabilityItsStatusSays) {
+TEST_F(WatchingTable, ListsAMeterFromItsInfoWithTheAvailabilityItsStatusSays) {
     EXPECT_EQ(Receive("lab/dmm1/info", MeterInfoJson(kMeter)), std::vector{Changed()});
     ASSERT_EQ(table.Meters().size(), 1u);
     // No status yet: offline.
@@ -76,7 +76,7 @@ TEST_F(Table, ListsAMeterFromItsInfoWithTheAvailabilityItsStatusSays) {
     EXPECT_FALSE(table.Meters()[0].online);
 }
 
-TEST_F(Table, StatusBeforeInfoIsKeptForTheMeterToCome) {
+TEST_F(WatchingTable, StatusBeforeInfoIsKeptForTheMeterToCome) {
     EXPECT_EQ(Receive("lab/dmm1/status", "online"), std::vector{Online("lab/dmm1", true)});
     EXPECT_TRUE(table.Meters().empty());
     EXPECT_EQ(Receive("lab/dmm1/info", MeterInfoJson(kMeter)), std::vector{Changed()});
@@ -85,7 +85,7 @@ TEST_F(Table, StatusBeforeInfoIsKeptForTheMeterToCome) {
 
 // Only "online" is online; whatever else a status says, or a cleared one,
 // is offline.
-TEST_F(Table, AnyStatusButOnlineIsOffline) {
+TEST_F(WatchingTable, AnyStatusButOnlineIsOffline) {
     for (const char* status : {"offline", "", "Online", "online ", "1", "\xff"}) {
         ASSERT_EQ(Receive("lab/dmm1/status", "online").size(), 1u) << status;
         EXPECT_EQ(Receive("lab/dmm1/status", status), std::vector{Online("lab/dmm1", false)})
@@ -94,7 +94,7 @@ TEST_F(Table, AnyStatusButOnlineIsOffline) {
     }
 }
 
-TEST_F(Table, AnInfoThatNoLongerParsesOrIsClearedRemovesTheMeter) {
+TEST_F(WatchingTable, AnInfoThatNoLongerParsesOrIsClearedRemovesTheMeter) {
     for (const char* gone : {"", "{}", "not json", R"({"cable":"Brisk"})"}) {
         ASSERT_EQ(Receive("lab/dmm1/info", MeterInfoJson(kMeter)).size(), 1u) << gone;
         EXPECT_EQ(Receive("lab/dmm1/info", gone), std::vector{Changed()}) << gone;
@@ -106,7 +106,7 @@ TEST_F(Table, AnInfoThatNoLongerParsesOrIsClearedRemovesTheMeter) {
     EXPECT_EQ(table.Meters(), (std::vector<RemoteMeter>{{"lab/dmm1", kOther, false}}));
 }
 
-TEST_F(Table, FramesOfTheWatchedMeterAreHandedOnAsTheyCame) {
+TEST_F(WatchingTable, FramesOfTheWatchedMeterAreHandedOnAsTheyCame) {
     const std::string frames("\xAB\xCD\x04\x00\x0A\x01\x0F\x00\x00\xFF", 10);
     EXPECT_EQ(Receive("lab/dmm1/frames", frames), std::vector{Frames("lab/dmm1", frames)});
     // An offline meter's frames are bytes all the same: availability is the status's.
@@ -125,7 +125,7 @@ TEST_F(Table, FramesOfTheWatchedMeterAreHandedOnAsTheyCame) {
     EXPECT_TRUE(Receive("lab/dmm1/frames", frames).empty());
 }
 
-TEST_F(Table, TopicsOutsideTheFilterAndUnknownSuffixesArePassedOver) {
+TEST_F(WatchingTable, TopicsOutsideTheFilterAndUnknownSuffixesArePassedOver) {
     const std::string info = MeterInfoJson(kMeter);
     const struct {
         std::string topic;
@@ -154,7 +154,7 @@ TEST_F(Table, TopicsOutsideTheFilterAndUnknownSuffixesArePassedOver) {
     EXPECT_EQ(Receive(longest + "/info", info).size(), 1u);
 }
 
-TEST_F(Table, ALostConnectionIsOfflineForEveryWatchedMeterAndEmptiesTheList) {
+TEST_F(WatchingTable, ALostConnectionIsOfflineForEveryWatchedMeterAndEmptiesTheList) {
     Receive("lab/dmm1/info", MeterInfoJson(kMeter));
     Receive("lab/dmm1/status", "online");
     Receive("lab/dmm2/info", MeterInfoJson(kOther));
