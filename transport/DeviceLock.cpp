@@ -39,7 +39,8 @@ TLockResult LockWhole(int fd, const std::string& what, std::string* why) {
 }
 
 // The device node: opened for writing, which a write lock needs and the
-// cable's own open needs as well.
+// cable's own open needs as well. The descriptor never reads; the kernel
+// keeps at most a small queue of input reports for it.
 int OpenNode(const std::string& node, std::string* why) {
     const int fd = ::open(node.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && why) *why = platform::ErrnoText("cannot open " + node + " to lock it");

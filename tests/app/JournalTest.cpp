@@ -506,6 +506,7 @@ TEST_F(ConsoleJournal, AfterAFullDiskTheNextWindowOffersWhatTheJournalKept) {
         const QString question = dialogs_.questions[0];
         EXPECT_TRUE(question.contains(QString::number(kept))) << question.toStdString();
         EXPECT_TRUE(question.contains("the rest were not kept")) << question.toStdString();
+        EXPECT_TRUE(question.contains(kDemoCable)) << question.toStdString();
     }
 }
 
