@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "auxiliary/DeviceAccessHelp.h"
@@ -91,16 +93,67 @@ Console::Console(WindowOptions options)
     StartJournal();
 }
 
+// The start offers the rows of one session that did not end cleanly, the
+// last written; the journals of others stay for later starts. No journal is
+// opened before there is a row to keep: a console that only shows what its
+// cable sends holds no journal that a second console would want.
 void Console::StartJournal() {
+    auto& table = DMFrm->cdsRecords;
     std::string why;
-    journal_ = records::RecordJournal::Start(
-        records::RecordJournal::DefaultPath(), DMFrm->cdsRecords, series2_,
-        [this](const records::JournalScan& found) {
-            return platform::dialogs::AppDialogs().AskYesNo(nullptr, RestoreQuestion(found));
-        },
-        &why);
-    if (!journal_) return Notice(Subject::Journal, why);
+    if (!journals_.Usable(&why)) return JournalRefused(why);
+    auto found = journals_.NewestUnclean();
+    if (found.journal) {
+        const QString question = RestoreQuestion(found.journal->Found(), found.cable);
+        if (platform::dialogs::AppDialogs().AskYesNo(nullptr, question)) {
+            found.journal->Restore(table, series2_);
+            found.journal->Attach(table, series2_);
+            KeepJournal(std::move(found.journal), found.cable);
+        } else {
+            found.journal->Discard();
+        }
+    }
+    // Rows before any "Conn" (an import) go to the journal of no cable.
+    QObject::connect(&table, &records::RecordTable::rowsInserted, &mainThread_, [this] {
+        if (!journal_ && !journalRefused_) UseJournalOf({});
+    });
+}
+
+void Console::UseJournalOf(const std::string& cable) {
+    if (journal_ && (journalCable_ == cable || HasUnsavedRecords())) return;
+    std::string why;
+    auto fresh = journals_.OpenFresh(cable, &why);
+    if (!fresh) {
+        if (!journal_) JournalRefused(why);
+        return;
+    }
+    // The fresh journal starts with the table as it is (rows a Save wrote
+    // too): a restore puts back what the window showed, from its first row.
+    if (!fresh->Adopt(DMFrm->cdsRecords, series2_)) {
+        if (journal_) {
+            // The journal in use holds all of it: nothing is claimed by the
+            // one that stopped.
+            fresh->MarkClean();
+            return;
+        }
+        Notice(Subject::Journal, fresh->StopReason());
+    }
+    if (journal_) journal_->MarkClean();
+    KeepJournal(std::move(fresh), cable);
+}
+
+void Console::KeepJournal(std::unique_ptr<records::RecordJournal> journal,
+                          const std::string& cable) {
+    journal_ = std::move(journal);
+    journalCable_ = cable;
+    journalRefused_ = false;
     journal_->OnStop([this](const std::string& reason) { Notice(Subject::Journal, reason); });
+}
+
+void Console::JournalRefused(const std::string& why) {
+    std::fprintf(stderr, "ohmwise: %s; this console keeps no journal of its records\n",
+                 why.c_str());
+    journalRefused_ = true;
+    Notice(Subject::Journal, why);
 }
 
 // Rows that the close still hands over reach the journal before it is
@@ -127,16 +180,35 @@ bool Console::HasUnsavedRecords() const {
     return unsaved_ && DMFrm->cdsRecords.RowCount() > 0;
 }
 
-// A journal that stopped holds only the start of its session.
-QString Console::RestoreQuestion(const records::JournalScan& found) const {
-    const char* key = found.stopped ? "JournalRestoreStopped" : "JournalRestore";
-    QString text = Translate(key);
-    if (text.isEmpty()) {
-        text = found.stopped ? "The last session ended without closing. Its journal holds %1 of "
-                               "its records; the rest were not kept. Restore these %1 records?"
-                             : "The last session ended without closing. Restore its records (%1)?";
-    }
-    return text.arg(found.rows);
+// Names the cable whose session it was; a journal that stopped holds only
+// the start of its session.
+QString Console::RestoreQuestion(const records::JournalScan& found,
+                                 const std::string& cable) const {
+    struct Question {
+        bool stopped;
+        bool cable;
+        const char* key;
+        const char* designed;
+    };
+    static constexpr Question kQuestions[] = {
+        {false, true, "JournalRestore",
+         "The last session on the cable %2 ended without closing. Restore its records (%1)?"},
+        {true, true, "JournalRestoreStopped",
+         "The last session on the cable %2 ended without closing. Its journal holds %1 of its "
+         "records; the rest were not kept. Restore these %1 records?"},
+        {false, false, "JournalRestoreNoCable",
+         "The last session ended without closing. Restore its records (%1)?"},
+        {true, false, "JournalRestoreStoppedNoCable",
+         "The last session ended without closing. Its journal holds %1 of its records; the rest "
+         "were not kept. Restore these %1 records?"},
+    };
+    const Question& question = *std::find_if(
+        std::begin(kQuestions), std::end(kQuestions),
+        [&](const Question& q) { return q.stopped == found.stopped && q.cable == !cable.empty(); });
+    QString text = Translate(question.key);
+    if (text.isEmpty()) text = question.designed;
+    const QString rows = QString::number(found.rows);
+    return cable.empty() ? text.arg(rows) : text.arg(rows, QString::fromStdString(cable));
 }
 
 void Console::ApplyLimits() {
@@ -250,7 +322,9 @@ QString Console::StatusText(int panel) const {
 }
 
 bool Console::Connect() {
-    return session_->Connect();
+    if (!session_->Connect()) return false;
+    UseJournalOf(transport::CableName(DeviceSelector1().ActiveDevice()));
+    return true;
 }
 
 void Console::Disconnect() {
@@ -260,6 +334,15 @@ void Console::Disconnect() {
 
 QString Console::ConnectFailureText() const {
     const transport::TDeviceSelector& selector = session_->DeviceSelector1();
+    if (const auto& held = selector.CableHeldElsewhere(); held.NamesDevice()) {
+        QString text = Translate("CableInUse");
+        if (text.isEmpty()) {
+            text =
+                "The cable %1 is in use by another program (another console, or "
+                "ohmwise-log). Close that program, or plug the meter into another cable.";
+        }
+        return text.arg(QString::fromStdString(held.DevicePath));
+    }
     const platform::hid::UsbIds known[] = {
         {selector.FCP2110VID, selector.FCP2110PID},
         {pubShareInfo_->FBriskVID, pubShareInfo_->FBriskPID},

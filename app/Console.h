@@ -22,6 +22,7 @@
 #include "i18n/LanguageChoice.h"
 #include "i18n/uLangIni.h"
 #include "publish/MqttPublisher.h"
+#include "records/JournalFolder.h"
 #include "records/RecordJournal.h"
 #include "records/RecordStatistics.h"
 #include "records/TrendSeries.h"
@@ -51,7 +52,9 @@ public:
     void UseLanguage(const QString& name);
 
     // "Conn": opens a cable and starts the meter's stream; false when no
-    // cable could be opened (ConnectFailureText says why).
+    // cable could be opened (ConnectFailureText says why). The record
+    // journal becomes the cable's own unless the table holds rows that no
+    // Save wrote: those stay in the journal that has them.
     bool Connect();
     // "DisConn".
     void Disconnect();
@@ -107,10 +110,15 @@ public:
 
 private:
     void LoadLanguage();
-    QString RestoreQuestion(const records::JournalScan& found) const;
+    QString RestoreQuestion(const records::JournalScan& found, const std::string& cable) const;
     enum class Subject { Journal, Publishing };
     void Notice(Subject subject, const std::string& why);
     void StartJournal();
+    // Makes the journal of `cable` ("" for rows of no cable) the console's,
+    // as Connect says; the one in use goes on when that cannot be had.
+    void UseJournalOf(const std::string& cable);
+    void KeepJournal(std::unique_ptr<records::RecordJournal> journal, const std::string& cable);
+    void JournalRefused(const std::string& why);
     void StartPublishing();
     void Publish(const decode::Reading& reading);
 
@@ -136,8 +144,14 @@ private:
     std::unique_ptr<records::RecordStatistics> statistics_;
 
     bool unsaved_ = false;
-    // Null when another console holds the journal.
+    // One journal per cable in this folder: the one the table's rows go to
+    // is `journal_`, named after `journalCable_`. Null until the first row
+    // or "Conn", and when none can be had (`journalRefused_`: the next row
+    // does not try again, a "Conn" does).
+    records::JournalFolder journals_{records::JournalFolder::DefaultFolder()};
     std::unique_ptr<records::RecordJournal> journal_;
+    std::string journalCable_;
+    bool journalRefused_ = false;
     bool quitOnSignal_ = false;
     // Goes before the table, the series and the publisher it feeds.
     std::unique_ptr<session::MeterSession> session_;

@@ -58,7 +58,8 @@ TMainFrm::TMainFrm(app::Console& console, QWidget* parent)
     setObjectName("MainFrm");
     BuildWidgets();
     PlaceWindow();
-    console_.DeviceSelector1().SetSelectDialogRunner(transport::MakeSelectDialogRunner(this));
+    console_.DeviceSelector1().SetSelectDialogRunner(
+        transport::MakeSelectDialogRunner(this, Texts()));
     Retranslate();
     BuildControls();
     BindItems();

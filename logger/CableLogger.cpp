@@ -67,7 +67,8 @@ CableLogger::~CableLogger() {
 void CableLogger::Open(const transport::THIDDeviceInfo& cable) {
     if (stopped_) return;
     if (!session_.Open(cable)) {
-        links_.report(CableEvent::OpenFailed);
+        links_.report(selector_.CableHeldElsewhere().NamesDevice() ? CableEvent::InUse
+                                                                   : CableEvent::OpenFailed);
         return;
     }
     cable_ = selector_.ActiveDevice();

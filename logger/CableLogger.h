@@ -35,6 +35,7 @@ namespace ohmwise::logger {
 enum class CableEvent {
     Opened,        // the cable is open and streams (again)
     OpenFailed,    // the cable could not be opened
+    InUse,         // the cable could not be opened: another program holds it
     Gone,          // the cable was pulled; the logger waits to be opened again
     Counted,       // --count readings logged; the cable is closed
     Failed,        // the meter did not do what the options ask; said, and closed
@@ -57,7 +58,7 @@ public:
 
     // Opens the cable and starts its stream: the first time with the
     // commands of the options, later (the cable back) as it was. Reports
-    // Opened or OpenFailed.
+    // Opened, InUse or OpenFailed.
     void Open(const transport::THIDDeviceInfo& cable);
     // Pauses the meter's stream, closes the cable, flushes. No report follows.
     void Stop();

@@ -10,6 +10,7 @@
 #include "logger/CableRun.h"
 #include "logger/CableTargets.h"
 #include "platform/AsciiCase.h"
+#include "publish/MqttClient.h"
 #include "publish/ReadingText.h"
 #include "transport/CableName.h"
 
@@ -351,6 +352,17 @@ void MeterLogger::OnEvent(Cable& cable, CableEvent event) {
                 break;
             }
             Say("cannot open the cable " + cable.info.DevicePath);
+            failed_ = true;
+            GiveUp(cable);
+            break;
+        case CableEvent::InUse:
+            // Another program reads it: not this run's to take, and not for
+            // a moment.
+            if (cable.wasOpen) {
+                cable.state = State::Away;
+                break;
+            }
+            Say("the cable " + cable.info.DevicePath + " is in use by another program");
             failed_ = true;
             GiveUp(cable);
             break;

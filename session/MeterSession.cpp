@@ -23,7 +23,7 @@ MeterSession::MeterSession(SessionOptions options)
           .localTime = std::move(options.localTime),
           .liveReading = std::move(options.liveReading),
       }),
-      pump_(assembler_, dispatcher_, state_, debug_),
+      pump_(assembler_, dispatcher_, state_, debug_, std::move(options.frameTaken)),
       DeviceSelector1_(nullptr, std::move(options.backends)),
       commands_(
           state_, lcd_,

@@ -7,7 +7,9 @@
 // the models (a table row, a chart point, a logged line) is up to the sinks
 // and the listener the owner hands in.
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,6 +44,10 @@ struct SessionOptions {
     decode::Acknowledgements::Translator translate = {};
     // Each live reading taken, number or state.
     std::function<void(const decode::Reading&)> liveReading = {};
+    // Each whole frame the cable brought whose checksum holds, header to
+    // checksum, just before its decoder reads it: what a remote console
+    // is sent.
+    std::function<void(std::span<const uint8_t> frame)> frameTaken = {};
     // The chips' backends; unset: the real ones (tests put fakes in).
     transport::TBackendFactory backends = {};
 };

@@ -18,8 +18,13 @@ std::string Fixed2(double value) {
 }  // namespace
 
 ReceivePump::ReceivePump(link::FrameAssembler& assembler, const link::FrameDispatcher& dispatcher,
-                         decode::ReadingState& state, link::DebugChannel& debug)
-    : assembler_(assembler), dispatcher_(dispatcher), state_(state), debug_(debug) {
+                         decode::ReadingState& state, link::DebugChannel& debug,
+                         std::function<void(std::span<const uint8_t> frame)> frameTaken)
+    : assembler_(assembler),
+      dispatcher_(dispatcher),
+      state_(state),
+      debug_(debug),
+      frameTaken_(std::move(frameTaken)) {
     tmr1.setInterval(kFrameTimerMs);
     connect(&tmr1, &QTimer::timeout, this, [this] {
         tmr1Timer();
@@ -97,6 +102,7 @@ void ReceivePump::tmr1Timer() {
 void ReceivePump::Tick() {
     const link::AssembledFrame next = assembler_.Next();
     if (next.status != link::FrameStatus::Frame) return;
+    if (frameTaken_) frameTaken_(next.frame.Bytes());
     // The code is known before its handler runs: a handler's dialog and the
     // commands it lets a person give see which reply is being read.
     state_.Fframe_Code = link::FrameDispatcher::CodeOf(next.frame);

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
+#include <span>
 
 #include "decode/ReadingState.h"
 #include "link/DebugView.h"
@@ -17,8 +19,10 @@ namespace ohmwise::session {
 
 class ReceivePump : public QObject {
 public:
+    // `frameTaken` (may be empty) sees each whole frame before its decoder.
     ReceivePump(link::FrameAssembler& assembler, const link::FrameDispatcher& dispatcher,
-                decode::ReadingState& state, link::DebugChannel& debug);
+                decode::ReadingState& state, link::DebugChannel& debug,
+                std::function<void(std::span<const uint8_t> frame)> frameTaken = {});
 
     // A chunk the cable delivered (`DeviceSelector1ReadyRead`).
     void OnChunk(const uint8_t* data, int32_t length);
@@ -40,6 +44,7 @@ private:
     const link::FrameDispatcher& dispatcher_;
     decode::ReadingState& state_;
     link::DebugChannel& debug_;
+    std::function<void(std::span<const uint8_t> frame)> frameTaken_;
     QTimer tmr1;
     bool enabled_ = false;
     bool firstTickPosted_ = false;  // the first tick for the latest chunk is on its way

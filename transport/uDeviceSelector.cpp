@@ -1,7 +1,13 @@
 #include "transport/uDeviceSelector.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "platform/hid/NodeAccess.h"
+#include "platform/hid/ProcessBus.h"
 #include "transport/Brisk.h"
 #include "transport/CP2110.h"
+#include "transport/DeviceLock.h"
 
 namespace ohmwise::transport {
 
@@ -68,9 +74,10 @@ std::vector<THIDDeviceInfo> TDeviceSelector::GetDevices() {
     return brisk.empty() ? GetDevices(TDeviceModel::DMCP2110) : brisk;
 }
 
-THIDDeviceInfo TDeviceSelector::SelectDevice() {
+THIDDeviceInfo TDeviceSelector::SelectDevice(bool* listed) {
     const auto B = GetDevices(TDeviceModel::DMBrisk);
     const auto C = GetDevices(TDeviceModel::DMCP2110);
+    *listed = !B.empty() || !C.empty();
     const bool ask = (!B.empty() && !C.empty()) || B.size() > 1 || C.size() > 1;
     if (!ask) {
         if (B.size() == 1) return B.front();
@@ -97,7 +104,29 @@ THIDDeviceInfo TDeviceSelector::SelectDevice() {
 }
 
 bool TDeviceSelector::Open() {
-    return Open(SelectDevice());
+    bool listed = false;
+    const THIDDeviceInfo chosen = SelectDevice(&listed);
+    if (!chosen.NamesDevice()) {
+        heldElsewhere_ = listed ? THIDDeviceInfo{} : HeldUnlistedCable();
+        return false;
+    }
+    return Open(chosen);
+}
+
+THIDDeviceInfo TDeviceSelector::HeldUnlistedCable() const {
+    const platform::hid::UsbIds ids[] = {{FBriskVID, FBriskPID}, {FCP2110VID, FCP2110PID}};
+    for (const platform::hid::DeviceInfo& device : platform::hid::Bus()->Enumerate()) {
+        const bool known = std::any_of(std::begin(ids), std::end(ids), [&](const auto& id) {
+            return id.vendorId == device.vendorId && id.productId == device.productId;
+        });
+        if (!known) continue;
+        THIDDeviceInfo cable;
+        FillDeviceInfo(cable, device, kDeviceArrival);
+        cable.DevicePath = UpperCase(device.path);
+        cable.SerialNumber = device.serialNumber;
+        if (CableInUse(cable)) return cable;
+    }
+    return {};
 }
 
 void TDeviceSelector::ReleaseBackend() {
@@ -114,6 +143,7 @@ void TDeviceSelector::ReleaseBackend() {
 }
 
 bool TDeviceSelector::Open(const THIDDeviceInfo& DevInfo) {
+    heldElsewhere_ = {};
     if (!DevInfo.NamesDevice()) return false;
     ReleaseBackend();
     std::unique_ptr<TDevice> backend = CreateBackend(DevInfo.Model);
@@ -127,7 +157,10 @@ bool TDeviceSelector::Open(const THIDDeviceInfo& DevInfo) {
     backend->OnArrived = OnArrived;
     backend->OnRemoved = OnRemoved;
     backend->OnReadyRead = OnReadyRead;
-    if (!backend->Open(DevInfo)) return false;
+    if (!backend->Open(DevInfo)) {
+        if (backend->OpenRefusedInUse()) heldElsewhere_ = DevInfo;
+        return false;
+    }
     FDevice = std::move(backend);
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include "decode/RecordSink.h"
 #include "launch/VirtualDevices.h"
+#include "link/LinkFrame.h"
 #include "session/MeterSession.h"
 #include "tests/support/EventLoop.h"
 
@@ -98,6 +99,35 @@ TEST_F(MeterSessionTest, GoingWhileStreamingReleasesTheCable) {
     MeterSession second({.records = &records_});
     ASSERT_TRUE(second.Connect());
     ASSERT_TRUE(WaitUntil([&] { return records_.rows.size() >= kept + 2; }));
+}
+
+}  // namespace
+}  // namespace ohmwise::session
+
+namespace ohmwise::session {
+namespace {
+
+// What a remote console is sent: the frames as the cable brought them, in
+// order, once each, and only those whose checksum holds; bytes around them
+// and a frame cut across two chunks change nothing.
+TEST(MeterSessionFrames, EachWholeGoodFrameIsSeenOnceInOrder) {
+    using Bytes = std::vector<uint8_t>;
+    std::vector<Bytes> seen;
+    MeterSession session({.frameTaken = [&](std::span<const uint8_t> frame) {
+        seen.emplace_back(frame.begin(), frame.end());
+    }});
+    const Bytes first = link::BuildFrame({0x01, 0x4F, 0x4B});
+    const Bytes second = link::BuildFrame({0x01, 0x45, 0x52});
+    Bytes badSum = link::BuildFrame({0x01, 0x4F, 0x4B});
+    badSum.back() ^= 0x10;
+    Bytes stream = {0x00, 0x17};
+    for (const Bytes& part : {first, badSum, second}) stream.insert(stream.end(), part.begin(), part.end());
+    const size_t cut = stream.size() - 3;  // inside the second good frame
+    session.Pump().OnChunk(stream.data(), static_cast<int32_t>(cut));
+    session.Pump().TakeWaitingFrames();
+    session.Pump().OnChunk(stream.data() + cut, static_cast<int32_t>(stream.size() - cut));
+    session.Pump().TakeWaitingFrames();
+    EXPECT_EQ(seen, (std::vector<Bytes>{first, second}));
 }
 
 }  // namespace

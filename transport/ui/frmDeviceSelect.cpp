@@ -9,11 +9,15 @@
 #include <QVBoxLayout>
 
 #include "platform/dialogs/Dialogs.h"
+#include "transport/DeviceLock.h"
 
 namespace ohmwise::transport {
 
-TFormDeviceSelect::TFormDeviceSelect(QWidget* AOwner, TDeviceSelector* Selector)
+TFormDeviceSelect::TFormDeviceSelect(QWidget* AOwner, TDeviceSelector* Selector,
+                                     TTranslate translate)
     : QDialog(AOwner), FDeviceSelector(Selector) {
+    inUseMark_ = translate ? translate("CableInUseMark") : QString();
+    if (inUseMark_.isEmpty()) inUseMark_ = " (in use)";
     setObjectName("FormDeviceSelect");
     setWindowTitle("Device List");
     resize(437, 134);
@@ -66,20 +70,22 @@ void TFormDeviceSelect::cbbModelChange() {
     cbbDevs->clear();
     for (const THIDDeviceInfo& info : FDeviceSelector->GetDevices(model)) {
         const QString path = QString::fromStdString(info.DevicePath);
-        cbbDevs->addItem(path);
+        // The path is what is chosen, whatever the item shows.
+        cbbDevs->addItem(CableInUse(info) ? path + inUseMark_ : path, path);
         cbbDevs->setItemData(cbbDevs->count() - 1, path, Qt::ToolTipRole);
     }
     cbbDevs->setCurrentIndex(0);
 }
 
 void TFormDeviceSelect::btnOKClick() {
-    FDevicePath = cbbDevs->currentText().toStdString();
+    FDevicePath = cbbDevs->currentData().toString().toStdString();
     accept();
 }
 
-TSelectDialogRunner MakeSelectDialogRunner(QWidget* parent) {
-    return [parent](TDeviceSelector& selector, const TDeviceChoice& choice) -> std::optional<std::string> {
-        TFormDeviceSelect dialog(parent, &selector);
+TSelectDialogRunner MakeSelectDialogRunner(QWidget* parent, TTranslate translate) {
+    return [parent, translate](TDeviceSelector& selector,
+                               const TDeviceChoice& choice) -> std::optional<std::string> {
+        TFormDeviceSelect dialog(parent, &selector, translate);
         {
             // Setting the model must not list twice; the list is filled once below.
             const QSignalBlocker block(dialog.cbbModel);
@@ -87,7 +93,8 @@ TSelectDialogRunner MakeSelectDialogRunner(QWidget* parent) {
         }
         dialog.cbbModel->setEnabled(choice.ModelEnabled);
         dialog.cbbModelChange();
-        if (platform::dialogs::AppDialogs().RunModal(dialog) != QDialog::Accepted) return std::nullopt;
+        if (platform::dialogs::AppDialogs().RunModal(dialog) != QDialog::Accepted)
+            return std::nullopt;
         return dialog.DevicePath();
     };
 }
