@@ -29,9 +29,10 @@ class FlatObjectReader {
 public:
     explicit FlatObjectReader(std::string_view text) : text_(text) {}
 
-    // Calls member(name, value, isString) for each member; false with the
-    // reason at the first thing that is no flat object, or when `member`
-    // returns false.
+    // Calls member(name, value, isString) for each member (a value that is
+    // no string as its JSON text: "true", "-1.5"); false with the reason at
+    // the first thing that is no flat object, or when `member` returns
+    // false.
     template <typename Member>
     bool Read(Member&& member, std::string* why) {
         SkipBlanks();
@@ -52,8 +53,13 @@ public:
                 if (Peek() == '"') {
                     isString = true;
                     if (!String(&value, text_.size())) return Fail(why, "a broken string");
-                } else if (!Scalar()) {
-                    return Fail(why, Quoted(name) + " is no string, number, true, false or null");
+                } else {
+                    const size_t start = position_;
+                    if (!Scalar()) {
+                        return Fail(why,
+                                    Quoted(name) + " is no string, number, true, false or null");
+                    }
+                    value = text_.substr(start, position_ - start);
                 }
                 if (!member(name, value, isString)) return false;
                 SkipBlanks();
@@ -231,6 +237,7 @@ std::string MeterInfoJson(const MeterInfo& info) {
     AppendJsonMember(out, "serial", info.serial);
     AppendJsonMember(out, "program", info.program);
     AppendJsonMember(out, "version", info.version);
+    out += info.commands ? ",\"commands\":true" : ",\"commands\":false";
     out += '}';
     return out;
 }
@@ -245,6 +252,7 @@ std::optional<MeterInfo> ParseMeterInfo(std::string_view payload, std::string* w
     bool serial = false;
     bool program = false;
     bool version = false;
+    bool commands = false;
     // Each known member once, as a string within its rules.
     const auto known = [why](const std::string& name, bool* seen, bool isString, bool valid) {
         if (*seen) return Fail(why, Quoted(name) + " twice");
@@ -269,6 +277,14 @@ std::optional<MeterInfo> ParseMeterInfo(std::string_view payload, std::string* w
         if (name == "version") {
             info.version = std::move(value);
             return known(name, &version, isString, ValidVersion(info.version));
+        }
+        if (name == "commands") {
+            if (commands) return Fail(why, Quoted(name) + " twice");
+            if (isString || (value != "true" && value != "false"))
+                return Fail(why, Quoted(name) + " is neither true nor false");
+            commands = true;
+            info.commands = value == "true";
+            return true;
         }
         return true;
     };

@@ -2,7 +2,8 @@
 // What a publisher says about its meter in the retained TOPIC/info, so that
 // another machine can list it:
 //
-//   {"cable":"CP2110","serial":"0001A2F3","program":"ohmwise-log","version":"1.0.0.0"}
+//   {"cable":"CP2110","serial":"0001A2F3","program":"ohmwise-log","version":"1.0.0.0",
+//    "commands":false}
 //
 //   cable    the bridge chip: "CP2110" or "Brisk"
 //   serial   the cable's name (transport/CableName.h): 1 to 64 letters,
@@ -10,10 +11,13 @@
 //   program  the publishing program: 1 to 32 letters, digits, '.', '_', '-'
 //   version  its version: 1 to 32 letters, digits, '.', '+', '~', '-',
 //            from a digit
+//   commands whether the publisher takes command frames on TOPIC/commands
+//            and writes them to the cable: true or false; an info without
+//            it (an older publisher) takes none
 //
 // The parser reads what arrives from the network: at most kMeterInfoLimit
-// bytes, one flat JSON object, each of the four members once as a string
-// within the rules above. Members it does not know are passed over when
+// bytes, one flat JSON object, each of the four named members once as a
+// string within the rules above, "commands" at most once as true or false. Members it does not know are passed over when
 // their values are strings, numbers, true, false or null (a later program
 // may say more); nested values are refused, and so is anything after the
 // object.
@@ -32,6 +36,7 @@ struct MeterInfo {
     std::string serial;
     std::string program;
     std::string version;
+    bool commands = false;
 
     bool operator==(const MeterInfo&) const = default;
 };

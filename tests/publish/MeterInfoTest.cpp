@@ -14,7 +14,7 @@ TEST(MeterInfo, WhatAPublisherWritesIsReadBack) {
     const MeterInfo kInfos[] = {
         {CableKind::Cp2110, "0001A2F3", "ohmwise-log", "1.0.0.0"},
         {CableKind::Brisk, "DEV-HIDRAW3", "ohmwise", "2.1.0+deb12~rc1"},
-        {CableKind::Brisk, "lab_dmm_1", "ohmwise-log", "10"},
+        {CableKind::Brisk, "lab_dmm_1", "ohmwise-log", "10", true},
     };
     for (const MeterInfo& info : kInfos) {
         const std::string json = MeterInfoJson(info);
@@ -25,7 +25,8 @@ TEST(MeterInfo, WhatAPublisherWritesIsReadBack) {
     }
     EXPECT_EQ(
         MeterInfoJson(kInfos[0]),
-        R"({"cable":"CP2110","serial":"0001A2F3","program":"ohmwise-log","version":"1.0.0.0"})");
+        R"({"cable":"CP2110","serial":"0001A2F3","program":"ohmwise-log","version":"1.0.0.0",)"
+        R"("commands":false})");
 }
 
 TEST(MeterInfo, OtherFormsOfTheSameObjectAreRead) {
@@ -36,6 +37,9 @@ TEST(MeterInfo, OtherFormsOfTheSameObjectAreRead) {
         // Members a later program may add, with scalar values.
         R"({"cable":"Brisk","serial":"0001","program":"ohmwise-log","version":"1.0",)"
         R"("model":"DMM-7","channels":2,"rate":-1.5e+3,"calibrated":true,"note":null,"x":false})",
+        // An older publisher's, without "commands": it takes none.
+        R"({"cable":"Brisk","serial":"0001","program":"ohmwise-log","version":"1.0"})",
+        R"({"commands" : false,"cable":"Brisk","serial":"0001","program":"ohmwise-log","version":"1.0"})",
     };
     for (const char* text : kTexts) {
         std::string why;
@@ -77,6 +81,12 @@ TEST(MeterInfo, AnythingElseIsRefusedWithAReason) {
          "\"program\" is no"},
         {R"({"cable":"CP2110","serial":"S1","program":"p","version":"v1"})", "\"version\" is no"},
         {R"({"cable":"CP2110","serial":"S1","program":"p","version":"1;2"})", "\"version\" is no"},
+        // Whether commands are taken is said once, as true or false.
+        {good.substr(0, good.size() - 1) + R"(,"commands":"true"})", "\"commands\" is neither"},
+        {good.substr(0, good.size() - 1) + R"(,"commands":1})", "\"commands\" is neither"},
+        {good.substr(0, good.size() - 1) + R"(,"commands":null})", "\"commands\" is neither"},
+        {good.substr(0, good.size() - 1) + R"(,"commands":false,"commands":true})",
+         "\"commands\" twice"},
         // Nested values, broken strings and numbers.
         {R"({"cable":"CP2110","serial":"S1","program":"p","version":"1","x":{}})",
          "\"x\" is no string"},

@@ -321,17 +321,52 @@ TEST_F(Publisher, TheStatusFollowsTheCableWhileConnected) {
               (std::map<std::string, std::string>{{kStatus, "offline"}}));
 }
 
+// A cable that went before the program ends: its "offline" stands, and the
+// goodbye does not say it again (a subscriber would see a second change).
+TEST_F(Publisher, TheGoodbyeRepeatsNoOfflineTheBrokerHas) {
+    MqttProbe probe(broker.Port(), {kStatus});
+    ASSERT_TRUE(probe.Settled());
+    MqttPublisher publisher(OptionsFor(broker, notices));
+    ASSERT_TRUE(WaitUntil([&] { return probe.Payloads(kStatus).size() == 1; }));
+    publisher.SetAvailable(false);
+    ASSERT_TRUE(WaitUntil([&] { return probe.Payloads(kStatus).size() == 2; }));
+    publisher.Stop(std::chrono::seconds(5));
+    // Whatever the goodbye sent was acknowledged before Stop returned, so
+    // it reached the broker before the probe's marker.
+    ASSERT_TRUE(probe.Settled());
+    EXPECT_EQ(probe.Payloads(kStatus), (std::vector<std::string>{"online", "offline"}));
+    EXPECT_EQ(RetainedAt(broker.Port(), {kStatus}),
+              (std::map<std::string, std::string>{{kStatus, "offline"}}));
+}
+
 TEST_F(Publisher, CommandsReachTheCallbackOnlyWhenAskedFor) {
     std::mutex mutex;
     std::vector<std::string> commands;
+    std::vector<std::string> dropped;
     const auto received = [&] {
         const std::lock_guard lock(mutex);
         return commands;
     };
+    const auto refused = [&] {
+        const std::lock_guard lock(mutex);
+        return dropped;
+    };
+    // A command kept by the broker from before: it would be done again at
+    // every connection.
+    MqttProbe early(broker.Port(), {});
+    ASSERT_TRUE(early.Settled());
+    const std::string hold("\xAB\xCD\x04\x00\x07\x5A\x65\x00", 8);
+    early.Publish("lab/publisher/commands", hold, true);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return RetainedAt(broker.Port(), {"lab/publisher/commands"}).size() == 1; }));
     MqttOptions options = OptionsFor(broker, notices);
     options.onCommand = [&](std::string payload) {
         const std::lock_guard lock(mutex);
         commands.push_back(std::move(payload));
+    };
+    options.onCommandDropped = [&](const std::string& why) {
+        const std::lock_guard lock(mutex);
+        dropped.push_back(why);
     };
     MqttPublisher publisher(options);
     MqttOptions plain = OptionsFor(broker, notices);
@@ -343,7 +378,6 @@ TEST_F(Publisher, CommandsReachTheCallbackOnlyWhenAskedFor) {
 
     MqttProbe sender(broker.Port(), {});
     ASSERT_TRUE(sender.Settled());
-    const std::string hold("\xAB\xCD\x04\x00\x07\x5A\x65\x00", 8);
     const std::string binary("\0\n\xFF", 3);
     sender.Publish("lab/publisher/commands", hold);
     // Not its commands topic, and a payload too large for any command.
@@ -354,6 +388,12 @@ TEST_F(Publisher, CommandsReachTheCallbackOnlyWhenAskedFor) {
     sender.Publish("lab/publisher/commands", binary);
     EXPECT_TRUE(WaitUntil([&] { return received().size() >= 2; }));
     EXPECT_EQ(received(), (std::vector<std::string>{hold, binary}));
+    // What is not handed on is said, with the reason.
+    EXPECT_EQ(refused(),
+              (std::vector<std::string>{"a retained message, which the broker would hand in "
+                                        "again at every connection",
+                                        std::to_string(MqttPublisher::kCommandLimit + 1) +
+                                            " bytes: longer than any command"}));
 
     // The subscription is made again at the next connection.
     ASSERT_TRUE(broker.RestartForgetting());
