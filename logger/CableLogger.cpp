@@ -235,10 +235,13 @@ void CableLogger::OnReading(const decode::Reading& taken) {
 }
 
 // Each frame as the cable brought it, in the readings' queue: the frame of
-// a reading goes just before the reading's line. What comes once the cable
-// is done with (its count reached) is not the run's any more.
+// a reading goes just before the reading's line. Frames are for a view of
+// the meter as it is now: while the broker is away they are not kept for
+// it (the readings are, and frames beside them would halve how long the
+// memory holds them). What comes once the cable is done with (its count
+// reached) is not the run's any more.
 void CableLogger::PublishFrame(std::span<const uint8_t> frame) {
-    if (!links_.publisher || stopped_ || ending_) return;
+    if (!links_.publisher || stopped_ || ending_ || !links_.publisher->Connected()) return;
     links_.publisher->PublishTo(links_.framesTopic, std::string(frame.begin(), frame.end()));
 }
 

@@ -372,8 +372,9 @@ TEST_F(Publisher, CommandsReachTheCallbackOnlyWhenAskedFor) {
     MqttOptions plain = OptionsFor(broker, notices);
     plain.target.topic = "lab/plain";
     MqttPublisher other(plain);
+    // The probe that looked for the retained command subscribed first.
     const QString subscription = " 1 lab/publisher/commands";
-    ASSERT_TRUE(WaitUntil([&] { return broker.Log().count(subscription) == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return broker.Log().count(subscription) == 2; }));
     ASSERT_TRUE(WaitUntil([&] { return other.Connected(); }));
 
     MqttProbe sender(broker.Port(), {});
@@ -395,9 +396,11 @@ TEST_F(Publisher, CommandsReachTheCallbackOnlyWhenAskedFor) {
                                         std::to_string(MqttPublisher::kCommandLimit + 1) +
                                             " bytes: longer than any command"}));
 
-    // The subscription is made again at the next connection.
+    // The subscription is made again at the next connection (the probe
+    // that looked for the retained command subscribed there too).
+    const qsizetype subscriptions = broker.Log().count(subscription);
     ASSERT_TRUE(broker.RestartForgetting());
-    EXPECT_TRUE(WaitUntil([&] { return broker.Log().count(subscription) == 2; }))
+    EXPECT_TRUE(WaitUntil([&] { return broker.Log().count(subscription) == subscriptions + 1; }))
         << broker.Log().toStdString();
     MqttProbe again(broker.Port(), {});
     ASSERT_TRUE(again.Settled());
