@@ -9,8 +9,21 @@
 #include <QVBoxLayout>
 
 #include "platform/dialogs/Dialogs.h"
+#include "transport/RemoteDevices.h"
 
 namespace ohmwise::transport {
+
+namespace {
+
+constexpr const char* kRemoteKey = "RemoteMeters";
+constexpr const char* kRemoteCaption = "Remote meters";
+
+QString ItemText(const THIDDeviceInfo& info) {
+    if (IsRemote(info)) return QString::fromStdString(RemoteMeterName(RemoteMeterOf(info)));
+    return QString::fromStdString(info.DevicePath);
+}
+
+}  // namespace
 
 TFormDeviceSelect::TFormDeviceSelect(QWidget* AOwner, TDeviceSelector* Selector)
     : QDialog(AOwner), FDeviceSelector(Selector) {
@@ -61,25 +74,36 @@ TFormDeviceSelect::TFormDeviceSelect(QWidget* AOwner, TDeviceSelector* Selector)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void TFormDeviceSelect::AddRemoteKind(const QString& caption) {
+    const QSignalBlocker block(cbbModel);
+    if (cbbModel->count() <= ChoiceIndex(TDeviceModel::DMRemote)) cbbModel->addItem(caption);
+}
+
 void TFormDeviceSelect::cbbModelChange() {
-    const auto model = static_cast<TDeviceModel>(cbbModel->currentIndex());
+    const TDeviceModel model = ChoiceModel(cbbModel->currentIndex());
     cbbDevs->clear();
     for (const THIDDeviceInfo& info : FDeviceSelector->GetDevices(model)) {
+        // The path is what is chosen; a remote meter's is no name for a person.
         const QString path = QString::fromStdString(info.DevicePath);
-        cbbDevs->addItem(path);
+        cbbDevs->addItem(ItemText(info), path);
         cbbDevs->setItemData(cbbDevs->count() - 1, path, Qt::ToolTipRole);
     }
     cbbDevs->setCurrentIndex(0);
 }
 
 void TFormDeviceSelect::btnOKClick() {
-    FDevicePath = cbbDevs->currentText().toStdString();
+    FDevicePath = cbbDevs->currentData().toString().toStdString();
     accept();
 }
 
-TSelectDialogRunner MakeSelectDialogRunner(QWidget* parent) {
-    return [parent](TDeviceSelector& selector, const TDeviceChoice& choice) -> std::optional<std::string> {
+TSelectDialogRunner MakeSelectDialogRunner(QWidget* parent, TDialogTexts texts) {
+    return [parent, texts](TDeviceSelector& selector,
+                           const TDeviceChoice& choice) -> std::optional<std::string> {
         TFormDeviceSelect dialog(parent, &selector);
+        if (choice.Remote) {
+            const QString caption = texts ? texts(kRemoteKey) : QString();
+            dialog.AddRemoteKind(caption.isEmpty() ? QString(kRemoteCaption) : caption);
+        }
         {
             // Setting the model must not list twice; the list is filled once below.
             const QSignalBlocker block(dialog.cbbModel);

@@ -1,7 +1,10 @@
 #pragma once
-// The cable choice: chip model and device path, OK or Cancel.
+// The cable choice: chip model (or the meters other machines publish) and
+// device, OK or Cancel.
 
 #include <QDialog>
+#include <QString>
+#include <functional>
 #include <string>
 
 #include "transport/uDeviceSelector.h"
@@ -18,7 +21,11 @@ public:
 
     const std::string& DevicePath() const { return FDevicePath; }
 
-    // Lists the paths of the chosen chip's cables, asked afresh each time.
+    // Offers the remote meters as a third kind, under `caption`.
+    void AddRemoteKind(const QString& caption);
+
+    // Lists the chosen kind's devices, asked afresh each time: a cable by its
+    // path, a remote meter by its topic and serial.
     void cbbModelChange();
     void btnOKClick();
 
@@ -32,8 +39,12 @@ private:
     TDeviceSelector* FDeviceSelector;
 };
 
+// Section "Text" of the language file; empty for a missing key.
+using TDialogTexts = std::function<QString(const QString& key)>;
+
 // Runs the dialog through the application's dialog interface; the
-// selector's SelectDevice calls it when there is a choice to make.
-TSelectDialogRunner MakeSelectDialogRunner(QWidget* parent);
+// selector's SelectDevice calls it when there is a choice to make. The
+// remote meters' caption is the text "RemoteMeters".
+TSelectDialogRunner MakeSelectDialogRunner(QWidget* parent, TDialogTexts texts = {});
 
 }  // namespace ohmwise::transport
