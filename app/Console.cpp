@@ -12,6 +12,7 @@
 #include "platform/hid/NodeAccess.h"
 #include "publish/PublishSettings.h"
 #include "publish/ReadingText.h"
+#include "transport/CableName.h"
 
 namespace ohmwise::app {
 
@@ -252,6 +253,28 @@ bool Console::Connect() {
 void Console::Disconnect() {
     session_->Close();
     Lcd().ResetLcd();
+}
+
+QString Console::SourceText() const {
+    const transport::TDeviceSelector& selector = session_->DeviceSelector1();
+    if (!selector.Actived()) return {};
+    const transport::THIDDeviceInfo device = selector.ActiveDevice();
+    if (transport::IsRemote(device)) {
+        const transport::TRemoteMeterInfo meter = transport::RemoteMeterOf(device);
+        QString text = Translate("SourceRemote");
+        if (text.isEmpty()) text = "%1 %2";
+        return text.arg(QString::fromStdString(meter.broker),
+                        QString::fromStdString(transport::RemoteMeterName(meter)));
+    }
+    QString text = Translate("SourceCable");
+    if (text.isEmpty()) text = "Cable %1";
+    return text.arg(QString::fromStdString(transport::CableName(device)));
+}
+
+std::optional<transport::TRemoteMeterInfo> Console::RemoteSource() const {
+    const transport::TDeviceSelector& selector = session_->DeviceSelector1();
+    if (!selector.Actived() || !transport::IsRemote(selector.ActiveDevice())) return std::nullopt;
+    return transport::RemoteMeterOf(selector.ActiveDevice());
 }
 
 QString Console::ConnectFailureText() const {

@@ -27,6 +27,7 @@
 #include "records/TrendSeries.h"
 #include "records/uDM.h"
 #include "session/MeterSession.h"
+#include "transport/RemoteDevices.h"
 
 namespace ohmwise::app {
 
@@ -56,6 +57,11 @@ public:
     // "DisConn".
     void Disconnect();
     QString ConnectFailureText() const;
+    // What the window reads, for its status bar: "Cable 0001A2F3", or the
+    // broker and the meter of a remote one; empty while nothing is open.
+    QString SourceText() const;
+    // The remote meter open now; none while a cable or nothing is.
+    std::optional<transport::TRemoteMeterInfo> RemoteSource() const;
 
     const WindowOptions& Options() const { return options_; }
     const control::AppFolders& Folders() const { return folders_; }
