@@ -23,8 +23,8 @@ struct UseRow {
     const RemoteHold* unfit = nullptr;  // why, for an unfit one
 };
 
-// Every handler once (checked by the tests); a handler not here counts as a
-// command, the careful side.
+// A handler not listed counts as a command: held rather than sent to a
+// publisher that would drop it.
 constexpr auto kUses = std::to_array<UseRow>({
     {H::None, RemoteUse::Same},
     {H::actConnExecute, RemoteUse::Same},

@@ -13,9 +13,8 @@ namespace ohmwise::remote::testing {
 
 using Frame = std::vector<uint8_t>;
 
-// `count` live-reading frames (code 02), each a different reading.
-inline std::vector<Frame> LiveFrames(size_t count) {
-    sim::StandInMeterOptions options;
+// `count` live-reading frames (code 02) of a meter with these options.
+inline std::vector<Frame> LiveFrames(size_t count, sim::StandInMeterOptions options = {}) {
     options.streamPeriod = std::chrono::milliseconds(1);
     options.streamBurstLimit = 1;
     sim::StandInMeter meter(options);
