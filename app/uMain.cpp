@@ -191,29 +191,28 @@ void TMainFrm::BuildWidgets() {
 void TMainFrm::BuildControls() {
     editItems_ = std::make_unique<control::ui::EditItems>(
         [this](const QString& name) { return dxRibbon1_->Editor(name); });
-    const control::ui::ControlDeps deps{*this,
-                                        *editItems_,
-                                        console_.State(),
-                                        console_.Status(),
-                                        console_.Lcd(),
-                                        console_.Ribbon(),
-                                        console_.Commands(),
-                                        [this] { return &console_.PubShareInfo(); },
-                                        [this] { return console_.Language(); },
-                                        [this](const uint8_t* data, int32_t length) {
-                                            return console_.DeviceSelector1().Write(data, length);
-                                        },
-                                        [this] { return console_.DeviceSelector1().Actived(); },
-                                        [this] {
-                                            console_.ApplyLimits();
-                                            lblLimitMark_->Show(console_.MainLimitState());
-                                        },
-                                        [this] {
-                                            const auto remote = console_.RemoteSource();
-                                            return remote ? HoldText(control::CommandHold(
-                                                                remote->commands))
-                                                          : QString();
-                                        }};
+    const control::ui::ControlDeps deps{
+        *this,
+        *editItems_,
+        console_.State(),
+        console_.Status(),
+        console_.Lcd(),
+        console_.Ribbon(),
+        console_.Commands(),
+        [this] { return &console_.PubShareInfo(); },
+        [this] { return console_.Language(); },
+        [this](const uint8_t* data, int32_t length) {
+            return console_.DeviceSelector1().Write(data, length);
+        },
+        [this] { return console_.DeviceSelector1().Actived(); },
+        [this] {
+            console_.ApplyLimits();
+            lblLimitMark_->Show(console_.MainLimitState());
+        },
+        [this] {
+            const auto remote = console_.RemoteSource();
+            return remote ? HoldText(control::CommandHold(remote->commands)) : QString();
+        }};
     valueCommands_ = std::make_unique<control::ui::ValueCommands>(deps);
     valueCommands_->SetLanguageSwitch({[this] { return console_.LanguageFiles(); },
                                        [this] { return console_.LanguageName(); },

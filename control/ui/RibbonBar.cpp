@@ -162,7 +162,8 @@ void RibbonBar::Render() {
 void RibbonBar::RenderFunctionButtons() {
     for (const auto& [state, button] : functionButtons_) {
         if (button == nullptr) continue;
-        const bool held = std::find(held_.begin(), held_.end(), button->objectName()) != held_.end();
+        const bool held =
+            std::find(held_.begin(), held_.end(), button->objectName()) != held_.end();
         button->setEnabled(state->Enabled() && !held);
         ApplyLook(button, state->Style());
     }

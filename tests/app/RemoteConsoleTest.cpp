@@ -107,8 +107,9 @@ protected:
     bool Listed() {
         return WaitUntil(
             [&] {
-                return window_->DeviceSelector1().GetDevices(transport::TDeviceModel::DMRemote).size() ==
-                       1;
+                return window_->DeviceSelector1()
+                           .GetDevices(transport::TDeviceModel::DMRemote)
+                           .size() == 1;
             },
             30s);
     }
@@ -134,7 +135,8 @@ protected:
     ::testing::AssertionResult RowsArePublishedReadings(qsizetype first = 0) {
         QStringList rows;
         const int main = records::ColumnOf(records::RecordField::mainValue);
-        for (qsizetype row = first; row < Table().RowCount(); ++row) rows << Table().Text(row, main);
+        for (qsizetype row = first; row < Table().RowCount(); ++row)
+            rows << Table().Text(row, main);
         if (rows.isEmpty()) return ::testing::AssertionFailure() << "no rows";
         if (!WaitUntil([&] { return Published().size() >= rows.size(); }, 10s))
             return ::testing::AssertionFailure() << "fewer readings published than rows";
@@ -177,7 +179,8 @@ TEST_F(RemoteConsole, ConnReadsTheMeterAnotherConsolePublishes) {
     // The status bar names the broker and the meter by its publisher's info.
     ASSERT_TRUE(info_->WaitForPayloads(QString(kTopic) + "/info", 1));
     const QJsonObject info =
-        QJsonDocument::fromJson(info_->Payloads(QString(kTopic) + "/info").last().toUtf8()).object();
+        QJsonDocument::fromJson(info_->Payloads(QString(kTopic) + "/info").last().toUtf8())
+            .object();
     EXPECT_EQ(info.value("program").toString(), "ohmwise");
     EXPECT_EQ(info.value("cable").toString(), "CP2110");
     EXPECT_EQ(info.value("commands").toBool(true), false);
@@ -241,8 +244,8 @@ TEST_F(RemoteConsole, FramesPayloadsThatAreNoMetersChangeNothingShown) {
           {"-f", file("cut", cut)},
           {"-f", file("large", tooLarge)},
           {"-f", file("noise", {0xAB, 0xCD, 0x06, 0x00, 0x02, 0xFF, 0x13, 0x00, 0x00, 0xAB})}}) {
-        std::vector<std::string> command{"mosquitto_pub", "-h", "127.0.0.1", "-p", port,
-                                         "-t", topic, "-q", "1"};
+        std::vector<std::string> command{"mosquitto_pub", "-h", "127.0.0.1", "-p", port, "-t",
+                                         topic,           "-q", "1"};
         command.insert(command.end(), message.begin(), message.end());
         ASSERT_EQ(support::ChildProcess::Run(command), 0);
     }

@@ -56,9 +56,7 @@ protected:
         window_->show();
         return *window_;
     }
-    QAbstractButton* Button(const char* name) {
-        return window_->findChild<QAbstractButton*>(name);
-    }
+    QAbstractButton* Button(const char* name) { return window_->findChild<QAbstractButton*>(name); }
     QString SourceShown() { return window_->findChild<QLabel*>("lblSource")->text(); }
     bool ClickConn() {
         Button("btnConn")->click();
@@ -121,8 +119,8 @@ TEST_F(RemoteWindow, ControlsThatCannotWorkAreHeldWithTheReasonInBothLanguages) 
         ASSERT_FALSE(noCommands.isEmpty());
         EXPECT_FALSE(Button("btnReadAllData")->isEnabled());
         EXPECT_EQ(Button("btnReadAllData")->toolTip(), unfit);
-        for (const char* command : {"btnHold", "btnContinData", "DP3_btnVDC", "btnDelAllData",
-                                    "dxBarLargeButton3"}) {
+        for (const char* command :
+             {"btnHold", "btnContinData", "DP3_btnVDC", "btnDelAllData", "dxBarLargeButton3"}) {
             SCOPED_TRACE(command);
             EXPECT_EQ(Button(command)->isEnabled(), c.commands);
             if (!c.commands) {

@@ -1,13 +1,12 @@
 // What of a frames payload goes on to the assembler: whole frames and noise
 // do, a frame the payload cuts off at its end does not, nor a payload too
 // large to be a meter's.
-#include "remote/FramesPayload.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "link/LinkFrame.h"
+#include "remote/FramesPayload.h"
 
 namespace ohmwise::remote {
 namespace {

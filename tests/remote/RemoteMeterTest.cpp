@@ -2,8 +2,6 @@
 // broker connection: what it lists, how a meter's frames become chunks, how
 // its availability becomes removal and arrival, where a write goes, how long
 // a read waits.
-#include "remote/RemoteMeter.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "remote/RemoteInstall.h"
+#include "remote/RemoteMeter.h"
 #include "tests/remote/FakeRemoteLink.h"
 #include "tests/remote/MeterFrames.h"
 #include "tests/transport/TransportFixture.h"
@@ -25,8 +24,8 @@ using namespace std::chrono_literals;
 using testing::FakeRemoteLink;
 using testing::Frame;
 using testing::LiveFrames;
-using transport::THIDDeviceInfo;
 using transport::TDeviceModel;
+using transport::THIDDeviceInfo;
 using transport::TReadResult;
 using transport::testing::VirtualBusScope;
 using transport::testing::WaitUntil;
@@ -85,7 +84,8 @@ TEST_F(RemoteMeterTest, ListsTheOnlineMetersWithTheirExactTopicsAndUniquePaths) 
     for (const THIDDeviceInfo& info : list) {
         EXPECT_EQ(info.Model, TDeviceModel::DMRemote);
         EXPECT_EQ(info.DevicePath, transport::UpperCase(info.DevicePath));
-        EXPECT_EQ(info.DevicePath.rfind("MQTT://BROKER.LAN:1883/LAB/DMM1", 0), 0u) << info.DevicePath;
+        EXPECT_EQ(info.DevicePath.rfind("MQTT://BROKER.LAN:1883/LAB/DMM1", 0), 0u)
+            << info.DevicePath;
     }
     const auto lower = transport::RemoteMeterOf(list[0].PhysName == "lab/dmm1" ? list[0] : list[1]);
     const auto upper = transport::RemoteMeterOf(list[0].PhysName == "lab/dmm1" ? list[1] : list[0]);
@@ -117,10 +117,11 @@ TEST_F(RemoteMeterTest, WithoutAnInstalledLinkThereAreNoRemoteMeters) {
 
 TEST_F(RemoteMeterTest, TheOnlyMeterAnywhereOpensWithoutADialogAndAnOfflineOneNotAtAll) {
     int dialogs = 0;
-    selector.SetSelectDialogRunner([&](transport::TDeviceSelector&, const transport::TDeviceChoice&) {
-        ++dialogs;
-        return std::optional<std::string>();
-    });
+    selector.SetSelectDialogRunner(
+        [&](transport::TDeviceSelector&, const transport::TDeviceChoice&) {
+            ++dialogs;
+            return std::optional<std::string>();
+        });
     link->Announce(Meter(kTopic, false));
     EXPECT_FALSE(selector.Open());
     link->SetOnline(kTopic, true);

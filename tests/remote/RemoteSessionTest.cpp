@@ -29,8 +29,9 @@ constexpr const char* kTopic = "lab/dmm1";
 // cable: the readings to expect.
 std::vector<std::string> ReadingsOf(const std::vector<Frame>& frames) {
     std::vector<std::string> texts;
-    session::MeterSession reference(
-        {.liveReading = [&](const decode::Reading& reading) { texts.push_back(reading.mainText); }});
+    session::MeterSession reference({.liveReading = [&](const decode::Reading& reading) {
+        texts.push_back(reading.mainText);
+    }});
     for (const Frame& frame : frames) {
         reference.Pump().OnChunk(frame.data(), static_cast<int32_t>(frame.size()));
         reference.Pump().TakeWaitingFrames();
@@ -56,8 +57,9 @@ protected:
     std::shared_ptr<FakeRemoteLink> link = std::make_shared<FakeRemoteLink>();
     RemoteInstall install{link};
     std::vector<std::string> heard;
-    session::MeterSession session{
-        {.liveReading = [this](const decode::Reading& reading) { heard.push_back(reading.mainText); }}};
+    session::MeterSession session{{.liveReading = [this](const decode::Reading& reading) {
+        heard.push_back(reading.mainText);
+    }}};
 };
 
 TEST_F(RemoteSession, ConnectOpensTheOnlyMeterAndItsFramesAreReadings) {

@@ -111,7 +111,8 @@ TSelectDialogRunner MakeSelectDialogRunner(QWidget* parent, TDialogTexts texts) 
         }
         dialog.cbbModel->setEnabled(choice.ModelEnabled);
         dialog.cbbModelChange();
-        if (platform::dialogs::AppDialogs().RunModal(dialog) != QDialog::Accepted) return std::nullopt;
+        if (platform::dialogs::AppDialogs().RunModal(dialog) != QDialog::Accepted)
+            return std::nullopt;
         return dialog.DevicePath();
     };
 }

@@ -6,8 +6,8 @@
 #include "platform/dialogs/Dialogs.h"
 #include "remote/RemoteInstall.h"
 #include "sim/StandInMeter.h"
-#include "tests/remote/FakeRemoteLink.h"
 #include "sim/chips/VirtualCp2110.h"
+#include "tests/remote/FakeRemoteLink.h"
 #include "tests/transport/TransportFixture.h"
 #include "transport/CP2110.h"
 #include "transport/RemoteDevices.h"
@@ -102,8 +102,9 @@ TEST_F(DeviceSelectDialog, RemoteMetersAreAThirdKindNamedByTopicAndSerial) {
     remote::RemoteInstall install(link);
     link->Announce({.topic = "lab/dmm1", .cable = "CP2110", .serial = "0001A2F3", .online = true});
     link->Announce({.topic = "lab/Bench", .cable = "Brisk", .serial = "", .online = true});
-    selector.SetSelectDialogRunner(MakeSelectDialogRunner(
-        nullptr, [](const QString& key) { return key == "RemoteMeters" ? "Приборы по сети" : ""; }));
+    selector.SetSelectDialogRunner(MakeSelectDialogRunner(nullptr, [](const QString& key) {
+        return key == "RemoteMeters" ? "Приборы по сети" : "";
+    }));
     QStringList kinds;
     QStringList listed;
     bool modelEnabled = false;
