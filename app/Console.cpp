@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "auxiliary/DeviceAccessHelp.h"
@@ -10,8 +12,12 @@
 #include "i18n/QtTranslations.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/hid/NodeAccess.h"
+#include "publish/MeterInfo.h"
 #include "publish/PublishSettings.h"
+#include "publish/RemoteMeters.h"
 #include "publish/ReadingText.h"
+#include "remote/MqttRemoteLink.h"
+#include "remote/RemoteSettings.h"
 #include "transport/CableName.h"
 
 namespace ohmwise::app {
@@ -67,6 +73,7 @@ Console::Console(WindowOptions options)
                   return Translate(name).toStdString();
               },
           .liveReading = [this](const decode::Reading& reading) { Publish(reading); },
+          .frameTaken = [this](std::span<const uint8_t> frame) { PublishFrame(frame); },
       })) {
     Debug().FIsDebug = options_.debug;
     DeviceSelector1().FBriskVID = pubShareInfo_->FBriskVID;
@@ -81,6 +88,17 @@ Console::Console(WindowOptions options)
 
     LoadLanguage();
     StartPublishing();
+    StartRemote();
+    // After the session's own handlers, which write the status bar.
+    transport::TDeviceSelector& selector = DeviceSelector1();
+    selector.OnOpened = [this, opened = selector.OnOpened](QObject* sender) {
+        if (opened) opened(sender);
+        SourceOpened();
+    };
+    selector.OnClosed = [this, closed = selector.OnClosed](QObject* sender) {
+        if (closed) closed(sender);
+        SourceClosed();
+    };
     ApplyLimits();
     // Before the journal starts: rows it restores were never saved either.
     auto& table = DMFrm->cdsRecords;
@@ -91,16 +109,67 @@ Console::Console(WindowOptions options)
     StartJournal();
 }
 
+// The start offers the rows of one session that did not end cleanly, the
+// last written; the journals of others stay for later starts. No journal is
+// opened before there is a row to keep: a console that only shows what its
+// cable sends holds no journal that a second console would want.
 void Console::StartJournal() {
+    auto& table = DMFrm->cdsRecords;
     std::string why;
-    journal_ = records::RecordJournal::Start(
-        records::RecordJournal::DefaultPath(), DMFrm->cdsRecords, series2_,
-        [this](const records::JournalScan& found) {
-            return platform::dialogs::AppDialogs().AskYesNo(nullptr, RestoreQuestion(found));
-        },
-        &why);
-    if (!journal_) return Notice(Subject::Journal, why);
+    if (!journals_.Usable(&why)) return JournalRefused(why);
+    auto found = journals_.NewestUnclean();
+    if (found.journal) {
+        const QString question = RestoreQuestion(found.journal->Found(), found.cable);
+        if (platform::dialogs::AppDialogs().AskYesNo(nullptr, question)) {
+            found.journal->Restore(table, series2_);
+            found.journal->Attach(table, series2_);
+            KeepJournal(std::move(found.journal), found.cable);
+        } else {
+            found.journal->Discard();
+        }
+    }
+    // Rows before any "Conn" (an import) go to the journal of no cable.
+    QObject::connect(&table, &records::RecordTable::rowsInserted, &mainThread_, [this] {
+        if (!journal_ && !journalRefused_) UseJournalOf({});
+    });
+}
+
+void Console::UseJournalOf(const std::string& cable) {
+    if (journal_ && (journalCable_ == cable || HasUnsavedRecords())) return;
+    std::string why;
+    auto fresh = journals_.OpenFresh(cable, &why);
+    if (!fresh) {
+        if (!journal_) JournalRefused(why);
+        return;
+    }
+    // The fresh journal starts with the table as it is (rows a Save wrote
+    // too): a restore puts back what the window showed, from its first row.
+    if (!fresh->Adopt(DMFrm->cdsRecords, series2_)) {
+        if (journal_) {
+            // The journal in use holds all of it: nothing is claimed by the
+            // one that stopped.
+            fresh->MarkClean();
+            return;
+        }
+        Notice(Subject::Journal, fresh->StopReason());
+    }
+    if (journal_) journal_->MarkClean();
+    KeepJournal(std::move(fresh), cable);
+}
+
+void Console::KeepJournal(std::unique_ptr<records::RecordJournal> journal,
+                          const std::string& cable) {
+    journal_ = std::move(journal);
+    journalCable_ = cable;
+    journalRefused_ = false;
     journal_->OnStop([this](const std::string& reason) { Notice(Subject::Journal, reason); });
+}
+
+void Console::JournalRefused(const std::string& why) {
+    std::fprintf(stderr, "ohmwise: %s; this console keeps no journal of its records\n",
+                 why.c_str());
+    journalRefused_ = true;
+    Notice(Subject::Journal, why);
 }
 
 // Rows that the close still hands over reach the journal before it is
@@ -127,16 +196,35 @@ bool Console::HasUnsavedRecords() const {
     return unsaved_ && DMFrm->cdsRecords.RowCount() > 0;
 }
 
-// A journal that stopped holds only the start of its session.
-QString Console::RestoreQuestion(const records::JournalScan& found) const {
-    const char* key = found.stopped ? "JournalRestoreStopped" : "JournalRestore";
-    QString text = Translate(key);
-    if (text.isEmpty()) {
-        text = found.stopped ? "The last session ended without closing. Its journal holds %1 of "
-                               "its records; the rest were not kept. Restore these %1 records?"
-                             : "The last session ended without closing. Restore its records (%1)?";
-    }
-    return text.arg(found.rows);
+// Names the cable whose session it was; a journal that stopped holds only
+// the start of its session.
+QString Console::RestoreQuestion(const records::JournalScan& found,
+                                 const std::string& cable) const {
+    struct Question {
+        bool stopped;
+        bool cable;
+        const char* key;
+        const char* designed;
+    };
+    static constexpr Question kQuestions[] = {
+        {false, true, "JournalRestore",
+         "The last session on the cable %2 ended without closing. Restore its records (%1)?"},
+        {true, true, "JournalRestoreStopped",
+         "The last session on the cable %2 ended without closing. Its journal holds %1 of its "
+         "records; the rest were not kept. Restore these %1 records?"},
+        {false, false, "JournalRestoreNoCable",
+         "The last session ended without closing. Restore its records (%1)?"},
+        {true, false, "JournalRestoreStoppedNoCable",
+         "The last session ended without closing. Its journal holds %1 of its records; the rest "
+         "were not kept. Restore these %1 records?"},
+    };
+    const Question& question = *std::find_if(
+        std::begin(kQuestions), std::end(kQuestions),
+        [&](const Question& q) { return q.stopped == found.stopped && q.cable == !cable.empty(); });
+    QString text = Translate(question.key);
+    if (text.isEmpty()) text = question.designed;
+    const QString rows = QString::number(found.rows);
+    return cable.empty() ? text.arg(rows) : text.arg(rows, QString::fromStdString(cable));
 }
 
 void Console::ApplyLimits() {
@@ -178,7 +266,56 @@ void Console::StartPublishing() {
             &mainThread_, [this, line] { Notice(Subject::Publishing, line); },
             Qt::QueuedConnection);
     };
+    publishTarget_ = mqtt->target;
     publisher_ = std::make_unique<publish::MqttPublisher>(std::move(*mqtt));
+    // No cable is open yet.
+    publisher_->SetAvailable(false);
+}
+
+void Console::StartRemote() {
+    const auto settings = remote::ReadRemoteSettings(pubShareInfo_->FSysIniFileName);
+    if (settings.url.empty()) return;
+    std::string error;
+    auto options = publish::RemoteOptionsFor(settings, &error);
+    if (!options) {
+        std::fprintf(stderr, "ohmwise: no remote meters: %s\n", error.c_str());
+        return Notice(Subject::Remote, error);
+    }
+    options->say = [this](const std::string& line) {
+        std::fprintf(stderr, "ohmwise: %s\n", line.c_str());
+        QMetaObject::invokeMethod(
+            &mainThread_, [this, line] { Notice(Subject::Remote, line); }, Qt::QueuedConnection);
+    };
+    remote_ = std::make_unique<remote::RemoteInstall>(
+        std::make_shared<remote::MqttRemoteLink>(std::move(*options)));
+}
+
+void Console::SourceOpened() {
+    publishingCable_ = false;
+    if (!publisher_) return;
+    const transport::THIDDeviceInfo device = DeviceSelector1().ActiveDevice();
+    if (transport::IsRemote(device)) return publisher_->SetAvailable(false);
+    const publish::MeterInfo info{
+        .cable = device.Model == transport::TDeviceModel::DMBrisk ? publish::CableKind::Brisk
+                                                                   : publish::CableKind::Cp2110,
+        .serial = transport::CableName(device),
+        .program = "ohmwise",
+        .version = OHMWISE_VERSION,
+        .commands = false,
+    };
+    publisher_->Announce(publishTarget_.InfoTopic(), publish::MeterInfoJson(info));
+    publisher_->SetAvailable(true);
+    publishingCable_ = true;
+}
+
+void Console::SourceClosed() {
+    publishingCable_ = false;
+    if (publisher_) publisher_->SetAvailable(false);
+}
+
+void Console::PublishFrame(std::span<const uint8_t> frame) {
+    if (!publisher_ || !publishingCable_) return;
+    publisher_->PublishTo(publishTarget_.FramesTopic(), std::string(frame.begin(), frame.end()));
 }
 
 void Console::OnNotice(std::function<void(const QString& text)> show) {
@@ -189,13 +326,19 @@ void Console::OnNotice(std::function<void(const QString& text)> show) {
 
 void Console::Notice(Subject subject, const std::string& why) {
     if (std::exchange(noticed_[static_cast<size_t>(subject)], true)) return;
-    const bool journal = subject == Subject::Journal;
-    QString text = Translate(journal ? "JournalNotKept" : "PublishingProblem");
-    if (text.isEmpty()) {
-        text = journal ? "The records of this session are not kept in a journal; a crash would "
-                         "lose them:\n%1"
-                       : "Publishing the readings to MQTT (section MQTT of the settings):\n%1";
-    }
+    // Each subject's text in the language file, and without one.
+    static constexpr std::array<std::pair<const char*, const char*>, 3> kTexts{{
+        {"JournalNotKept",
+         "The records of this session are not kept in a journal; a crash would lose them:\n%1"},
+        {"PublishingProblem",
+         "Publishing the readings to MQTT (section MQTT of the settings):\n%1"},
+        {"RemoteProblem",
+         "Reading the meters of other machines (key Remote of section MQTT of the "
+         "settings):\n%1"},
+    }};
+    const auto& [key, fallback] = kTexts[static_cast<size_t>(subject)];
+    QString text = Translate(key);
+    if (text.isEmpty()) text = fallback;
     text = text.arg(QString::fromStdString(why));
     if (showNotice_) {
         showNotice_(text);
@@ -205,7 +348,7 @@ void Console::Notice(Subject subject, const std::string& why) {
 }
 
 void Console::Publish(const decode::Reading& reading) {
-    if (!publisher_) return;
+    if (!publisher_ || !publishingCable_) return;
     publisher_->Publish(publish::JsonLine(publish::ReadingOf(reading, ++published_)));
 }
 
@@ -247,7 +390,9 @@ QString Console::StatusText(int panel) const {
 }
 
 bool Console::Connect() {
-    return session_->Connect();
+    if (!session_->Connect()) return false;
+    UseJournalOf(transport::CableName(DeviceSelector1().ActiveDevice()));
+    return true;
 }
 
 void Console::Disconnect() {
@@ -279,6 +424,15 @@ std::optional<transport::TRemoteMeterInfo> Console::RemoteSource() const {
 
 QString Console::ConnectFailureText() const {
     const transport::TDeviceSelector& selector = session_->DeviceSelector1();
+    if (const auto& held = selector.CableHeldElsewhere(); held.NamesDevice()) {
+        QString text = Translate("CableInUse");
+        if (text.isEmpty()) {
+            text =
+                "The cable %1 is in use by another program (another console, or "
+                "ohmwise-log). Close that program, or plug the meter into another cable.";
+        }
+        return text.arg(QString::fromStdString(held.DevicePath));
+    }
     const platform::hid::UsbIds known[] = {
         {selector.FCP2110VID, selector.FCP2110PID},
         {pubShareInfo_->FBriskVID, pubShareInfo_->FBriskPID},

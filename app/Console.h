@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "app/BusProblemLog.h"
 #include "app/WindowOptions.h"
@@ -22,6 +23,8 @@
 #include "i18n/LanguageChoice.h"
 #include "i18n/uLangIni.h"
 #include "publish/MqttPublisher.h"
+#include "remote/RemoteInstall.h"
+#include "records/JournalFolder.h"
 #include "records/RecordJournal.h"
 #include "records/RecordStatistics.h"
 #include "records/TrendSeries.h"
@@ -52,7 +55,9 @@ public:
     void UseLanguage(const QString& name);
 
     // "Conn": opens a cable and starts the meter's stream; false when no
-    // cable could be opened (ConnectFailureText says why).
+    // cable could be opened (ConnectFailureText says why). The record
+    // journal becomes the cable's own unless the table holds rows that no
+    // Save wrote: those stay in the journal that has them.
     bool Connect();
     // "DisConn".
     void Disconnect();
@@ -113,12 +118,26 @@ public:
 
 private:
     void LoadLanguage();
-    QString RestoreQuestion(const records::JournalScan& found) const;
-    enum class Subject { Journal, Publishing };
+    QString RestoreQuestion(const records::JournalScan& found, const std::string& cable) const;
+    enum class Subject { Journal, Publishing, Remote };
     void Notice(Subject subject, const std::string& why);
     void StartJournal();
+    // Makes the journal of `cable` ("" for rows of no cable) the console's,
+    // as Connect says; the one in use goes on when that cannot be had.
+    void UseJournalOf(const std::string& cable);
+    void KeepJournal(std::unique_ptr<records::RecordJournal> journal, const std::string& cable);
+    void JournalRefused(const std::string& why);
     void StartPublishing();
+    // Section "MQTT", key Remote: the meters other machines publish, listed
+    // and opened beside the cables.
+    void StartRemote();
+    // What the publisher says follows what is open: a cable is announced
+    // (its info) and available, and its frames and readings go out; a
+    // remote meter is its own publisher's to publish, and nothing goes.
+    void SourceOpened();
+    void SourceClosed();
     void Publish(const decode::Reading& reading);
+    void PublishFrame(std::span<const uint8_t> frame);
 
     WindowOptions options_;
     control::AppFolders folders_;
@@ -126,7 +145,7 @@ private:
     std::unique_ptr<i18n::TLangIniObj> FLangIni;
     QString languageName_;
 
-    std::array<bool, 2> noticed_{};
+    std::array<bool, 3> noticed_{};
     std::vector<QString> waitingNotices_;
     std::function<void(const QString& text)> showNotice_;
     // The publisher's thread reaches the main thread through it; goes after
@@ -138,12 +157,24 @@ private:
     // Section "MQTT" of the settings: each live reading to a broker. Null
     // unless asked for; outlives the decoders that feed it.
     std::unique_ptr<publish::MqttPublisher> publisher_;
+    publish::MqttTarget publishTarget_;
     int64_t published_ = 0;
+    bool publishingCable_ = false;  // a cable is open, and its frames go out
+    // Section "MQTT", key Remote: the broker connection, installed as the
+    // process's remote meters (transport/RemoteDevices.h). Null unless asked
+    // for; outlives the session, whose selector may hold its backend.
+    std::unique_ptr<remote::RemoteInstall> remote_;
     std::unique_ptr<records::RecordStatistics> statistics_;
 
     bool unsaved_ = false;
-    // Null when another console holds the journal.
+    // One journal per cable in this folder: the one the table's rows go to
+    // is `journal_`, named after `journalCable_`. Null until the first row
+    // or "Conn", and when none can be had (`journalRefused_`: the next row
+    // does not try again, a "Conn" does).
+    records::JournalFolder journals_{records::JournalFolder::DefaultFolder()};
     std::unique_ptr<records::RecordJournal> journal_;
+    std::string journalCable_;
+    bool journalRefused_ = false;
     bool quitOnSignal_ = false;
     // Goes before the table, the series and the publisher it feeds.
     std::unique_ptr<session::MeterSession> session_;

@@ -2,7 +2,9 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "app/uMain.h"
 #include "launch/LaunchOptions.h"
@@ -10,6 +12,9 @@
 #include "launch/VirtualDevices.h"
 
 namespace {
+
+// How often --connect looks for the first cable of a virtual-bus socket.
+constexpr int kCableLookMs = 50;
 
 // The options are read before Qt starts, so --help and --version answer
 // without a display, and a mistyped option costs one line, not a window.
@@ -41,6 +46,25 @@ ohmwise::app::WindowOptions WindowOptionsFrom(const ohmwise::launch::LaunchOptio
     window.debug = options.debug;
     window.language = options.language;
     return window;
+}
+
+// "--connect". With a virtual-bus socket there is no cable until a device
+// process plugs one in, which it can only once the socket is served: "Conn"
+// waits for the first cable then, as a person would.
+void PressConnWhenReady(TMainFrm& window, ohmwise::app::Console& console,
+                        const std::optional<std::string>& socket) {
+    if (!socket) {
+        QTimer::singleShot(0, &window, [&window] { window.actConnExecute(); });
+        return;
+    }
+    auto* look = new QTimer(&window);
+    QObject::connect(look, &QTimer::timeout, &window, [look, &window, &console] {
+        if (console.DeviceSelector1().GetDevices().empty()) return;
+        look->stop();
+        look->deleteLater();
+        window.actConnExecute();
+    });
+    look->start(kCableLookMs);
 }
 
 }  // namespace
@@ -81,8 +105,7 @@ int main(int argc, char** argv) {
         TMainFrm window(console);
         window.show();
         CloseOnQuitSignals(window);
-        if (options->connect)
-            QTimer::singleShot(0, &window, [&window] { window.actConnExecute(); });
+        if (options->connect) PressConnWhenReady(window, console, options->virtualBusSocket);
         result = QApplication::exec();
     }
     return result;

@@ -1,6 +1,7 @@
 #include "control/ParameterFrames.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 #include "link/LinkFrame.h"
@@ -23,13 +24,27 @@ void AppendSingle(Frame& payload, float value) {
     AppendLe32(payload, std::bit_cast<uint32_t>(value));
 }
 
-// A packed field: its value, its lowest bit and the values it may take.
+// The packed fields in the order of CivilTime: each from its lowest bit up
+// to the next field's, with the values it may take (the year's less
+// kFirstClockYear).
 struct PackedField {
-    int value;
     int shift;
     int min;
     int max;
 };
+constexpr std::array<PackedField, 6> kPackedFields{{
+    {0, 0, kLastClockYear - kFirstClockYear},
+    {6, 1, 12},
+    {10, 1, 31},
+    {15, 0, 23},
+    {20, 0, 59},
+    {26, 0, 59},
+}};
+constexpr int kPackedBits = 32;
+
+std::array<int, 6> FieldsOf(const CivilTime& time) {
+    return {time.year - kFirstClockYear, time.month, time.day, time.hour, time.minute, time.second};
+}
 
 std::optional<Frame> RecordFrame(uint8_t command, int32_t number) {
     if (number < 0 || number > 0xFFFF) return std::nullopt;
@@ -54,20 +69,27 @@ Frame PulseOutputFrame(float frequency, float duty) {
 }
 
 std::optional<uint32_t> PackDateTime(const CivilTime& time) {
-    const PackedField fields[] = {
-        {time.year - kFirstClockYear, 0, 0, kLastClockYear - kFirstClockYear},
-        {time.month, 6, 1, 12},
-        {time.day, 10, 1, 31},
-        {time.hour, 15, 0, 23},
-        {time.minute, 20, 0, 59},
-        {time.second, 26, 0, 59},
-    };
+    const std::array<int, 6> values = FieldsOf(time);
     uint32_t packed = 0;
-    for (const PackedField& field : fields) {
-        if (field.value < field.min || field.value > field.max) return std::nullopt;
-        packed |= static_cast<uint32_t>(field.value) << field.shift;
+    for (size_t i = 0; i < kPackedFields.size(); ++i) {
+        const PackedField& field = kPackedFields[i];
+        if (values[i] < field.min || values[i] > field.max) return std::nullopt;
+        packed |= static_cast<uint32_t>(values[i]) << field.shift;
     }
     return packed;
+}
+
+std::optional<CivilTime> UnpackDateTime(uint32_t packed) {
+    std::array<int, 6> values{};
+    for (size_t i = 0; i < kPackedFields.size(); ++i) {
+        const int next = i + 1 < kPackedFields.size() ? kPackedFields[i + 1].shift : kPackedBits;
+        const uint64_t mask = (uint64_t{1} << (next - kPackedFields[i].shift)) - 1;
+        values[i] = static_cast<int>(packed >> kPackedFields[i].shift & mask);
+    }
+    const CivilTime time{
+        values[0] + kFirstClockYear, values[1], values[2], values[3], values[4], values[5]};
+    if (PackDateTime(time) != packed) return std::nullopt;
+    return time;
 }
 
 Frame SetClockFrame(uint32_t packedTime) {

@@ -51,6 +51,9 @@ Frame PulseOutputFrame(float frequency, float duty);
 
 // nullopt for a year the value cannot hold, or a field outside its range.
 std::optional<uint32_t> PackDateTime(const CivilTime& time);
+// The time a packed value holds; nullopt when a field is outside its range
+// (a value PackDateTime never makes).
+std::optional<CivilTime> UnpackDateTime(uint32_t packed);
 Frame SetClockFrame(uint32_t packedTime);
 
 // Clamps both values to the dialog's limits.

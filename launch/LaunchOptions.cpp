@@ -62,7 +62,8 @@ QString UsageText() {
            "  --debug              open the debug information window beside the main window\n"
            "  --demo               attach a simulated CP2110 cable with a meter, beside real\n"
            "                       cables; =brisk a Brisk cable, =both one of each\n"
-           "  --connect            press \"Conn\" once the window is up\n"
+           "  --connect            press \"Conn\" once the window is up (with --virtual-bus,\n"
+           "                       once a cable has come)\n"
            "  --virtual-bus PATH   serve virtual devices of other processes on socket PATH\n"
            "  --help               show this text and exit\n"
            "  --version            show the version and exit\n";

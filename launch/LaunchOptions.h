@@ -5,7 +5,8 @@
 //   --demo=brisk         a simulated Brisk cable instead; --demo=both: one of each
 //                        (then "Conn" asks which one)
 //   --virtual-bus PATH   devices served by other processes over the socket PATH
-//   --connect            press "Conn" once the window is up (demos, screenshots)
+//   --connect            press "Conn" once the window is up (demos, screenshots); with
+//                        --virtual-bus once a cable has come
 //   --debug              open the debug information window beside the main window
 //   --lang NAME          use "Language/NAME.ini" instead of the settings' language
 //   --help, --version    print and exit

@@ -145,7 +145,9 @@ bool MeterLogger::Start(const transport::THIDDeviceInfo& cable,
                         std::unique_ptr<ReadingOutput> output,
                         std::unique_ptr<publish::MqttPublisher> publisher, std::string* error) {
     if (!Open(cable)) {
-        *error = "cannot open the cable " + cable.DevicePath;
+        *error = selector_.CableHeldElsewhere().NamesDevice()
+                     ? "the cable " + cable.DevicePath + " is in use by another program"
+                     : "cannot open the cable " + cable.DevicePath;
         return false;
     }
     output_ = std::move(output);

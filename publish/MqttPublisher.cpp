@@ -1,56 +1,48 @@
 #include "publish/MqttPublisher.h"
 
 #include <mosquitto.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "publish/MqttClient.h"
 
 namespace ohmwise::publish {
 
 namespace {
 
-// Readings handed to the client at a time: enough to keep a local broker
+// Messages handed to the client at a time: enough to keep a local broker
 // busy, few enough that a lost connection sends little twice.
 constexpr size_t kWindow = 16;
-constexpr int kKeepAliveSeconds = 30;
 constexpr int kQos = 1;
 // How long the "offline" status may take on the way out.
 constexpr auto kGoodbyePatience = std::chrono::milliseconds(1000);
-// Where Debian keeps the system's CA certificates.
-constexpr const char* kSystemCaFolder = "/etc/ssl/certs";
 constexpr std::string_view kOnline = "online";
 constexpr std::string_view kOffline = "offline";
+// MQTT's limit on a payload (its remaining length, less a little header).
+constexpr size_t kLargestPayload = 268'435'455 - 65'540;
 
-void InitLibraryOnce() {
-    static const int done = [] { return mosquitto_lib_init(); }();
-    (void)done;
-}
-
-std::string ProcessClientId() {
-    char host[64] = {};
-    ::gethostname(host, sizeof host - 1);
-    return "ohmwise-" + std::string(host) + "-" + std::to_string(::getpid());
-}
-
-std::string NoAnswerWithin(std::chrono::seconds patience) {
-    return "no answer from the broker within " + std::to_string(patience.count()) + " s";
-}
-
-// `error` is errno as the failing call left it.
-std::string ErrorText(int rc, int error) {
-    if (rc == MOSQ_ERR_CONN_LOST) return "connection lost";
-    if (rc == MOSQ_ERR_KEEPALIVE) return NoAnswerWithin(std::chrono::seconds(kKeepAliveSeconds));
-    if (rc == MOSQ_ERR_ERRNO) return error != 0 ? std::strerror(error) : "no connection";
-    return mosquitto_strerror(rc);
+// The first publisher of a process goes by the process's id; each further
+// one (a logger with several cables) needs one of its own, or the broker
+// keeps throwing the older connection off.
+std::string PublisherClientId() {
+    static std::atomic<int> publishers{0};
+    const int number = ++publishers;
+    const std::string id = ProcessClientId();
+    return number == 1 ? id : id + "-" + std::to_string(number);
 }
 
 }  // namespace
 
-MqttPublisher::MqttPublisher(MqttOptions options) : options_(std::move(options)) {
-    InitLibraryOnce();
+MqttPublisher::MqttPublisher(MqttOptions options)
+    : options_(std::move(options)),
+      commandsTopic_(options_.target.CommandsTopic()),
+      clientId_(PublisherClientId()) {
+    InitMosquittoOnce();
+    topics_.push_back(options_.target.topic);
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -68,7 +60,27 @@ void MqttPublisher::Say(const std::string& line) const {
 
 void MqttPublisher::Publish(std::string payload) {
     const std::lock_guard lock(mutex_);
-    if (stopped_) return;
+    Queue(0, std::move(payload));
+}
+
+bool MqttPublisher::PublishTo(const std::string& topic, std::string payload) {
+    const std::lock_guard lock(mutex_);
+    const std::optional<uint16_t> index = TopicIndex(topic);
+    return index && Queue(*index, std::move(payload));
+}
+
+// Under mutex_.
+std::optional<uint16_t> MqttPublisher::TopicIndex(const std::string& topic) {
+    const auto known = std::find(topics_.begin(), topics_.end(), topic);
+    if (known != topics_.end()) return static_cast<uint16_t>(known - topics_.begin());
+    if (topics_.size() >= kTopicLimit || !PublishableTopic(topic)) return std::nullopt;
+    topics_.push_back(topic);
+    return static_cast<uint16_t>(topics_.size() - 1);
+}
+
+// Under mutex_.
+bool MqttPublisher::Queue(uint16_t topic, std::string payload) {
+    if (stopped_ || payload.size() > kLargestPayload) return false;
     if (waiting_.size() + inFlight_.size() >= options_.capacity && !waiting_.empty()) {
         if (droppedUntold_ == 0 && dropped_ == 0) {
             Say("MQTT: " + std::to_string(options_.capacity) +
@@ -78,17 +90,53 @@ void MqttPublisher::Publish(std::string payload) {
         ++dropped_;
         ++droppedUntold_;
     }
-    waiting_.push_back(std::move(payload));
+    waiting_.push_back({topic, std::move(payload)});
     SendWaiting();
+    return true;
+}
+
+bool MqttPublisher::Announce(const std::string& topic, std::string payload) {
+    const std::lock_guard lock(mutex_);
+    if (stopped_ || payload.size() > kLargestPayload || !PublishableTopic(topic)) return false;
+    auto it = retained_.find(topic);
+    if (it == retained_.end()) {
+        if (retained_.size() >= kTopicLimit) return false;
+        it = retained_.emplace(topic, Retained{}).first;
+    }
+    it->second = {std::move(payload), -1};
+    if (connected_ && client_) SendRetained(it->first, it->second);
+    return true;
+}
+
+void MqttPublisher::SetAvailable(bool available) {
+    const std::lock_guard lock(mutex_);
+    if (available == available_) return;
+    available_ = available;
+    if (connected_ && client_ && !stopped_) SendStatus(available_);
+}
+
+// Under mutex_, while connected.
+void MqttPublisher::SendStatus(bool online) {
+    const std::string_view text = online ? kOnline : kOffline;
+    statusAcked_ = false;
+    mosquitto_publish(client_, &statusMid_, options_.target.StatusTopic().c_str(),
+                      static_cast<int>(text.size()), text.data(), kQos, true);
+}
+
+// Under mutex_, while connected.
+void MqttPublisher::SendRetained(const std::string& topic, Retained& retained) {
+    mosquitto_publish(client_, &retained.mid, topic.c_str(),
+                      static_cast<int>(retained.payload.size()), retained.payload.data(), kQos,
+                      true);
 }
 
 void MqttPublisher::SendWaiting() {
     while (connected_ && client_ && inFlight_.size() < kWindow && !waiting_.empty()) {
         int mid = 0;
-        const std::string& payload = waiting_.front();
-        const int rc =
-            mosquitto_publish(client_, &mid, options_.target.topic.c_str(),
-                              static_cast<int>(payload.size()), payload.data(), kQos, false);
+        const Outgoing& message = waiting_.front();
+        const int rc = mosquitto_publish(client_, &mid, topics_[message.topic].c_str(),
+                                         static_cast<int>(message.payload.size()),
+                                         message.payload.data(), kQos, false);
         if (rc != MOSQ_ERR_SUCCESS) return;  // the loop sees the connection end
         inFlight_.push_back({mid, std::move(waiting_.front())});
         waiting_.pop_front();
@@ -118,8 +166,14 @@ void MqttPublisher::Welcome() {
     const std::lock_guard lock(mutex_);
     if (!accepted_ || connected_) return;
     connected_ = true;
-    mosquitto_publish(client_, &statusMid_, options_.target.StatusTopic().c_str(),
-                      static_cast<int>(kOnline.size()), kOnline.data(), kQos, true);
+    // What the meter is before whether it is there: a subscriber that sees
+    // it online knows what it is.
+    for (auto& [topic, retained] : retained_) SendRetained(topic, retained);
+    SendStatus(available_);
+    // A fresh client has no subscription: it is made again each time.
+    if (options_.onCommand) {
+        mosquitto_subscribe(client_, nullptr, commandsTopic_.c_str(), kQos);
+    }
     if (toldAway_) {
         Say("MQTT broker " + options_.target.Address() + " answers again; " +
             std::to_string(waiting_.size()) + " waiting readings follow");
@@ -140,45 +194,55 @@ void MqttPublisher::OnPublish(struct mosquitto*, void* self, int mid) {
     const std::lock_guard lock(publisher.mutex_);
     if (mid == publisher.statusMid_) {
         publisher.statusAcked_ = true;
-    } else {
-        for (auto it = publisher.inFlight_.begin(); it != publisher.inFlight_.end(); ++it) {
-            if (it->mid == mid) {
-                publisher.inFlight_.erase(it);
-                break;
-            }
+    }
+    for (auto it = publisher.inFlight_.begin(); it != publisher.inFlight_.end(); ++it) {
+        if (it->mid == mid) {
+            publisher.inFlight_.erase(it);
+            break;
+        }
+    }
+    // A clear the broker has is done with: nothing is left to send again.
+    for (auto it = publisher.retained_.begin(); it != publisher.retained_.end(); ++it) {
+        if (it->second.mid == mid) {
+            if (it->second.payload.empty()) publisher.retained_.erase(it);
+            break;
         }
     }
     publisher.SendWaiting();
     publisher.changed_.notify_all();
 }
 
+void MqttPublisher::OnMessage(struct mosquitto*, void* self,
+                              const struct mosquitto_message* message) {
+    auto& publisher = *static_cast<MqttPublisher*>(self);
+    if (!publisher.options_.onCommand || message->topic == nullptr ||
+        publisher.commandsTopic_ != message->topic || message->payloadlen < 0 ||
+        static_cast<size_t>(message->payloadlen) > kCommandLimit) {
+        return;
+    }
+    {
+        // Stop runs the client's loop on its own thread for the goodbye: no
+        // command is handed on from there.
+        const std::lock_guard lock(publisher.mutex_);
+        if (publisher.stopping_) return;
+    }
+    std::string payload(static_cast<const char*>(message->payload),
+                        static_cast<size_t>(message->payloadlen));
+    publisher.options_.onCommand(std::move(payload));
+}
+
 bool MqttPublisher::Connect(std::string* why) {
     const MqttTarget& target = options_.target;
-    const std::string id = options_.clientId.empty() ? ProcessClientId() : options_.clientId;
-    struct mosquitto* client = mosquitto_new(id.c_str(), true, this);
-    if (client == nullptr) {
-        *why = "cannot make a client";
-        return false;
-    }
-    mosquitto_threaded_set(client, true);
+    const std::string id = options_.clientId.empty() ? clientId_ : options_.clientId;
+    struct mosquitto* client =
+        NewMqttClient(id, this, target, options_.user, options_.password, why);
+    if (client == nullptr) return false;
     mosquitto_connect_callback_set(client, &MqttPublisher::OnConnect);
     mosquitto_publish_callback_set(client, &MqttPublisher::OnPublish);
+    mosquitto_message_callback_set(client, &MqttPublisher::OnMessage);
     mosquitto_will_set(client, target.StatusTopic().c_str(), static_cast<int>(kOffline.size()),
                        kOffline.data(), kQos, true);
-    if (!options_.user.empty()) {
-        mosquitto_username_pw_set(client, options_.user.c_str(),
-                                  options_.password ? options_.password->c_str() : nullptr);
-    }
-    if (target.tls) {
-        mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-        mosquitto_tls_set(client, nullptr, kSystemCaFolder, nullptr, nullptr, nullptr);
-    }
-    // Without waiting for the TCP connection: a host that does not answer
-    // must not hold up a stop; the loop sees the connection come or fail.
-    const int rc =
-        mosquitto_connect_async(client, target.host.c_str(), target.port, kKeepAliveSeconds);
-    if (rc != MOSQ_ERR_SUCCESS) {
-        *why = ErrorText(rc, errno);
+    if (!ConnectMqttClient(client, target, why)) {
         mosquitto_destroy(client);
         return false;
     }
@@ -187,6 +251,8 @@ bool MqttPublisher::Connect(std::string* why) {
     accepted_ = false;
     statusMid_ = -1;
     statusAcked_ = false;
+    // Message ids are the client's: the new one starts again from 1.
+    for (auto& [topic, retained] : retained_) retained.mid = -1;
     return true;
 }
 
@@ -196,9 +262,9 @@ void MqttPublisher::Disconnected(const std::string& why) {
     client_ = nullptr;
     connected_ = false;
     accepted_ = false;
-    // Unacknowledged readings go again, ahead of the ones that waited.
+    // Unacknowledged messages go again, ahead of the ones that waited.
     while (!inFlight_.empty()) {
-        waiting_.push_front(std::move(inFlight_.back().payload));
+        waiting_.push_front(std::move(inFlight_.back().message));
         inFlight_.pop_back();
     }
     if (!toldAway_ && !stopping_) {
@@ -251,7 +317,7 @@ void MqttPublisher::Run() {
             errno = 0;
             const int rc = mosquitto_loop(client_, 250, 1);
             if (rc != MOSQ_ERR_SUCCESS) {
-                why = ErrorText(rc, errno);
+                why = MosquittoErrorText(rc, errno);
                 break;
             }
             Welcome();
@@ -284,11 +350,7 @@ void MqttPublisher::Stop(std::chrono::milliseconds patience) {
     // The thread has left its loop: the client is ours now.
     std::unique_lock lock(mutex_);
     if (client_ && connected_) {
-        int mid = 0;
-        statusAcked_ = false;
-        mosquitto_publish(client_, &mid, options_.target.StatusTopic().c_str(),
-                          static_cast<int>(kOffline.size()), kOffline.data(), kQos, true);
-        statusMid_ = mid;
+        SendStatus(false);
         const auto deadline = std::chrono::steady_clock::now() + kGoodbyePatience;
         while (!statusAcked_ && std::chrono::steady_clock::now() < deadline) {
             lock.unlock();

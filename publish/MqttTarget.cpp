@@ -1,5 +1,7 @@
 #include "publish/MqttTarget.h"
 
+#include <mosquitto.h>
+
 #include "platform/ParseInteger.h"
 
 namespace ohmwise::publish {
@@ -63,7 +65,32 @@ std::string MqttTarget::Address() const {
     return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
 
-std::optional<MqttTarget> ParseMqttTarget(std::string_view text, std::string* error) {
+namespace {
+
+enum class TopicUse { Publish, Subscribe };
+
+// Splits a topic or filter at "/", one level at a time.
+class Levels {
+public:
+    explicit Levels(std::string_view text) : rest_(text) {}
+    bool Next(std::string_view* level) {
+        if (done_) return false;
+        const size_t slash = rest_.find('/');
+        *level = rest_.substr(0, slash);
+        if (slash == std::string_view::npos) {
+            done_ = true;
+        } else {
+            rest_.remove_prefix(slash + 1);
+        }
+        return true;
+    }
+
+private:
+    std::string_view rest_;
+    bool done_ = false;
+};
+
+std::optional<MqttTarget> ParseAddress(std::string_view text, std::string* error, TopicUse use) {
     MqttTarget target;
     const std::string shown = Shown(text);
     if (text.starts_with("mqtts://")) {
@@ -95,12 +122,71 @@ std::optional<MqttTarget> ParseMqttTarget(std::string_view text, std::string* er
         return std::nullopt;
     }
     target.topic = text.substr(slash + 1);
-    // Wildcards subscribe; they cannot be published to.
-    if (target.topic.find_first_of("+#") != std::string::npos) {
-        Fail(error, shown + ": a topic to publish to holds no + or #");
+    if (use == TopicUse::Publish) {
+        // Wildcards subscribe; they cannot be published to.
+        if (target.topic.find_first_of("+#") != std::string::npos) {
+            Fail(error, shown + ": a topic to publish to holds no + or #");
+            return std::nullopt;
+        }
+    } else if (!ValidFilter(target.topic)) {
+        Fail(error, shown + ": + and # stand for whole levels, # only for the last one");
+        return std::nullopt;
+    }
+    // A NUL would end the topic early in the client library.
+    if (target.topic.find('\0') != std::string::npos) {
+        Fail(error, shown + ": the topic holds a NUL character");
         return std::nullopt;
     }
     return target;
+}
+
+}  // namespace
+
+std::optional<MqttTarget> ParseMqttTarget(std::string_view text, std::string* error) {
+    return ParseAddress(text, error, TopicUse::Publish);
+}
+
+std::optional<MqttTarget> ParseMqttFilter(std::string_view text, std::string* error) {
+    return ParseAddress(text, error, TopicUse::Subscribe);
+}
+
+bool ValidFilter(std::string_view filter) {
+    if (filter.empty()) return false;
+    Levels levels(filter);
+    std::string_view level;
+    bool afterHash = false;
+    while (levels.Next(&level)) {
+        if (afterHash) return false;
+        if (level.find_first_of("+#") == std::string_view::npos) continue;
+        if (level.size() != 1) return false;
+        afterHash = level == "#";
+    }
+    return true;
+}
+
+bool TopicMatches(std::string_view filter, std::string_view topic) {
+    if (!topic.empty() && topic.front() == '$' && !filter.empty() &&
+        (filter.front() == '+' || filter.front() == '#')) {
+        return false;
+    }
+    Levels wanted(filter);
+    Levels given(topic);
+    std::string_view want;
+    std::string_view have;
+    while (wanted.Next(&want)) {
+        // "a/#" also matches "a" itself.
+        if (want == "#") return true;
+        if (!given.Next(&have)) return false;
+        if (want != "+" && want != have) return false;
+    }
+    return !given.Next(&have);
+}
+
+bool PublishableTopic(std::string_view topic) {
+    if (topic.empty() || topic.size() > 65'535) return false;
+    if (topic.find_first_of(std::string_view("+#\0", 3)) != std::string_view::npos) return false;
+    return mosquitto_validate_utf8(topic.data(), static_cast<int>(topic.size())) ==
+           MOSQ_ERR_SUCCESS;
 }
 
 }  // namespace ohmwise::publish

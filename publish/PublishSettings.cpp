@@ -83,26 +83,36 @@ PublishSettings ReadPublishSettings(const std::string& iniFileName) {
             ini.ReadString(kSection, "PasswordFile")};
 }
 
-std::optional<MqttOptions> MqttOptionsFor(const PublishSettings& settings, std::string* error) {
-    const std::optional<MqttTarget> target = ParseMqttTarget(settings.url, error);
-    if (!target) return std::nullopt;
-    MqttOptions options;
-    options.target = *target;
-    options.user = settings.user;
-    if (options.user.empty()) {
+std::optional<MqttLogin> MqttLoginFor(const PublishSettings& settings, std::string* error) {
+    MqttLogin login;
+    login.user = settings.user;
+    if (login.user.empty()) {
         // The environment's password goes with a user name only.
         if (!settings.passwordFile.empty()) {
             if (error) *error = "an MQTT password file needs a user name";
             return std::nullopt;
         }
-        return options;
+        return login;
     }
     std::string why;
-    options.password = PasswordFrom(settings.passwordFile, &why, &options.warning);
+    login.password = PasswordFrom(settings.passwordFile, &why, &login.warning);
     if (!why.empty()) {
         if (error) *error = why;
         return std::nullopt;
     }
+    return login;
+}
+
+std::optional<MqttOptions> MqttOptionsFor(const PublishSettings& settings, std::string* error) {
+    const std::optional<MqttTarget> target = ParseMqttTarget(settings.url, error);
+    if (!target) return std::nullopt;
+    std::optional<MqttLogin> login = MqttLoginFor(settings, error);
+    if (!login) return std::nullopt;
+    MqttOptions options;
+    options.target = *target;
+    options.user = std::move(login->user);
+    options.password = std::move(login->password);
+    options.warning = std::move(login->warning);
     return options;
 }
 

@@ -33,4 +33,14 @@ PublishSettings ReadPublishSettings(const std::string& iniFileName);
 // password file others can read is used; the options' `warning` says so.
 std::optional<MqttOptions> MqttOptionsFor(const PublishSettings& settings, std::string* error);
 
+// The user and password of these settings, whatever their address is for,
+// with the warning about the password file; null with a one-line reason as
+// for MqttOptionsFor.
+struct MqttLogin {
+    std::string user;
+    std::optional<std::string> password;
+    std::string warning;
+};
+std::optional<MqttLogin> MqttLoginFor(const PublishSettings& settings, std::string* error);
+
 }  // namespace ohmwise::publish

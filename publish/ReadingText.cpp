@@ -7,6 +7,7 @@
 #include "decode/Reading.h"
 #include "platform/CsvField.h"
 #include "platform/IsoDateTime.h"
+#include "publish/JsonText.h"
 
 namespace ohmwise::publish {
 
@@ -17,24 +18,6 @@ namespace {
 void AppendNumber(std::string& out, double value, int32_t decimals) {
     if (!std::isfinite(value)) value = 0;
     decode::AppendShownNumber(out, value, decimals);
-}
-
-void AppendJsonString(std::string& out, std::string_view text) {
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
 }
 
 void AppendJsonText(std::string& out, std::string_view name, std::string_view text) {

@@ -37,12 +37,14 @@ constexpr std::array<int, journal::kTextCount> kTextColumns = {
 // The journal file `name` in the open folder, created owner-only, never
 // through a symbolic link (whose target would be overwritten), locked
 // against a second console. -1 with the reason in `why`.
-int OpenLockedFile(int dirFd, const std::string& name, const std::string& path, std::string& why) {
+int OpenLockedFile(int dirFd, const std::string& name, const std::string& path, std::string& why,
+                   bool& held) {
     const int fd = platform::OpenOwnFile(dirFd, name, path, O_RDWR | O_APPEND, why);
     if (fd < 0) return -1;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        why = errno == EWOULDBLOCK ? "another console is using the journal " + path
-                                   : ErrnoText("cannot lock " + path);
+        held = errno == EWOULDBLOCK;
+        why = held ? "another console is using the journal " + path
+                   : ErrnoText("cannot lock " + path);
         ::close(fd);
         return -1;
     }
@@ -171,14 +173,18 @@ std::string RecordJournal::DefaultPath() {
     return *base + "/ohmwise/records.journal";
 }
 
-std::unique_ptr<RecordJournal> RecordJournal::Open(const std::string& path, std::string* why) {
+std::unique_ptr<RecordJournal> RecordJournal::Open(const std::string& path, std::string* why,
+                                                   bool* held) {
     std::string reason;
-    auto journal = OpenAt(path, reason);
+    bool byAnother = false;
+    auto journal = OpenAt(path, reason, byAnother);
     if (!journal && why) *why = reason;
+    if (held) *held = !journal && byAnother;
     return journal;
 }
 
-std::unique_ptr<RecordJournal> RecordJournal::OpenAt(const std::string& path, std::string& why) {
+std::unique_ptr<RecordJournal> RecordJournal::OpenAt(const std::string& path, std::string& why,
+                                                     bool& held) {
     const auto slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty()) {
@@ -189,7 +195,7 @@ std::unique_ptr<RecordJournal> RecordJournal::OpenAt(const std::string& path, st
         slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     const int dirFd = platform::OpenOwnFolder(folder, why);
     if (dirFd < 0) return nullptr;
-    int fd = OpenLockedFile(dirFd, name, path, why);
+    int fd = OpenLockedFile(dirFd, name, path, why, held);
     JournalScan found = fd >= 0 ? ScanJournal(fd) : JournalScan{};
     if (fd >= 0 && !found.headerOk && found.droppedBytes > 0) {
         // Bytes that are no journal may be someone's data: kept, not overwritten.
@@ -200,7 +206,7 @@ std::unique_ptr<RecordJournal> RecordJournal::OpenAt(const std::string& path, st
             const std::string asidePath = folder + "/" + aside;
             std::fprintf(stderr, "ohmwise: %s is not a record journal; kept it as %s\n",
                          path.c_str(), asidePath.c_str());
-            fd = OpenLockedFile(dirFd, name, path, why);
+            fd = OpenLockedFile(dirFd, name, path, why, held);
             found = fd >= 0 ? ScanJournal(fd) : JournalScan{};
         }
     }
@@ -306,6 +312,24 @@ void RecordJournal::Attach(RecordTable& table, TrendSeries& series) {
     };
     axisWritten_ = false;
     OnAxisChanged();
+}
+
+bool RecordJournal::Adopt(RecordTable& table, TrendSeries& series) {
+    Detach();
+    Truncate(journal::kMagic.size());
+    for (qsizetype row = 0; row < table.RowCount() && !stopped_; ++row) {
+        journal::AppendRow(buffer_, RowOf(table, row));
+        Gathered();
+    }
+    // In the series' order, which replays to the same places.
+    for (qsizetype i = 0; i < series.Count() && !stopped_; ++i) {
+        const TrendPoint& point = series.Point(i);
+        journal::AppendPoint(buffer_, point.x, point.y, series.Label(point));
+        Gathered();
+    }
+    Attach(table, series);
+    Flush(true);
+    return !stopped_ && fd_ >= 0;
 }
 
 void RecordJournal::Detach() {
@@ -442,6 +466,7 @@ void RecordJournal::Fail(const char* what) {
     if (stopped_) return;
     const std::string why =
         std::string(what) + " the journal " + path_ + " (" + std::strerror(errno) + ")";
+    stopReason_ = why;
     // Recording goes on in the table; only the safety net is gone.
     std::fprintf(stderr, "ohmwise: %s; it is no longer kept\n", why.c_str());
     flushTimer_.stop();

@@ -68,8 +68,10 @@ public:
     // followed, so a link's target is never overwritten), or the folder
     // belongs to another user. A file there that is not a journal is kept
     // aside as "records.journal.damaged-YYYYMMDD-HHMMSS" (said on stderr)
-    // and a new journal begins.
-    static std::unique_ptr<RecordJournal> Open(const std::string& path, std::string* why);
+    // and a new journal begins. `held` tells whether another console holding
+    // it was the reason.
+    static std::unique_ptr<RecordJournal> Open(const std::string& path, std::string* why,
+                                               bool* held = nullptr);
 
     // The console's start: opens the journal at `path`; when the last run did
     // not end cleanly and left rows, asks `askRestore` with what the file
@@ -98,6 +100,11 @@ public:
     // From now on records what `table` and `series` receive. Both must
     // outlive the journal or Detach.
     void Attach(RecordTable& table, TrendSeries& series);
+    // Begins the file afresh with the rows, points and axis that `table`
+    // and `series` hold now, so that a restore puts them back as they are,
+    // and writes it to the disk; then attaches. False when the journal
+    // stopped on the way (StopReason, and OnStop).
+    bool Adopt(RecordTable& table, TrendSeries& series);
     void Detach();
 
     // Writes what has gathered; with `sync` also to the disk.
@@ -111,12 +118,16 @@ public:
     void OnStop(std::function<void(const std::string& why)> onStop) { onStop_ = std::move(onStop); }
 
     const std::string& Path() const { return path_; }
+    // Whether a failed write has stopped the journal, and why.
+    bool Stopped() const { return stopped_; }
+    const std::string& StopReason() const { return stopReason_; }
     // Bytes waiting in memory.
     size_t Pending() const { return buffer_.size(); }
 
 private:
     RecordJournal(int fd, std::string path);
-    static std::unique_ptr<RecordJournal> OpenAt(const std::string& path, std::string& why);
+    static std::unique_ptr<RecordJournal> OpenAt(const std::string& path, std::string& why,
+                                                 bool& held);
 
     void OnRowsInserted(int first, int last);
     void OnTableReset();
@@ -144,6 +155,7 @@ private:
     // The file's size up to its last whole entry.
     uint64_t size_ = 0;
     bool stopped_ = false;
+    std::string stopReason_;
     std::function<void(const std::string& why)> onStop_;
 };
 

@@ -164,6 +164,38 @@ def virtual_socket_seeds():
     return seeds
 
 
+def remote_message(topic, payload):
+    """One record of fuzz_remote_message: topic length, topic, LE16 length, payload."""
+    topic = topic.encode()
+    return bytes([len(topic)]) + topic + struct.pack("<H", len(payload)) + payload
+
+
+def remote_message_seeds():
+    """A meter's messages as a console sees them: its info and status, the
+    tests' frames as its frames and as commands, and others' topics."""
+    info = (b'{"cable":"CP2110","serial":"0001A2F3","program":"ohmwise-log",'
+            b'"version":"1.0.0.0"}')
+    frames = link_frames()
+    stream = b"".join(frames[:40])
+    session = (remote_message("lab/dmm1/info", info)
+               + remote_message("lab/dmm1/status", b"online")
+               + remote_message("lab/dmm1/frames", stream)
+               + remote_message("lab/dmm1", b'{"number":1,"value":1.5}')
+               + remote_message("lab/dmm2/frames", stream)
+               + remote_message("lab/dmm1/status", b"offline")
+               + remote_message("lab/dmm1/info", b""))
+    seeds = [session, remote_message("lab/dmm1/info", info)]
+    seeds += [remote_message("lab/dmm1/frames", frame) for frame in frames]
+    seeds += [remote_message("lab/dmm1/commands", frame) for frame in frames]
+    seeds += [remote_message(topic, payload) for topic, payload in (
+        ("lab/dmm1/info", info.replace(b"CP2110", b"Brisk") + b" "),
+        ("lab/dmm1/info", b'{"cable":"CP2110","serial":"a\\u002fb","x":[1]}'),
+        ("$SYS/broker/info", info),
+        ("other/dmm1/status", b"online"),
+    )]
+    return seeds
+
+
 KNOWN = {
     "fuzz_receive_path": receive_path_seeds,
     "fuzz_report_descriptor": report_descriptor_seeds,
@@ -171,6 +203,7 @@ KNOWN = {
     "fuzz_record_line": record_line_seeds,
     "fuzz_record_csv": record_csv_seeds,
     "fuzz_virtual_socket": virtual_socket_seeds,
+    "fuzz_remote_message": remote_message_seeds,
 }
 
 

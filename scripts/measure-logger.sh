@@ -28,6 +28,10 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# The cable's lock file in a runtime folder of the run's own: a run beside
+# another one (its meter has the same path and serial) is not "in use".
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # A broker of this script's own on a free loopback port.
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')

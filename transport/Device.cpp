@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 namespace ohmwise::transport {
@@ -138,7 +140,25 @@ std::vector<THIDDeviceInfo> TDevice::GetDevices() {
 
 bool TDevice::Open(const THIDDeviceInfo& dev) {
     if (FActived || closing_) return false;
-    if (!OpenChip(dev)) return false;
+    openRefusedInUse_ = false;
+    std::string why;
+    switch (lock_.Take(dev, &why)) {
+        case TLockResult::Held:
+            break;
+        case TLockResult::InUse:
+            openRefusedInUse_ = true;
+            return false;
+        case TLockResult::Unavailable:
+            // The lock only keeps other programs off; without it the cable
+            // still works.
+            std::fprintf(stderr, "%s: %s; the cable %s is opened without its lock\n",
+                         program_invocation_short_name, why.c_str(), dev.DevicePath.c_str());
+            break;
+    }
+    if (!OpenChip(dev)) {
+        lock_.Release();
+        return false;
+    }
     goneReported_.clear();
     FActiveDevice = dev;
     // The read thread runs from here on but reads nothing until the port is
@@ -151,6 +171,7 @@ bool TDevice::Open(const THIDDeviceInfo& dev) {
         StopReadThread();
         FActiveDevice = {};
         CloseChip();
+        lock_.Release();
         return false;
     }
     FActived = true;
@@ -180,6 +201,7 @@ void TDevice::Close() {
     FActiveDevice = {};
     // The chip goes only once the read thread has ended.
     CloseChip();
+    lock_.Release();
     FActived = false;
     closing_ = false;
     DoClosed();

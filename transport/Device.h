@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "transport/DeviceLock.h"
 #include "transport/HIDGlobal.h"
 #include "transport/MainThreadSync.h"
 #include "transport/USBPNPDetector.h"
@@ -76,11 +77,16 @@ public:
 
     virtual std::vector<THIDDeviceInfo> GetDevices();
     virtual bool Init() = 0;
-    // Opens the chip, starts the read thread, configures the port; only then
-    // is the device active and OnOpened fired. A failed configuration undoes
-    // the open without an event.
+    // Takes the cable's lock (DeviceLock.h), opens the chip, starts the read
+    // thread, configures the port; only then is the device active and
+    // OnOpened fired. A cable whose lock another program holds is not
+    // opened (OpenRefusedInUse). A failed configuration undoes the open
+    // without an event.
     bool Open(const THIDDeviceInfo& dev);
-    // Stops the read thread, closes the chip, fires OnClosed once.
+    // Whether the last Open failed because another program holds the cable.
+    bool OpenRefusedInUse() const { return openRefusedInUse_; }
+    // Stops the read thread, closes the chip, lets go of the lock, fires
+    // OnClosed once.
     void Close();
     bool Write(const uint8_t* Data, int32_t Len);
     // Writes and then reads one reply into RecData (room for 1,024 bytes);
@@ -176,6 +182,9 @@ private:
 
     int delivering_ = 0;
     bool closing_ = false;
+    // Held from before the chip opens until after it closes.
+    DeviceLock lock_;
+    bool openRefusedInUse_ = false;
     // The path whose removal a failed read has already reported, so that the
     // notice that follows does not report it again.
     std::string goneReported_;

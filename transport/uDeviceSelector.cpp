@@ -1,9 +1,14 @@
 #include "transport/uDeviceSelector.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
+#include "platform/hid/NodeAccess.h"
+#include "platform/hid/ProcessBus.h"
 #include "transport/Brisk.h"
 #include "transport/CP2110.h"
+#include "transport/DeviceLock.h"
 #include "transport/RemoteDevices.h"
 
 namespace ohmwise::transport {
@@ -89,7 +94,7 @@ std::vector<THIDDeviceInfo> TDeviceSelector::GetDevices() {
     return brisk.empty() ? GetDevices(TDeviceModel::DMCP2110) : brisk;
 }
 
-THIDDeviceInfo TDeviceSelector::SelectDevice() {
+THIDDeviceInfo TDeviceSelector::SelectDevice(bool* listed) {
     // One list per kind, in the dialog's order.
     std::array<std::vector<THIDDeviceInfo>, kChoiceModels.size()> lists;
     size_t devices = 0;
@@ -102,6 +107,7 @@ THIDDeviceInfo TDeviceSelector::SelectDevice() {
         ++kinds;
         if (firstKind < 0) firstKind = static_cast<int>(i);
     }
+    *listed = devices > 0;
     if (devices == 0) return {};
     if (devices == 1) return lists[static_cast<size_t>(firstKind)].front();
 
@@ -118,7 +124,29 @@ THIDDeviceInfo TDeviceSelector::SelectDevice() {
 }
 
 bool TDeviceSelector::Open() {
-    return Open(SelectDevice());
+    bool listed = false;
+    const THIDDeviceInfo chosen = SelectDevice(&listed);
+    if (!chosen.NamesDevice()) {
+        heldElsewhere_ = listed ? THIDDeviceInfo{} : HeldUnlistedCable();
+        return false;
+    }
+    return Open(chosen);
+}
+
+THIDDeviceInfo TDeviceSelector::HeldUnlistedCable() const {
+    const platform::hid::UsbIds ids[] = {{FBriskVID, FBriskPID}, {FCP2110VID, FCP2110PID}};
+    for (const platform::hid::DeviceInfo& device : platform::hid::Bus()->Enumerate()) {
+        const bool known = std::any_of(std::begin(ids), std::end(ids), [&](const auto& id) {
+            return id.vendorId == device.vendorId && id.productId == device.productId;
+        });
+        if (!known) continue;
+        THIDDeviceInfo cable;
+        FillDeviceInfo(cable, device, kDeviceArrival);
+        cable.DevicePath = UpperCase(device.path);
+        cable.SerialNumber = device.serialNumber;
+        if (CableInUse(cable)) return cable;
+    }
+    return {};
 }
 
 void TDeviceSelector::ReleaseBackend() {
@@ -135,6 +163,7 @@ void TDeviceSelector::ReleaseBackend() {
 }
 
 bool TDeviceSelector::Open(const THIDDeviceInfo& DevInfo) {
+    heldElsewhere_ = {};
     if (!DevInfo.NamesDevice()) return false;
     ReleaseBackend();
     std::unique_ptr<TDevice> backend = CreateBackend(DevInfo.Model);
@@ -148,7 +177,10 @@ bool TDeviceSelector::Open(const THIDDeviceInfo& DevInfo) {
     backend->OnArrived = OnArrived;
     backend->OnRemoved = OnRemoved;
     backend->OnReadyRead = OnReadyRead;
-    if (!backend->Open(DevInfo)) return false;
+    if (!backend->Open(DevInfo)) {
+        if (backend->OpenRefusedInUse()) heldElsewhere_ = DevInfo;
+        return false;
+    }
     FDevice = std::move(backend);
     return true;
 }

@@ -61,6 +61,12 @@ public:
 
     bool Actived() const;
     THIDDeviceInfo ActiveDevice() const;
+    // The cable that the last Open did not open because another program
+    // holds it (DeviceLock.h); blank when that was not why. An Open that
+    // listed no cable names one here too when a cable with a chip's IDs is
+    // plugged in but held: a CP2110 held by another program is kept out
+    // of the listing by its exclusive open.
+    const THIDDeviceInfo& CableHeldElsewhere() const { return heldElsewhere_; }
     TDevice* Device() const { return FDevice.get(); }
 
     void SetSelectDialogRunner(TSelectDialogRunner runner) { selectDialog_ = std::move(runner); }
@@ -81,13 +87,17 @@ public:
     bool FAutoRead = true;
 
 private:
-    THIDDeviceInfo SelectDevice();
+    // The cable to open: the only one, or the dialog's choice; blank when
+    // there is none (`listed` says whether any was listed).
+    THIDDeviceInfo SelectDevice(bool* listed);
+    THIDDeviceInfo HeldUnlistedCable() const;
     std::unique_ptr<TDevice> CreateBackend(TDeviceModel model) const;
     void ReleaseBackend();
 
     std::unique_ptr<TDevice> FDevice;
     TBackendFactory factory_;
     TSelectDialogRunner selectDialog_;
+    THIDDeviceInfo heldElsewhere_;
 };
 
 // The Brisk chip's IDs until a setting says otherwise.

@@ -97,6 +97,14 @@ HidError CompositeHidBus::CancelIo(int handle) {
     return owner ? owner->CancelIo(handle) : HidError::InvalidHandle;
 }
 
+DeviceLockKey CompositeHidBus::LockKey(std::string_view path) {
+    for (const auto& bus : buses_) {
+        DeviceLockKey key = bus->LockKey(path);
+        if (key.reach != DeviceLockKey::Reach::Unknown) return key;
+    }
+    return {};
+}
+
 Subscription CompositeHidBus::Subscribe(DeviceListener listener) {
     auto shared = std::make_shared<DeviceListener>(std::move(listener));
     auto parts = std::make_shared<std::vector<Subscription>>();

@@ -35,6 +35,8 @@ public:
     IoResult SetOutputReport(int handle, std::span<const uint8_t> report) override;
     HidError CancelIo(int handle) override;
     Subscription Subscribe(DeviceListener listener) override;
+    // The key of the first bus that has the device, as Open would find it.
+    DeviceLockKey LockKey(std::string_view path) override;
 
 private:
     std::shared_ptr<HidBus> Owner(int handle) const;

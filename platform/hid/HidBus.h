@@ -94,6 +94,14 @@ public:
     // Arrival and removal notices, called on a thread that the bus owns, one
     // at a time. A removal carries the record the device had while present.
     virtual Subscription Subscribe(DeviceListener listener) = 0;
+
+    // What to lock so that no other program reads the device at `path` (any
+    // letter case) while this one does. Unknown when the bus has no such
+    // device.
+    virtual DeviceLockKey LockKey(std::string_view path) {
+        (void)path;
+        return {};
+    }
 };
 
 }  // namespace ohmwise::platform::hid

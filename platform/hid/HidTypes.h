@@ -68,6 +68,23 @@ struct IoResult {
 
 enum class DeviceEvent { Arrived, Removed };
 
+// What two processes that can both reach a device lock to keep each other
+// off it (transport/DeviceLock.h). The bus that has the device knows how
+// far it can be reached from.
+struct DeviceLockKey {
+    enum class Reach {
+        Unknown,   // no such device on the bus
+        Process,   // made by this process for itself (the demo's cables): no one else reaches it
+        Node,      // a device node: `name` is its file, which is locked itself
+        Identity,  // stands for a cable that other processes may reach as well, each
+                   // through a bus of its own: `name` identifies the cable
+    };
+    Reach reach = Reach::Unknown;
+    std::string name;
+
+    bool operator==(const DeviceLockKey&) const = default;
+};
+
 // Case-insensitive (ASCII) equality of two device paths.
 bool SamePath(std::string_view a, std::string_view b);
 

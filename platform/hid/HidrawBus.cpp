@@ -210,6 +210,12 @@ int HidrawBus::Open(std::string_view path, OpenMode mode, HidError* error) {
     return fd;
 }
 
+DeviceLockKey HidrawBus::LockKey(std::string_view path) {
+    const auto node = MatchNodePath(path, directory_.NodePaths());
+    if (!node) return {};
+    return {DeviceLockKey::Reach::Node, *node};
+}
+
 std::shared_ptr<HidrawBus::Node> HidrawBus::Find(int handle) const {
     std::lock_guard lock(mutex_);
     auto it = nodes_.find(handle);

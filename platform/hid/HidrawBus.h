@@ -47,6 +47,9 @@ public:
     IoResult SetOutputReport(int handle, std::span<const uint8_t> report) override;
     HidError CancelIo(int handle) override;
     Subscription Subscribe(DeviceListener listener) override;
+    // The node itself: every program that opens it, of any user, finds the
+    // same lock there.
+    DeviceLockKey LockKey(std::string_view path) override;
 
     // Why the notice source could not start, empty when it runs or has not
     // been asked for yet. A failed start is reported once (BusProblems.h).

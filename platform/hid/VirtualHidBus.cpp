@@ -9,6 +9,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/AsciiCase.h"
 #include "platform/hid/ReportDescriptor.h"
 
 namespace ohmwise::platform::hid {
@@ -83,11 +84,12 @@ struct VirtualDevice::Core {
     NoticeHub hub;
 };
 
-VirtualDevice::VirtualDevice(DeviceInfo info, bool exclusive,
+VirtualDevice::VirtualDevice(DeviceInfo info, bool exclusive, bool external,
                              std::shared_ptr<VirtualDeviceBehaviour> behaviour,
                              std::weak_ptr<Core> core)
     : info_(std::move(info)),
       exclusive_(exclusive),
+      external_(external),
       behaviour_(behaviour ? std::move(behaviour) : std::make_shared<VirtualDeviceBehaviour>()),
       core_(std::move(core)) {}
 
@@ -217,7 +219,8 @@ std::shared_ptr<VirtualDevice> VirtualHidBus::Plug(
         for (const auto& other : core_->devices) {
             if (SamePath(other->Path(), info.path)) return nullptr;
         }
-        device.reset(new VirtualDevice(info, spec.exclusive, std::move(behaviour), core_));
+        device.reset(
+            new VirtualDevice(info, spec.exclusive, spec.external, std::move(behaviour), core_));
         core_->devices.push_back(device);
     }
     core_->hub.Post(DeviceEvent::Arrived, info);
@@ -451,6 +454,20 @@ HidError VirtualHidBus::CancelIo(int handle) {
 
 Subscription VirtualHidBus::Subscribe(DeviceListener listener) {
     return core_->hub.Subscribe(std::move(listener));
+}
+
+DeviceLockKey VirtualHidBus::LockKey(std::string_view path) {
+    std::lock_guard lock(core_->mutex);
+    auto it = std::find_if(core_->devices.begin(), core_->devices.end(),
+                           [&](const auto& d) { return SamePath(d->Path(), path); });
+    if (it == core_->devices.end()) return {};
+    const VirtualDevice& device = **it;
+    if (!device.external_) return {DeviceLockKey::Reach::Process, {}};
+    // The path's length first: no path and serial run together into the
+    // name of another pair.
+    const std::string upper = AsciiUpper(device.Path());
+    return {DeviceLockKey::Reach::Identity,
+            std::to_string(upper.size()) + ":" + upper + device.Info().serialNumber};
 }
 
 }  // namespace ohmwise::platform::hid

@@ -30,6 +30,11 @@ struct VirtualDeviceSpec {
     std::string physName{};
     std::vector<uint8_t> reportDescriptor{};
     bool exclusive = false;  // every open is exclusive, whatever the caller asks
+    // The device stands for a cable outside this process (one that a device
+    // process serves over the socket), which another program may reach too,
+    // through a bus of its own: it is locked by its path and serial number
+    // (LockKey). Otherwise it is this process's own (the demo's cables).
+    bool external = false;
 };
 
 // The spec that plugs in a copy of the device `info` describes, elsewhere.
@@ -93,7 +98,7 @@ public:
 private:
     friend class VirtualHidBus;
 
-    VirtualDevice(DeviceInfo info, bool exclusive,
+    VirtualDevice(DeviceInfo info, bool exclusive, bool external,
                   std::shared_ptr<VirtualDeviceBehaviour> behaviour, std::weak_ptr<Core> core);
     void MarkHandlesGone();
     // Waits while writes are stalled; false when the time-out passed first.
@@ -101,6 +106,7 @@ private:
 
     const DeviceInfo info_;
     const bool exclusive_;
+    const bool external_;
     const std::shared_ptr<VirtualDeviceBehaviour> behaviour_;
     const std::weak_ptr<Core> core_;
     std::mutex behaviourMutex_;  // serialises calls into behaviour_
@@ -148,6 +154,10 @@ public:
     IoResult SetOutputReport(int handle, std::span<const uint8_t> report) override;
     HidError CancelIo(int handle) override;
     Subscription Subscribe(DeviceListener listener) override;
+    // An external device by its path (upper case) and serial number, so
+    // that the same cable plugged into two processes' buses has one key;
+    // another device as this process's own.
+    DeviceLockKey LockKey(std::string_view path) override;
 
 private:
     std::shared_ptr<VirtualDevice::Handle> Find(int handle) const;

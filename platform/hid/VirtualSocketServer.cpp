@@ -349,6 +349,9 @@ private:
                     "the bus serves at most " + std::to_string(options_.maxDevices) + " devices"});
             return false;
         }
+        // A device process stands for a cable that other programs may have
+        // plugged into buses of their own.
+        spec->external = true;
         bool refused = false;
         const bool sent = client.channel->SendFirst(WireType::Welcome, [&] {
             client.device = bus_->Plug(

@@ -8,14 +8,18 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,8 +28,13 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/hid/ProcessBus.h"
 #include "platform/hid/VirtualHidBus.h"
+#include "records/JournalFolder.h"
+#include "sim/StandInMeter.h"
+#include "sim/chips/VirtualCp2110.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/VirtualMeterProcess.h"
 #include "tests/support/SmallFileSystem.h"
+#include "tests/support/WholeFile.h"
 
 namespace {
 
@@ -144,7 +153,7 @@ protected:
         QApplication::setApplicationName("Orvel DM");
         saved_ = qgetenv("XDG_STATE_HOME");
         qputenv("XDG_STATE_HOME", state_.path().toUtf8());
-        previous_ = platform::hid::InstallBus(std::make_shared<platform::hid::VirtualHidBus>());
+        previous_ = platform::hid::InstallBus(bus_);
     }
     ~ConsoleJournal() override {
         platform::hid::InstallBus(previous_);
@@ -153,20 +162,31 @@ protected:
 
     // The console process on the demo meter, streaming, its journal under `stateHome`.
     static bool StartStreaming(QProcess& console, const QString& stateHome) {
+        return StartConsole(console, stateHome, {"--demo", "--connect"});
+    }
+    static bool StartConsole(QProcess& console, const QString& stateHome,
+                             const QStringList& arguments) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_STATE_HOME", stateHome);
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         console.setProcessEnvironment(environment);
-        console.start(OHMWISE_CONSOLE, {"--demo", "--connect"});
+        console.start(OHMWISE_CONSOLE, arguments);
         return console.waitForStarted(30000);
     }
 
-    std::string JournalPath() const {
-        return (state_.path() + "/ohmwise/records.journal").toStdString();
+    // The journal of `cable` ("" for rows of no cable) under `stateHome`.
+    std::string JournalPath(const std::string& cable = kDemoCable,
+                            const std::string& stateHome = {}) const {
+        const std::string home = stateHome.empty() ? state_.path().toStdString() : stateHome;
+        return home + "/ohmwise/" + records::JournalFolder::FileName(cable);
     }
+    // The cable of the demo meter, whose journal a streaming demo keeps.
+    static constexpr const char* kDemoCable = "DEMO0001";
 
     QTemporaryDir state_;
     platform::dialogs::ScriptedDialogs dialogs_;
+    std::shared_ptr<platform::hid::VirtualHidBus> bus_ =
+        std::make_shared<platform::hid::VirtualHidBus>();
 
 private:
     QByteArray saved_;
@@ -200,6 +220,8 @@ TEST_F(ConsoleJournal, AConsoleKilledMidStreamComesBackWithEveryFlushedRow) {
         ASSERT_EQ(dialogs_.questions.size(), 1u);
         EXPECT_TRUE(dialogs_.questions[0].contains(QString::number(flushed.rows.size())))
             << dialogs_.questions[0].toStdString();
+        EXPECT_TRUE(dialogs_.questions[0].contains(kDemoCable))
+            << dialogs_.questions[0].toStdString();
         const JournalContent restored = WindowContent(window);
         EXPECT_EQ(restored.rows, flushed.rows);
         EXPECT_EQ(restored.points, flushed.points);
@@ -210,6 +232,167 @@ TEST_F(ConsoleJournal, AConsoleKilledMidStreamComesBackWithEveryFlushedRow) {
     ConsoleWindow next;
     EXPECT_EQ(dialogs_.questions.size(), 1u);
     EXPECT_EQ(next.DM().cdsRecords.RowCount(), 0);
+}
+
+// Two consoles, each on a cable of its own that a device process serves over
+// the console's virtual-bus socket: each keeps its rows in a journal named
+// after its cable, numbered from 1 without a gap, and neither has to be told
+// that it keeps no journal. Both killed, the next start offers the journal
+// written last, naming its cable, and the start after it the other one.
+TEST_F(ConsoleJournal, TwoConsolesOnTwoCablesKeepAJournalEach) {
+    const std::vector<std::string> cables = {"CABLEA", "CABLEB"};
+    std::vector<std::unique_ptr<QProcess>> consoles;
+    std::vector<std::unique_ptr<app::testing::VirtualMeterProcess>> meters;
+    for (const std::string& cable : cables) {
+        const QString socket = state_.filePath(QString::fromStdString(cable) + ".sock");
+        consoles.push_back(std::make_unique<QProcess>());
+        ASSERT_TRUE(
+            StartConsole(*consoles.back(), state_.path(), {"--virtual-bus", socket, "--connect"}));
+        meters.push_back(std::make_unique<app::testing::VirtualMeterProcess>(
+            socket, QString(), QString::fromStdString(cable)));
+        ASSERT_TRUE(meters.back()->Plugged()) << cable;
+    }
+    const bool streamed = WaitUntil(
+        [&] {
+            return std::all_of(cables.begin(), cables.end(), [&](const std::string& cable) {
+                return ReadJournal(JournalPath(cable)).rows.size() >= 8;
+            });
+        },
+        std::chrono::seconds(60));
+    std::string said;
+    for (auto& console : consoles) {
+        ::kill(static_cast<pid_t>(console->processId()), SIGKILL);
+        ASSERT_TRUE(console->waitForFinished(30000));
+        said += console->readAllStandardError().toStdString();
+    }
+    ASSERT_TRUE(streamed) << said;
+    EXPECT_EQ(said.find("journal"), std::string::npos) << said;
+    EXPECT_FALSE(std::filesystem::exists(JournalPath(""))) << "rows went to no cable's journal";
+
+    // Written last first; of two written at the same instant, the name first.
+    std::map<std::string, JournalContent> left;
+    std::vector<std::pair<std::filesystem::file_time_type, std::string>> order;
+    for (const std::string& cable : cables) {
+        left[cable] = ReadJournal(JournalPath(cable));
+        const auto& rows = left[cable].rows;
+        EXPECT_FALSE(left[cable].clean) << cable;
+        for (size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i][0], std::to_string(i + 1));
+        order.emplace_back(std::filesystem::last_write_time(JournalPath(cable)), cable);
+    }
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    for (const auto& [written, cable] : order) {
+        SCOPED_TRACE(cable);
+        dialogs_.questions.clear();
+        dialogs_.answers = {true};
+        ConsoleWindow window;
+        window.show();
+        ASSERT_EQ(dialogs_.questions.size(), 1u);
+        EXPECT_TRUE(dialogs_.questions[0].contains(QString::fromStdString(cable)))
+            << dialogs_.questions[0].toStdString();
+        EXPECT_EQ(WindowContent(window).rows, left[cable].rows);
+    }
+    dialogs_.questions.clear();
+    ConsoleWindow last;
+    EXPECT_TRUE(dialogs_.questions.empty()) << dialogs_.questions[0].toStdString();
+}
+
+// The question names the cable in the language of the window; a journal of
+// no cable (rows imported before any "Conn") is offered without one.
+TEST_F(ConsoleJournal, TheRestoreQuestionNamesTheCable) {
+    const struct {
+        const char* language;
+        std::string cable;
+        QString question;
+    } kCases[] = {
+        {"en_US", "SOCK0001",
+         "The last session on the cable SOCK0001 ended without closing. Restore its records (3)?"},
+        {"ru_RU", "SOCK0001",
+         "Прошлый сеанс консоли с кабелем SOCK0001 завершился аварийно. Восстановить его записи "
+         "(3)?"},
+        {"en_US", "", "The last session ended without closing. Restore its records (3)?"},
+        {"ru_RU", "", "Прошлый сеанс консоли завершился аварийно. Восстановить его записи (3)?"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.cable);
+        {
+            // What a crash leaves: three rows, no clean mark.
+            records::RecordTable table(QLocale::c());
+            records::TrendSeries series(QLocale::c());
+            std::string why;
+            auto journal = records::RecordJournal::Open(JournalPath(c.cable), &why);
+            ASSERT_NE(journal, nullptr) << why;
+            ASSERT_TRUE(journal->Adopt(table, series));
+            for (int i = 0; i < 3; ++i) {
+                table.AppendRecord({.stamp = std::chrono::system_clock::now(),
+                                    .rangeMin = 0,
+                                    .rangeMax = 6,
+                                    .mainText = "1.000",
+                                    .mainUnit = "VDC"});
+            }
+        }
+        dialogs_.questions.clear();
+        dialogs_.answers = {false};
+        app::WindowOptions options;
+        options.language = c.language;
+        ConsoleWindow window(options);
+        ASSERT_EQ(dialogs_.questions.size(), 1u);
+        EXPECT_EQ(dialogs_.questions[0], c.question);
+    }
+}
+
+// Rows imported before any "Conn" go to the journal of no cable, and "Conn"
+// leaves them there while no Save has written them: the cable's rows follow
+// them. Once a Save has, the next "Conn" gives the cable its own journal,
+// which starts with every row the table holds, and the journal of no cable
+// claims no crash.
+TEST_F(ConsoleJournal, ImportedRowsKeepTheirJournalUntilASaveHasWrittenThem) {
+    sim::chips::VirtualCp2110 chip(std::make_shared<sim::StandInMeter>());  // serial 0001
+    ASSERT_TRUE(chip.Plug(*bus_));
+    QTemporaryDir files;
+    QFile in(files.filePath("in.txt"));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write(
+        "header\tline\r\n"
+        "1\t16/12/2026 13:45:30\t0\t6\t7.5\tVDC\t\t\t*\r\n"
+        "2\t16/12/2026 13:45:31\t0\t6\t7.6\tVDC\t\t\t*\r\n");
+    in.close();
+    ConsoleWindow window;
+    window.show();
+    auto& table = window.DM().cdsRecords;
+    table.SetLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const auto click = [&](const char* name) {
+        auto* button = window.findChild<QAbstractButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+    };
+    dialogs_.fileNames.push_back(files.filePath("in.txt"));
+    click("spBtnImport");
+    ASSERT_EQ(table.RowCount(), 2);
+    EXPECT_TRUE(WaitUntil([&] { return ReadJournal(JournalPath("")).rows.size() == 2; }));
+
+    click("btnConn");
+    ASSERT_EQ(window.StatusText(0), "Connected");
+    EXPECT_TRUE(WaitUntil([&] { return ReadJournal(JournalPath("")).rows.size() >= 5; }))
+        << "the cable's rows did not follow the imported ones";
+    EXPECT_FALSE(std::filesystem::exists(JournalPath("0001")));
+
+    click("btnDisConn");
+    dialogs_.fileNames.push_back(files.filePath("saved.txt"));
+    click("sbBtnSave");
+    ASSERT_FALSE(window.HasUnsavedRecords());
+    const qsizetype saved = table.RowCount();
+    click("btnConn");
+    ASSERT_EQ(window.StatusText(0), "Connected");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return ReadJournal(JournalPath("0001")).rows.size() >= size_t(saved) + 3; }));
+    const JournalContent cables = ReadJournal(JournalPath("0001"));
+    const JournalContent shown = WindowContent(window);
+    ASSERT_LE(cables.rows.size(), shown.rows.size());
+    EXPECT_TRUE(std::equal(cables.rows.begin(), cables.rows.end(), shown.rows.begin()));
+    EXPECT_EQ(cables.rows[0][8], "Load");  // the imported rows first
+    EXPECT_TRUE(ReadJournal(JournalPath("")).clean);
 }
 
 // A quit signal asks nothing, also with rows no Save wrote: the console
@@ -239,8 +422,10 @@ TEST_F(ConsoleJournal, AQuitSignalAsksNothingAndTheNextStartOffersTheRows) {
 }
 
 // "Clear All Record" empties the journal of a running console: what a crash
-// after it leaves holds only the rows recorded since.
+// after it leaves holds only the rows recorded since. The rows here come
+// before any "Conn": the journal of no cable keeps them.
 TEST_F(ConsoleJournal, ClearAllRecordEmptiesTheJournal) {
+    const std::string journal = JournalPath("");
     ConsoleWindow window;
     window.show();
     auto& table = window.DM().cdsRecords;
@@ -249,20 +434,20 @@ TEST_F(ConsoleJournal, ClearAllRecordEmptiesTheJournal) {
                         .rangeMax = 6,
                         .mainText = "1.000",
                         .mainUnit = "VDC"});
-    ASSERT_TRUE(WaitUntil([&] { return ReadJournal(JournalPath()).rows.size() == 1; },
-                          std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        WaitUntil([&] { return ReadJournal(journal).rows.size() == 1; }, std::chrono::seconds(10)));
     auto* clear = window.findChild<QAbstractButton*>("spBtnClearGrid");
     ASSERT_NE(clear, nullptr);
     clear->click();
-    EXPECT_TRUE(ReadJournal(JournalPath()).rows.empty());
+    EXPECT_TRUE(ReadJournal(journal).rows.empty());
     table.AppendRecord({.stamp = std::chrono::system_clock::now(),
                         .rangeMin = 0,
                         .rangeMax = 6,
                         .mainText = "2.000",
                         .mainUnit = "VDC"});
-    ASSERT_TRUE(WaitUntil([&] { return ReadJournal(JournalPath()).rows.size() == 1; },
-                          std::chrono::seconds(10)));
-    const JournalContent content = ReadJournal(JournalPath());
+    ASSERT_TRUE(
+        WaitUntil([&] { return ReadJournal(journal).rows.size() == 1; }, std::chrono::seconds(10)));
+    const JournalContent content = ReadJournal(journal);
     EXPECT_EQ(content.rows[0][0], "1");
     EXPECT_EQ(content.rows[0][4], "2.000");
     EXPECT_FALSE(content.clean);
@@ -283,7 +468,7 @@ TEST_F(ConsoleJournal, AfterAFullDiskTheNextWindowOffersWhatTheJournalKept) {
         SCOPED_TRACE(::strsignal(end.signal));
         support::SmallFileSystem disk(256 * 1024);
         if (!disk.Mounted()) GTEST_SKIP() << disk.Why() << "; a full disk needs a tmpfs of its own";
-        const std::string path = disk.Folder() + "/ohmwise/records.journal";
+        const std::string path = JournalPath(kDemoCable, disk.Folder());
         QProcess console;
         ASSERT_TRUE(StartStreaming(console, QString::fromStdString(disk.Folder())));
         const bool streamed =
@@ -321,23 +506,52 @@ TEST_F(ConsoleJournal, AfterAFullDiskTheNextWindowOffersWhatTheJournalKept) {
         const QString question = dialogs_.questions[0];
         EXPECT_TRUE(question.contains(QString::number(kept))) << question.toStdString();
         EXPECT_TRUE(question.contains("the rest were not kept")) << question.toStdString();
+        EXPECT_TRUE(question.contains(kDemoCable)) << question.toStdString();
     }
 }
 
-// A journal that cannot be kept is said in the window, once: another
-// console holds it, or a full disk stops it while the session goes on.
-TEST_F(ConsoleJournal, AJournalHeldByAnotherConsoleIsShownInTheWindowOnce) {
+// Another console holding the journal a row would go to is no trouble: the
+// window takes the next one of the name and says nothing, and the other
+// console's journal keeps what it had.
+TEST_F(ConsoleJournal, AJournalHeldByAnotherConsoleIsLeftToItWithoutANotice) {
     std::string why;
-    const auto other = records::RecordJournal::Open(JournalPath(), &why);
+    const auto other = records::RecordJournal::Open(JournalPath(""), &why);
     ASSERT_NE(other, nullptr) << why;
+    const std::string before = support::ReadFile(JournalPath(""));
+    ConsoleWindow window;
+    window.show();
+    window.DM().cdsRecords.AppendRecord({.stamp = std::chrono::system_clock::now(),
+                                         .rangeMin = 0,
+                                         .rangeMax = 6,
+                                         .mainText = "1.000",
+                                         .mainUnit = "VDC"});
+    const std::string next =
+        state_.path().toStdString() + "/ohmwise/" + records::JournalFolder::FileName("", 2);
+    EXPECT_TRUE(WaitUntil([&] { return ReadJournal(next).rows.size() == 1; }));
+    ProcessFor(std::chrono::milliseconds(300));
+    EXPECT_TRUE(dialogs_.informations.empty()) << dialogs_.informations[0].toStdString();
+    EXPECT_EQ(support::ReadFile(JournalPath("")), before);
+}
+
+// A journal that cannot be kept is said in the window, once: its folder is
+// a link (here), or a full disk stops it while the session goes on (below).
+TEST_F(ConsoleJournal, AJournalFolderThatIsALinkIsShownInTheWindowOnce) {
+    const QString elsewhere = state_.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, state_.filePath("ohmwise")));
     ConsoleWindow window;
     window.show();
     ASSERT_TRUE(WaitUntil([&] { return !dialogs_.informations.empty(); }));
+    window.DM().cdsRecords.AppendRecord({.stamp = std::chrono::system_clock::now(),
+                                         .rangeMin = 0,
+                                         .rangeMax = 6,
+                                         .mainText = "1.000",
+                                         .mainUnit = "VDC"});
     ProcessFor(std::chrono::milliseconds(300));
     ASSERT_EQ(dialogs_.informations.size(), 1u);
-    EXPECT_TRUE(dialogs_.informations[0].contains(
-        QString::fromStdString("another console is using the journal " + JournalPath())))
+    EXPECT_TRUE(dialogs_.informations[0].contains("symbolic link"))
         << dialogs_.informations[0].toStdString();
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
 }
 
 TEST_F(ConsoleJournal, AJournalStoppedByAFullDiskIsShownInTheWindowOnce) {

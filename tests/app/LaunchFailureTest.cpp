@@ -59,8 +59,9 @@ TEST(LaunchFailure, ABusySocketOrAFileAtItsPathEndsTheConsoleWithTheReason) {
 using support::ReadFile;
 
 // "Conn" without a cable leaves the "no cable" box open, waiting for a
-// click; SIGTERM must still end the console, its settings written and its
-// journal marked clean. A copy of the console in a folder of its own keeps
+// click; SIGTERM must still end the console, its settings written. Nothing
+// was recorded, so no journal was opened that the next start could offer.
+// A copy of the console in a folder of its own keeps
 // its settings there, where no other test's console writes them.
 TEST(QuitSignal, EndsTheConsoleWhileAMessageBoxWaits) {
     QTemporaryDir dir;
@@ -70,7 +71,7 @@ TEST(QuitSignal, EndsTheConsoleWhileAMessageBoxWaits) {
     std::filesystem::create_directories(program.parent_path());
     std::filesystem::copy_file(OHMWISE_CONSOLE, program);
     const std::filesystem::path settings = program.parent_path() / "SystemIni" / "sys.ini";
-    const std::filesystem::path journal = root / "state" / "ohmwise" / "records.journal";
+    const std::filesystem::path journals = root / "state" / "ohmwise";
     QProcess console;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -92,10 +93,8 @@ TEST(QuitSignal, EndsTheConsoleWhileAMessageBoxWaits) {
     EXPECT_NE(written.find("[sys]"), std::string::npos) << written;
     EXPECT_NE(written.find("InterVal_Second=10"), std::string::npos) << written;
     EXPECT_NE(written.find("Duration_Minute=60"), std::string::npos) << written;
-    // The journal's last entry is the clean mark: no payload, type 5.
-    const std::string entries = ReadFile(journal);
-    ASSERT_GE(entries.size(), 8u + 7u);
-    EXPECT_EQ(entries.substr(entries.size() - 7, 3), std::string("\0\0\x05", 3));
+    EXPECT_TRUE(!std::filesystem::exists(journals) || std::filesystem::is_empty(journals))
+        << "a journal without a row was left";
 }
 
 // A user who can write neither beside the program nor in a home folder it

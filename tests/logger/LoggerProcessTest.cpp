@@ -359,5 +359,32 @@ TEST(LoggerProcess, NoWaitEndsWithStatusThreeWhenTheCableIsPulled) {
     EXPECT_EQ(NumbersOf(lines), OneTo(lines.size()));
 }
 
+// One cable plugged into two loggers' buses, as one physical cable is seen
+// by two programs: the second is told it is in use and ends.
+TEST(LoggerProcess, ACableAnotherProgramReadsIsInUse) {
+    QTemporaryDir folder;
+    const QString firstSocket = folder.filePath("first.sock");
+    LoggerProcess first({"--virtual-bus", firstSocket, "--format", "jsonl"});
+    ASSERT_TRUE(first.WaitForErr("waiting for a cable"));
+    VirtualMeter firstMeter(firstSocket);
+    ASSERT_TRUE(firstMeter.NextLine().startsWith("plugged"));
+    ASSERT_TRUE(first.WaitForLines(3)) << first.Err().join('\n').toStdString();
+
+    const QString secondSocket = folder.filePath("second.sock");
+    LoggerProcess second({"--virtual-bus", secondSocket, "--format", "jsonl"});
+    ASSERT_TRUE(second.WaitForErr("waiting for a cable"));
+    VirtualMeter secondMeter(secondSocket);
+    ASSERT_TRUE(secondMeter.NextLine().startsWith("plugged"));
+    EXPECT_EQ(second.Finish(), 1);
+    EXPECT_EQ(second.Out(), QStringList());
+    EXPECT_TRUE(second.Err().contains(
+        "ohmwise-log: the cable VHID:SOCKET-CP2110 is in use by another program"))
+        << second.Err().join('\n').toStdString();
+
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Finish(), 0);
+    EXPECT_EQ(NumbersOf(first.Out()), OneTo(first.Out().size()));
+}
+
 }  // namespace
 }  // namespace ohmwise::logger::testing

@@ -75,5 +75,73 @@ TEST(MqttTarget, UserInformationIsRefusedWithoutBeingRepeated) {
     }
 }
 
+// A view of remote meters subscribes: its topic part is a filter.
+TEST(MqttTarget, FiltersTakeWildcardsOnlyAsWholeLevels) {
+    const struct {
+        const char* text;
+        bool valid;
+    } kCases[] = {
+        {"mqtt://h/lab/#", true},     {"mqtt://h/#", true},         {"mqtt://h/+/dmm1", true},
+        {"mqtt://h/lab/+/x/#", true}, {"mqtts://h:8884/lab", true}, {"mqtt://h/lab/#/x", false},
+        {"mqtt://h/lab#", false},     {"mqtt://h/la+b", false},     {"mqtt://h/lab/++", false},
+        {"mqtt://h/", false},
+    };
+    for (const auto& c : kCases) {
+        std::string error;
+        const auto target = ParseMqttFilter(c.text, &error);
+        EXPECT_EQ(target.has_value(), c.valid) << c.text << ": " << error;
+        if (!c.valid) {
+            EXPECT_FALSE(error.empty()) << c.text;
+        }
+    }
+    const auto target = ParseMqttFilter("mqtts://broker:8884/lab/#", nullptr);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->Address(), "broker:8884");
+    EXPECT_TRUE(target->tls);
+    EXPECT_EQ(target->topic, "lab/#");
+    // The refusals of an address hold for a filter as well.
+    std::string error;
+    EXPECT_FALSE(ParseMqttFilter("mqtt://user:SECRET@h/lab/#", &error));
+    EXPECT_EQ(error.find("SECRET"), std::string::npos) << error;
+}
+
+TEST(MqttTarget, TopicsMatchFiltersAsTheBrokerMatchesThem) {
+    const struct {
+        const char* filter;
+        const char* topic;
+        bool matches;
+    } kCases[] = {
+        {"lab/#", "lab/dmm1", true},
+        {"lab/#", "lab", true},  // "#" takes the parent level too
+        {"lab/#", "lab/a/b/c", true},
+        {"lab/#", "labs/dmm1", false},
+        {"lab/+", "lab/dmm1", true},
+        {"lab/+", "lab/dmm1/x", false},
+        {"lab/+", "lab", false},
+        {"lab/+", "lab/", true},  // an empty level is a level
+        {"+/+", "lab/dmm1", true},
+        {"lab/dmm1", "lab/dmm1", true},
+        {"lab/dmm1", "lab/dmm2", false},
+        {"lab/dmm1", "lab/dmm1/info", false},
+        {"#", "lab/dmm1", true},
+        {"#", "$SYS/broker/uptime", false},
+        {"+/broker/uptime", "$SYS/broker/uptime", false},
+        {"$SYS/#", "$SYS/broker/uptime", true},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(TopicMatches(c.filter, c.topic), c.matches) << c.filter << " / " << c.topic;
+    }
+}
+
+TEST(MqttTarget, OnlyTopicsABrokerTakesArePublishable) {
+    EXPECT_TRUE(PublishableTopic("lab/dmm1/frames"));
+    EXPECT_TRUE(PublishableTopic("lab/Ключ"));
+    for (const std::string& topic :
+         {std::string(), std::string("lab/+"), std::string("lab/#"), std::string("a\0b", 3),
+          std::string("lab/\xff"), std::string(65'536, 'a')}) {
+        EXPECT_FALSE(PublishableTopic(topic)) << topic.substr(0, 20);
+    }
+}
+
 }  // namespace
 }  // namespace ohmwise::publish

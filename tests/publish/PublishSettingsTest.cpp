@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "publish/PublishSettings.h"
+#include "publish/RemoteMeters.h"
 #include "tests/publish/Notices.h"
 #include "tests/support/TestBroker.h"
 #include "tests/support/WholeFile.h"
@@ -129,6 +130,50 @@ TEST_F(PublishSettingsFile, AnAddressWithAPasswordIsRefusedWithoutIt) {
         EXPECT_NE(error.find("no user name or password"), std::string::npos) << error;
         EXPECT_EQ(error.find("SECRET"), std::string::npos) << error;
     }
+}
+
+// The view of remote meters reads the same settings with a filter for its
+// address, and logs in as the publisher does.
+TEST_F(PublishSettingsFile, AViewTakesAFilterAndTheSameLogin) {
+    const std::string file = Password("right", "right horse\n", 0644);
+    support::TestBroker broker("meter", "right horse");
+    ASSERT_TRUE(broker.Start());
+    const std::string url = broker.Url("lab/#").toStdString();
+    std::string error;
+    EXPECT_FALSE(MqttOptionsFor(Settings(file, url), &error));
+    auto options = RemoteOptionsFor(Settings(file, url), &error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->broker.topic, "lab/#");
+    EXPECT_EQ(options->user, "meter");
+    EXPECT_EQ(options->password, "right horse");
+    EXPECT_NE(options->warning.find("can be read by others"), std::string::npos);
+
+    Notices said;
+    options->say = said.Sink();
+    {
+        RemoteMeters view(*options);
+        EXPECT_TRUE(WaitUntil([&] { return view.Connected(); })) << said.Joined();
+    }
+    EXPECT_EQ(said.Count("can be read by others"), 1);
+
+    // A wrong password is refused by the broker, and said once.
+    const std::string wrong = Password("wrong", "wrong horse\n", 0600);
+    options = RemoteOptionsFor(Settings(wrong, url), &error);
+    ASSERT_TRUE(options) << error;
+    Notices refused;
+    options->say = refused.Sink();
+    options->firstRetry = std::chrono::milliseconds(20);
+    RemoteMeters view(*options);
+    EXPECT_TRUE(WaitUntil([&] { return refused.Count("refused the connection") == 1; }))
+        << refused.Joined();
+    EXPECT_FALSE(view.Connected());
+    EXPECT_EQ(refused.Joined().find("wrong horse"), std::string::npos);
+
+    // Neither a publishing address nor a missing password file make a view.
+    EXPECT_FALSE(RemoteOptionsFor(Settings(file, "mqtt://h/lab/#/x"), &error));
+    EXPECT_NE(error.find("whole levels"), std::string::npos) << error;
+    EXPECT_FALSE(RemoteOptionsFor(Settings(Path("missing"), url), &error));
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -169,6 +169,38 @@ TEST_F(RecordJournalTest, ARunThatDidNotEndCleanlyComesBackExactly) {
     EXPECT_EQ(Take(again, againSeries), more);
 }
 
+// A journal taken on for a table that already has rows (the console's
+// journal becoming the cable's at "Conn") starts with all of them: a crash
+// gives back the table from its first row, and nothing the file held before.
+TEST_F(RecordJournalTest, AnAdoptedTableComesBackFromItsFirstRow) {
+    {
+        RecordTable other(kLocale);
+        TrendSeries otherSeries(kLocale);
+        auto earlier = Attached();
+        earlier->Attach(other, otherSeries);
+        other.AppendRecord(
+            {.stamp = Stamp(9), .rangeMin = 0, .rangeMax = 1, .mainText = "9", .mainUnit = "A"});
+    }
+    Record(4);
+    {
+        std::string why;
+        auto journal = RecordJournal::Open(Path(), &why);
+        ASSERT_NE(journal, nullptr) << why;
+        ASSERT_TRUE(journal->Adopt(table_, series_));
+        table_.AppendRecord(
+            {.stamp = Stamp(5), .rangeMin = 1, .rangeMax = 2, .mainText = "7", .mainUnit = "V"});
+        series_.AddTrendPoint(99, 7, "late", true);
+    }
+    std::string why;
+    auto journal = RecordJournal::Open(Path(), &why);
+    ASSERT_NE(journal, nullptr) << why;
+    EXPECT_EQ(journal->Found().rows, 7u);
+    RecordTable table(kLocale);
+    TrendSeries series(kLocale);
+    journal->Restore(table, series);
+    EXPECT_EQ(Take(table, series), Take(table_, series_));
+}
+
 TEST_F(RecordJournalTest, ACleanExitOrClearAllLeavesNothingToRestore) {
     const std::vector<std::pair<const char*, std::function<void(RecordJournal&)>>> endings = {
         {"clean exit", [](RecordJournal& journal) { journal.MarkClean(); }},

@@ -19,6 +19,11 @@ int main(int argc, char** argv) {
     // process gets a folder of its own, apart from the user's and the others'.
     const QTemporaryDir stateHome;
     if (stateHome.isValid()) qputenv("XDG_STATE_HOME", stateHome.path().toUtf8());
+    // The cables' lock files live under XDG_RUNTIME_DIR: suites that run
+    // side by side plug in cables of one identity (ohmwise-virtual-meter's
+    // defaults) without one holding the other's.
+    const QTemporaryDir runtime;
+    if (runtime.isValid()) qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     ::testing::InitGoogleTest(&argc, argv);
     TestApplication app(argc, argv);
     return RUN_ALL_TESTS();

@@ -2,7 +2,8 @@
 // A real MQTT broker (Debian's mosquitto) for one test: on a free loopback
 // port, with its own configuration and persistence folder in a temporary
 // folder, started and stopped by the test. Restart() keeps the port and the
-// broker's saved state, as a broker restarted by its service manager does.
+// broker's saved state, as a broker restarted by its service manager does;
+// RestartForgetting() keeps only the port.
 // A subscriber is mosquitto_sub with a persistent session, so that what is
 // published while it reconnects waits for it at the broker.
 
@@ -117,6 +118,13 @@ public:
             // As root the broker would become the user "mosquitto", who may
             // not write the persistence folder.
             QString("user ") + ::getpwuid(::getuid())->pw_name,
+            // The usual log, and each subscription ("CLIENT QOS FILTER"),
+            // so that a test can tell what a client subscribed to.
+            "log_type error",
+            "log_type warning",
+            "log_type notice",
+            "log_type information",
+            "log_type subscribe",
         };
         if (user.isEmpty()) {
             config << "allow_anonymous true";
@@ -146,6 +154,13 @@ public:
     }
     bool Restart() {
         Stop();
+        return Start();
+    }
+    // A broker that lost what it had saved (retained messages, sessions), as
+    // one without persistence comes back: on the same port, with nothing.
+    bool RestartForgetting() {
+        Stop();
+        QDir(folder_.path()).remove("mosquitto.db");
         return Start();
     }
 

@@ -105,6 +105,9 @@ int main(int argc, char** argv) {
     // the suite's own, apart from the user's and the other suites'.
     const QTemporaryDir stateHome;
     if (stateHome.isValid()) qputenv("XDG_STATE_HOME", stateHome.path().toUtf8());
+    // The cables' lock files: a folder of the suite's own as well.
+    const QTemporaryDir runtime;
+    if (runtime.isValid()) qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     ::testing::InitGoogleTest(&argc, argv);
     int result = 0;
     {

@@ -98,6 +98,45 @@ TEST_F(Selector, NothingChosenOpensNothing) {
     }
 }
 
+// A cable that another program holds is not opened, and the selector names
+// it: also a CP2110 that the listing leaves out, because the other
+// program's exclusive open keeps the listing's probe out. A choice cancelled
+// is no cable in use.
+TEST_F(Selector, ACableHeldElsewhereIsNamedAndLeftClosed) {
+    const struct {
+        const char* name;
+        bool exclusive;     // the other program holds the interface exclusively too
+        bool secondCable;   // a free cable beside it: the dialog asks
+        const char* named;  // what CableHeldElsewhere names
+    } kCases[] = {
+        {"listed", false, false, "VHID:HELD"},
+        {"kept out of the listing", true, false, "VHID:HELD"},
+        {"choice cancelled", false, true, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        VirtualBusScope local;
+        local.Plug("vhid:held", 0x10C4, 0xEA80, c.exclusive, /*external=*/true);
+        if (c.secondCable) local.Plug("vhid:free", 0x10C4, 0xEA80);
+        DeviceLock otherProgram;
+        THIDDeviceInfo held;
+        held.DevicePath = "VHID:HELD";
+        ASSERT_EQ(otherProgram.Take(held), TLockResult::Held);
+        const int otherHandle = c.exclusive ? local.Bus().Open("vhid:held") : -1;
+        answer = std::nullopt;
+        EXPECT_FALSE(selector.Open());
+        EXPECT_EQ(selector.CableHeldElsewhere().DevicePath, c.named);
+        EXPECT_EQ(opened, 0);
+        if (otherHandle >= 0) local.Bus().Close(otherHandle);
+        otherProgram.Release();
+        answer = "VHID:HELD";
+        EXPECT_TRUE(selector.Open());
+        EXPECT_FALSE(selector.CableHeldElsewhere().NamesDevice());
+        selector.Close();
+        opened = 0;
+    }
+}
+
 TEST_F(Selector, BlankPathOrUnknownModelOpensNothing) {
     THIDDeviceInfo blank;
     blank.DevicePath = "   ";

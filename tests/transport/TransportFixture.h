@@ -30,8 +30,10 @@ public:
     ~VirtualBusScope() { hid::InstallBus(previous_); }
     hid::VirtualHidBus& Bus() { return *bus_; }
 
+    // `external`: a cable served from outside the process, which other
+    // programs may hold (DeviceLock.h).
     std::shared_ptr<hid::VirtualDevice> Plug(const std::string& path, uint16_t vid, uint16_t pid,
-                                             bool exclusive = false) {
+                                             bool exclusive = false, bool external = false) {
         hid::VirtualDeviceSpec spec;
         spec.path = path;
         spec.vendorId = vid;
@@ -39,6 +41,7 @@ public:
         spec.version = 0x0100;
         spec.product = "Test cable";
         spec.exclusive = exclusive;
+        spec.external = external;
         // One 8-byte input, output and feature report, no report IDs.
         spec.reportDescriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75,
                                  0x08, 0x95, 0x08, 0x09, 0x01, 0x81, 0x02, 0x09,
@@ -66,10 +69,14 @@ public:
     uint32_t chunk = 16;
     std::chrono::microseconds readPause{0};
     std::atomic<int> reads{0};
+    int chipOpens = 0;
     int chipCloses = 0;
 
 protected:
-    bool OpenChip(const THIDDeviceInfo&) override { return chipOpen_ = true; }
+    bool OpenChip(const THIDDeviceInfo&) override {
+        ++chipOpens;
+        return chipOpen_ = true;
+    }
     void CloseChip() override {
         chipOpen_ = false;
         ++chipCloses;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "platform/dialogs/Dialogs.h"
+#include "transport/DeviceLock.h"
 #include "transport/RemoteDevices.h"
 
 namespace ohmwise::transport {
@@ -18,15 +19,13 @@ namespace {
 constexpr const char* kRemoteKey = "RemoteMeters";
 constexpr const char* kRemoteCaption = "Remote meters";
 
-QString ItemText(const THIDDeviceInfo& info) {
-    if (IsRemote(info)) return QString::fromStdString(RemoteMeterName(RemoteMeterOf(info)));
-    return QString::fromStdString(info.DevicePath);
-}
-
 }  // namespace
 
-TFormDeviceSelect::TFormDeviceSelect(QWidget* AOwner, TDeviceSelector* Selector)
+TFormDeviceSelect::TFormDeviceSelect(QWidget* AOwner, TDeviceSelector* Selector,
+                                     TTranslate translate)
     : QDialog(AOwner), FDeviceSelector(Selector) {
+    inUseMark_ = translate ? translate("CableInUseMark") : QString();
+    if (inUseMark_.isEmpty()) inUseMark_ = " (in use)";
     setObjectName("FormDeviceSelect");
     setWindowTitle("Device List");
     resize(437, 134);
@@ -83,9 +82,14 @@ void TFormDeviceSelect::cbbModelChange() {
     const TDeviceModel model = ChoiceModel(cbbModel->currentIndex());
     cbbDevs->clear();
     for (const THIDDeviceInfo& info : FDeviceSelector->GetDevices(model)) {
-        // The path is what is chosen; a remote meter's is no name for a person.
+        // The path is what is chosen, whatever the item shows; a remote
+        // meter's is no name for a person.
         const QString path = QString::fromStdString(info.DevicePath);
-        cbbDevs->addItem(ItemText(info), path);
+        if (IsRemote(info)) {
+            cbbDevs->addItem(QString::fromStdString(RemoteMeterName(RemoteMeterOf(info))), path);
+        } else {
+            cbbDevs->addItem(CableInUse(info) ? path + inUseMark_ : path, path);
+        }
         cbbDevs->setItemData(cbbDevs->count() - 1, path, Qt::ToolTipRole);
     }
     cbbDevs->setCurrentIndex(0);
@@ -96,12 +100,12 @@ void TFormDeviceSelect::btnOKClick() {
     accept();
 }
 
-TSelectDialogRunner MakeSelectDialogRunner(QWidget* parent, TDialogTexts texts) {
-    return [parent, texts](TDeviceSelector& selector,
-                           const TDeviceChoice& choice) -> std::optional<std::string> {
-        TFormDeviceSelect dialog(parent, &selector);
+TSelectDialogRunner MakeSelectDialogRunner(QWidget* parent, TTranslate translate) {
+    return [parent, translate](TDeviceSelector& selector,
+                               const TDeviceChoice& choice) -> std::optional<std::string> {
+        TFormDeviceSelect dialog(parent, &selector, translate);
         if (choice.Remote) {
-            const QString caption = texts ? texts(kRemoteKey) : QString();
+            const QString caption = translate ? translate(kRemoteKey) : QString();
             dialog.AddRemoteKind(caption.isEmpty() ? QString(kRemoteCaption) : caption);
         }
         {

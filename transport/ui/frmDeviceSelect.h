@@ -14,10 +14,13 @@ class QPushButton;
 
 namespace ohmwise::transport {
 
+// A text of the language file's section "Text" by key; empty when missing.
+using TTranslate = std::function<QString(const QString& key)>;
+
 class TFormDeviceSelect : public QDialog {
     Q_OBJECT
 public:
-    TFormDeviceSelect(QWidget* AOwner, TDeviceSelector* Selector);
+    TFormDeviceSelect(QWidget* AOwner, TDeviceSelector* Selector, TTranslate translate = {});
 
     const std::string& DevicePath() const { return FDevicePath; }
 
@@ -25,7 +28,8 @@ public:
     void AddRemoteKind(const QString& caption);
 
     // Lists the chosen kind's devices, asked afresh each time: a cable by its
-    // path, a remote meter by its topic and serial.
+    // path, marked when another program holds it ("CableInUseMark"), a
+    // remote meter by its topic and serial.
     void cbbModelChange();
     void btnOKClick();
 
@@ -37,14 +41,12 @@ public:
 private:
     std::string FDevicePath;
     TDeviceSelector* FDeviceSelector;
+    QString inUseMark_;
 };
-
-// Section "Text" of the language file; empty for a missing key.
-using TDialogTexts = std::function<QString(const QString& key)>;
 
 // Runs the dialog through the application's dialog interface; the
 // selector's SelectDevice calls it when there is a choice to make. The
 // remote meters' caption is the text "RemoteMeters".
-TSelectDialogRunner MakeSelectDialogRunner(QWidget* parent, TDialogTexts texts = {});
+TSelectDialogRunner MakeSelectDialogRunner(QWidget* parent, TTranslate translate = {});
 
 }  // namespace ohmwise::transport

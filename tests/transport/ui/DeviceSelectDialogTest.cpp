@@ -140,5 +140,29 @@ TEST_F(DeviceSelectDialog, WithoutRemoteMetersOnlyTheChipsAreOffered) {
     EXPECT_EQ(kinds, 2);
 }
 
+// A cable that another program holds is listed with the language file's
+// mark; choosing it still names its path, and the selector says it is in use.
+TEST_F(DeviceSelectDialog, ACableHeldElsewhereIsMarkedInTheList) {
+    scope.Plug("vhid:held", 0x10C4, 0xEA80, /*exclusive=*/false, /*external=*/true);
+    THIDDeviceInfo held;
+    held.DevicePath = "VHID:HELD";
+    DeviceLock otherProgram;
+    ASSERT_EQ(otherProgram.Take(held), TLockResult::Held);
+    selector.SetSelectDialogRunner(MakeSelectDialogRunner(nullptr, [](const QString& key) {
+        return key == "CableInUseMark" ? QString(" (busy here)") : QString();
+    }));
+    QStringList listed;
+    dialogs.modalScripts.push_back([&](QDialog& dialog) {
+        auto& form = static_cast<TFormDeviceSelect&>(dialog);
+        for (int i = 0; i < form.cbbDevs->count(); ++i) listed << form.cbbDevs->itemText(i);
+        form.cbbDevs->setCurrentIndex(2);
+        form.btnOK->click();
+        return dialog.result();
+    });
+    EXPECT_FALSE(selector.Open());
+    EXPECT_EQ(listed, (QStringList{"VHID:CP-ONE", "VHID:CP-TWO", "VHID:HELD (busy here)"}));
+    EXPECT_EQ(selector.CableHeldElsewhere().DevicePath, "VHID:HELD");
+}
+
 }  // namespace
 }  // namespace ohmwise::transport::testing
