@@ -14,8 +14,8 @@
 #include "platform/hid/NodeAccess.h"
 #include "publish/MeterInfo.h"
 #include "publish/PublishSettings.h"
-#include "publish/RemoteMeters.h"
 #include "publish/ReadingText.h"
+#include "publish/RemoteMeters.h"
 #include "remote/MqttRemoteLink.h"
 #include "remote/RemoteSettings.h"
 #include "transport/CableName.h"
@@ -93,7 +93,9 @@ Console::Console(WindowOptions options)
     transport::TDeviceSelector& selector = DeviceSelector1();
     selector.OnOpened = [this, opened = selector.OnOpened](QObject* sender) {
         if (opened) opened(sender);
-        SourceOpened();
+        // The selector takes the backend only once its open has returned.
+        if (const auto* device = qobject_cast<transport::TDevice*>(sender))
+            SourceOpened(device->ActiveDevice());
     };
     selector.OnClosed = [this, closed = selector.OnClosed](QObject* sender) {
         if (closed) closed(sender);
@@ -290,14 +292,13 @@ void Console::StartRemote() {
         std::make_shared<remote::MqttRemoteLink>(std::move(*options)));
 }
 
-void Console::SourceOpened() {
+void Console::SourceOpened(const transport::THIDDeviceInfo& device) {
     publishingCable_ = false;
     if (!publisher_) return;
-    const transport::THIDDeviceInfo device = DeviceSelector1().ActiveDevice();
     if (transport::IsRemote(device)) return publisher_->SetAvailable(false);
     const publish::MeterInfo info{
         .cable = device.Model == transport::TDeviceModel::DMBrisk ? publish::CableKind::Brisk
-                                                                   : publish::CableKind::Cp2110,
+                                                                  : publish::CableKind::Cp2110,
         .serial = transport::CableName(device),
         .program = "ohmwise",
         .version = OHMWISE_VERSION,

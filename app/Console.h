@@ -23,12 +23,12 @@
 #include "i18n/LanguageChoice.h"
 #include "i18n/uLangIni.h"
 #include "publish/MqttPublisher.h"
-#include "remote/RemoteInstall.h"
 #include "records/JournalFolder.h"
 #include "records/RecordJournal.h"
 #include "records/RecordStatistics.h"
 #include "records/TrendSeries.h"
 #include "records/uDM.h"
+#include "remote/RemoteInstall.h"
 #include "session/MeterSession.h"
 #include "transport/RemoteDevices.h"
 
@@ -134,7 +134,7 @@ private:
     // What the publisher says follows what is open: a cable is announced
     // (its info) and available, and its frames and readings go out; a
     // remote meter is its own publisher's to publish, and nothing goes.
-    void SourceOpened();
+    void SourceOpened(const transport::THIDDeviceInfo& device);
     void SourceClosed();
     void Publish(const decode::Reading& reading);
     void PublishFrame(std::span<const uint8_t> frame);

@@ -82,7 +82,6 @@ protected:
         QApplication::setApplicationName("Orvel DM");
         started_ = broker_.Start();
         readings_ = std::make_unique<support::TestSubscriber>(broker_, kTopic);
-        info_ = std::make_unique<support::TestSubscriber>(broker_, QString(kTopic) + "/info");
         publisher_ = std::make_unique<PublishingConsole>(broker_.Url(kTopic));
         settings_.Write("[MQTT]\r\nRemote=mqtt://127.0.0.1:" + std::to_string(broker_.Port()) +
                         "/lab/#\r\n");
@@ -91,7 +90,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(started_);
         ASSERT_TRUE(readings_->Ready());
-        ASSERT_TRUE(info_->Ready());
         ASSERT_TRUE(publisher_->Start());
         WindowOptions options;
         options.language = "en_US";
@@ -149,15 +147,15 @@ protected:
             ProcessFor(100ms);
         }
         return ::testing::AssertionFailure()
-               << "rows " << rows.join(' ').toStdString() << " are no run of the published "
-               << Published().join(' ').toStdString();
+               << "rows " << rows.join(' ').toStdString() << " (from row " << first
+               << ") are no run of the published " << Published().join(' ').toStdString();
     }
     QString Source() { return window_->findChild<QLabel*>("lblSource")->text(); }
 
     support::TestBroker broker_;
     bool started_ = false;
+    // One subscriber: a second of this process would share its client id.
     std::unique_ptr<support::TestSubscriber> readings_;
-    std::unique_ptr<support::TestSubscriber> info_;
     std::unique_ptr<PublishingConsole> publisher_;
     SettingsFileScope settings_;
     OwnBus bus_;  // no cable here
@@ -177,10 +175,9 @@ TEST_F(RemoteConsole, ConnReadsTheMeterAnotherConsolePublishes) {
     }));
 
     // The status bar names the broker and the meter by its publisher's info.
-    ASSERT_TRUE(info_->WaitForPayloads(QString(kTopic) + "/info", 1));
-    const QJsonObject info =
-        QJsonDocument::fromJson(info_->Payloads(QString(kTopic) + "/info").last().toUtf8())
-            .object();
+    const QStringList infos = support::FirstMessages(broker_, std::string(kTopic) + "/info");
+    ASSERT_EQ(infos.size(), 1);
+    const QJsonObject info = QJsonDocument::fromJson(infos[0].toUtf8()).object();
     EXPECT_EQ(info.value("program").toString(), "ohmwise");
     EXPECT_EQ(info.value("cable").toString(), "CP2110");
     EXPECT_EQ(info.value("commands").toBool(true), false);
@@ -241,9 +238,10 @@ TEST_F(RemoteConsole, FramesPayloadsThatAreNoMetersChangeNothingShown) {
     const std::string topic = std::string(kTopic) + "/frames";
     for (const std::vector<std::string>& message :
          {std::vector<std::string>{"-m", "no frames at all"},
-          {"-f", file("cut", cut)},
+          {"-f", file("noise", {0xAB, 0xCD, 0x06, 0x00, 0x02, 0xFF, 0x13, 0x00, 0x00, 0xAB})},
           {"-f", file("large", tooLarge)},
-          {"-f", file("noise", {0xAB, 0xCD, 0x06, 0x00, 0x02, 0xFF, 0x13, 0x00, 0x00, 0xAB})}}) {
+          // Last: the publisher's next frame would make it whole.
+          {"-f", file("cut", cut)}}) {
         std::vector<std::string> command{"mosquitto_pub", "-h", "127.0.0.1", "-p", port, "-t",
                                          topic,           "-q", "1"};
         command.insert(command.end(), message.begin(), message.end());
