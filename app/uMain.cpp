@@ -111,6 +111,8 @@ void TMainFrm::BuildWidgets() {
     lblSource_->setObjectName("lblSource");
     lblSource_->setAccessibleName("Meter source");
     lblSource_->setMaximumWidth(kSourceWidth);
+    // A topic comes from the network: shown as it is, never as markup.
+    lblSource_->setTextFormat(Qt::PlainText);
     lblSource_->setAlignment(Qt::AlignCenter);
     lblSource_->setFrameShape(QFrame::Panel);
     lblSource_->setFrameShadow(QFrame::Sunken);
@@ -279,7 +281,7 @@ void TMainFrm::ShowSource(bool again) {
 
     const int room = kSourceWidth - 2 * lblSource_->frameWidth() - 8;
     lblSource_->setText(lblSource_->fontMetrics().elidedText(source, Qt::ElideMiddle, room));
-    lblSource_->setToolTip(source);
+    lblSource_->setToolTip(source.isEmpty() ? QString() : "<p>" + source.toHtmlEscaped() + "</p>");
     lblSource_->setAccessibleDescription(source);
     lblSource_->setVisible(!source.isEmpty());
 

@@ -208,5 +208,21 @@ TEST_F(RemoteWindow, TheSourceFitsTheStatusBarOfASmallScreen) {
     EXPECT_LE(shown.right(), state->mapTo(&window, QPoint(0, 0)).x());
 }
 
+// A topic comes from the network: the status bar shows its characters, and
+// markup in it stays text.
+TEST_F(RemoteWindow, ATopicIsShownAsItIsNeverAsMarkup) {
+    remote::AnnouncedMeter meter = Meter(true);
+    meter.topic = "lab/<b>x</b>";
+    link_->Announce(meter);
+    ConsoleWindow& window = Open("en_US");
+    ASSERT_TRUE(ClickConn());
+    ProcessFor(std::chrono::milliseconds(50));
+    auto* source = window.findChild<QLabel*>("lblSource");
+    const QString shown = "broker.lan:1883 lab/<b>x</b> (0001A2F3)";
+    EXPECT_EQ(source->text(), shown);
+    // Drawn as markup, the tags would take no room.
+    EXPECT_GE(source->sizeHint().width(), source->fontMetrics().horizontalAdvance(shown));
+}
+
 }  // namespace
 }  // namespace ohmwise::app::testing
