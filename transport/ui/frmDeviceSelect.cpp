@@ -86,11 +86,15 @@ void TFormDeviceSelect::cbbModelChange() {
         // meter's is no name for a person.
         const QString path = QString::fromStdString(info.DevicePath);
         if (IsRemote(info)) {
-            cbbDevs->addItem(QString::fromStdString(RemoteMeterName(RemoteMeterOf(info))), path);
+            // A topic comes from the network: its hint is text, never markup.
+            const QString name = QString::fromStdString(RemoteMeterName(RemoteMeterOf(info)));
+            cbbDevs->addItem(name, path);
+            cbbDevs->setItemData(cbbDevs->count() - 1, "<p>" + name.toHtmlEscaped() + "</p>",
+                                 Qt::ToolTipRole);
         } else {
             cbbDevs->addItem(CableInUse(info) ? path + inUseMark_ : path, path);
+            cbbDevs->setItemData(cbbDevs->count() - 1, path, Qt::ToolTipRole);
         }
-        cbbDevs->setItemData(cbbDevs->count() - 1, path, Qt::ToolTipRole);
     }
     cbbDevs->setCurrentIndex(0);
 }
