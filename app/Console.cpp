@@ -348,9 +348,12 @@ void Console::Notice(Subject subject, const std::string& why) {
     }
 }
 
+// A live reading comes only while a cable is open: the one it came from.
 void Console::Publish(const decode::Reading& reading) {
     if (!publisher_ || !publishingCable_) return;
-    publisher_->Publish(publish::JsonLine(publish::ReadingOf(reading, ++published_)));
+    publish::LiveReading live = publish::ReadingOf(reading, ++published_);
+    live.cable = transport::CableName(session_->DeviceSelector1().ActiveDevice());
+    publisher_->Publish(publish::JsonLine(live));
 }
 
 void Console::LoadLanguage() {

@@ -1,5 +1,6 @@
 #include "logger/LoggerOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -7,6 +8,7 @@
 
 #include "control/ParameterFrames.h"
 #include "decode/FunctionButtons.h"
+#include "logger/CableTargets.h"
 #include "platform/AsciiCase.h"
 #include "platform/ParseInteger.h"
 
@@ -30,6 +32,29 @@ std::optional<std::chrono::milliseconds> SecondsOf(const std::string& text) {
         return std::nullopt;
     }
     return std::chrono::milliseconds(std::max<int64_t>(1, std::llround(seconds * 1000)));
+}
+
+// A brace that is not part of {serial} is a placeholder mistyped ("{Serial}",
+// "{serial"): taken as text it would put every cable into one file or topic.
+bool CheckPlaceholders(const char* option, const std::string& value, std::string* error) {
+    std::string rest = value;
+    for (size_t at; (at = rest.find(kCablePlaceholder)) != std::string::npos;)
+        rest.erase(at, std::string_view(kCablePlaceholder).size());
+    if (rest.find_first_of("{}") == std::string::npos) return true;
+    return Fail(error, std::string(option) + ": \"" + value + "\" has a brace outside " +
+                           kCablePlaceholder + ", the only placeholder");
+}
+
+// {serial} may stand in the topic only: a host or port is the same for all
+// cables.
+bool CheckMqttPlaceholders(const std::string& value, std::string* error) {
+    const size_t scheme = value.find("://");
+    const size_t topic = value.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    const std::string address = value.substr(0, topic);
+    if (address.find_first_of("{}") != std::string::npos)
+        return Fail(error,
+                    "--mqtt: " + std::string(kCablePlaceholder) + " may stand in the topic only");
+    return CheckPlaceholders("--mqtt", value, error);
 }
 
 // Options that take a value: how each stores it.
@@ -56,13 +81,24 @@ Store StoreText(Field LoggerOptions::*field) {
 
 const std::map<std::string, Store>& ValueOptions() {
     static const std::map<std::string, Store> kOptions{
-        {"--device", StoreText(&LoggerOptions::device)},
+        {"--device",
+         [](LoggerOptions& o, const std::string& v, std::string* e) {
+             if (std::find(o.devices.begin(), o.devices.end(), v) != o.devices.end())
+                 return Fail(e, "--device: \"" + v + "\" is given twice");
+             o.devices.push_back(v);
+             return true;
+         }},
         {"--virtual-bus",
          [](LoggerOptions& o, const std::string& v, std::string*) {
              o.launch.virtualBusSocket = v;
              return true;
          }},
-        {"--output", StoreText(&LoggerOptions::output)},
+        {"--output",
+         [](LoggerOptions& o, const std::string& v, std::string* e) {
+             if (!CheckPlaceholders("--output", v, e)) return false;
+             o.output = v;
+             return true;
+         }},
         {"--format",
          [](LoggerOptions& o, const std::string& v, std::string* e) {
              if (v == "csv") {
@@ -114,7 +150,12 @@ const std::map<std::string, Store>& ValueOptions() {
              o.hold = v == "on";
              return true;
          }},
-        {"--mqtt", StoreText(&LoggerOptions::mqtt)},
+        {"--mqtt",
+         [](LoggerOptions& o, const std::string& v, std::string* e) {
+             if (!CheckMqttPlaceholders(v, e)) return false;
+             o.mqtt = v;
+             return true;
+         }},
         {"--mqtt-user", StoreText(&LoggerOptions::mqttUser)},
         {"--mqtt-password-file", StoreText(&LoggerOptions::mqttPasswordFile)},
         // For tests and demonstrations: the demo meter's pace.
@@ -140,14 +181,14 @@ const std::map<std::string, bool LoggerOptions::*>& Switches() {
         {"--skip-repeat", &LoggerOptions::skipRepeat},
         {"--clock", &LoggerOptions::clock},
         {"--no-wait", &LoggerOptions::noWait},
+        {"--all", &LoggerOptions::all},
     };
     return kSwitches;
 }
 
-// The logger logs from one cable: it has no --demo=both.
 bool ParseDemo(const std::string& argument, LoggerOptions& options) {
     const auto cables = launch::DemoCablesOf(QString::fromStdString(argument));
-    if (!cables || *cables == launch::DemoCables::Both) return false;
+    if (!cables) return false;
     options.launch.demo = true;
     options.launch.demoCables = *cables;
     return true;
@@ -178,25 +219,30 @@ std::string FunctionButtonFor(const std::string& name, std::string* error) {
 
 std::string UsageText() {
     return "Usage: ohmwise-log [OPTION]...\n"
-           "Logs the live readings of a handheld digital multimeter on a CP2110 or Brisk cable,\n"
-           "without a window: one line a reading on standard output or in a file, and to an\n"
-           "MQTT broker.\n"
+           "Logs the live readings of handheld digital multimeters on CP2110 or Brisk\n"
+           "cables, without a window: one line a reading on standard output or in a file,\n"
+           "and to an MQTT broker.\n"
            "\n"
            "Cable:\n"
-           "  --list                 list the cables plugged in (model, path, serial) and exit\n"
-           "  --device PATH|SERIAL   the cable to use (default: the only one plugged in)\n"
-           "  --demo[=cp2110|brisk]  a simulated cable with a meter\n"
+           "  --list                 list the cables (model, path, serial, in use?), exit\n"
+           "  --device PATH|SERIAL   a cable to log (default: the only one plugged in);\n"
+           "                         given more than once, each of them\n"
+           "  --all                  every cable plugged in, and every one that comes later\n"
+           "  --demo[=cp2110|brisk|both]  simulated cables with a meter (both: one of each)\n"
            "  --demo-period MS       the simulated meter's time between readings\n"
            "  --virtual-bus PATH     serve virtual devices of other processes on socket PATH\n"
-           "  --no-wait              exit (status 3) when the cable is pulled, not wait for it\n"
+           "  --no-wait              give a cable up when it is pulled, not wait for it;\n"
+           "                         exit (status 3) when the last one has gone\n"
            "Output:\n"
-           "  --output FILE          append to FILE instead of standard output\n"
-           "  --format csv|jsonl     the console's CSV (the default) or one JSON object a line\n"
-           "  --count N              stop after N readings\n"
+           "  --output FILE          append to FILE instead of standard output; {serial} in\n"
+           "                         FILE gives each cable a file of its own\n"
+           "  --format csv|jsonl     the console's CSV (the default) or one JSON object a\n"
+           "                         line; each line names its cable (\"cable\")\n"
+           "  --count N              stop after N readings of each cable\n"
            "  --duration SECONDS     stop after this time\n"
            "  --every SECONDS        keep at most one reading per interval\n"
            "  --skip-repeat          leave out a reading that repeats the last value\n"
-           "Meter, before logging:\n"
+           "Meter, before logging (each cable's):\n"
            "  --function NAME        select a function (VDC, VAC, OHM, ... or a button name)\n"
            "  --range N|auto         select range N (1-8) or automatic ranging\n"
            "  --hold on|off          switch Hold on or off\n"
@@ -204,15 +250,17 @@ std::string UsageText() {
            "MQTT:\n"
            "  --mqtt mqtt://HOST[:PORT]/TOPIC   publish each reading as JSON (QoS 1); mqtts:// "
            "for\n"
-           "                         TLS; TOPIC/status is \"online\" or \"offline\"\n"
+           "                         TLS; TOPIC/status is \"online\" or \"offline\"; {serial}\n"
+           "                         in TOPIC is the cable's name, which several cables\n"
+           "                         otherwise add as a last level\n"
            "  --mqtt-user NAME       user name; the password comes from --mqtt-password-file\n"
            "  --mqtt-password-file FILE   or the environment variable OHMWISE_MQTT_PASSWORD\n"
            "\n"
            "  --help                 show this text and exit\n"
            "  --version              show the version and exit\n"
            "\n"
-           "Exit status: 0 done, 1 cable or file error, 2 bad command line, 3 cable pulled with\n"
-           "--no-wait.\n";
+           "Exit status: 0 done, 1 cable or file error, 2 bad command line, 3 the last cable\n"
+           "pulled with --no-wait.\n";
 }
 
 std::string VersionText() {
@@ -259,6 +307,10 @@ std::optional<LoggerOptions> ParseLoggerOptions(const Arguments& arguments, std:
     }
     if (!options.mqtt && (!options.mqttUser.empty() || options.mqttPasswordFile)) {
         Fail(error, "--mqtt-user and --mqtt-password-file go with --mqtt");
+        return std::nullopt;
+    }
+    if (options.all && !options.devices.empty()) {
+        Fail(error, "--all logs every cable: it goes without --device");
         return std::nullopt;
     }
     return options;

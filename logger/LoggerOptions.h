@@ -18,7 +18,11 @@ struct LoggerOptions {
     bool list = false;
     // --demo, --demo=..., --virtual-bus, the demo meter's pace.
     launch::LaunchOptions launch;
-    std::optional<std::string> device;  // a path or a serial number
+    // The cables to log, each a path or a serial number (--device, once or
+    // more); empty: the only one plugged in, or with `all` every one.
+    std::vector<std::string> devices;
+    bool all = false;
+    // Either may hold {serial}, the cable's name (CableTargets.h).
     std::optional<std::string> output;
     OutputFormat format = OutputFormat::Csv;
     std::optional<int64_t> count;
@@ -33,6 +37,10 @@ struct LoggerOptions {
     std::optional<std::string> mqtt;
     std::string mqttUser;
     std::optional<std::string> mqttPasswordFile;
+
+    // Whether this run logs more than one cable (or may, as with --all):
+    // each cable then has its own topic and thread.
+    bool Several() const { return all || devices.size() > 1; }
 };
 
 std::string UsageText();

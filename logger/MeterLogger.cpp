@@ -4,74 +4,67 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
+#include <thread>
 
-#include "control/CommandCatalogue.h"
-#include "control/ParameterFrames.h"
-#include "decode/ReadingTables.h"
+#include "decode/Reading.h"
+#include "logger/CableRun.h"
+#include "logger/CableTargets.h"
 #include "platform/AsciiCase.h"
+#include "publish/MqttClient.h"
 #include "publish/ReadingText.h"
+#include "transport/CableName.h"
 
 namespace ohmwise::logger {
 
 namespace {
 
-// How long a press of Hold may take to show in the readings (the readings
-// already on their way do not show it), and how often it is pressed.
-constexpr auto kHoldPatience = std::chrono::milliseconds(1500);
-// How long the function and range --function selects may take to show.
-constexpr auto kCommandPatience = std::chrono::milliseconds(3000);
-constexpr int kHoldPresses = 3;
-constexpr int kWaitForCableMs = 100;
-constexpr int kLookForCableMs = 250;
+// How often the run looks for cables: one not seen yet (the first, or one
+// --device names), one that is away, and new ones with --all should the
+// bus's notices not come.
+constexpr int kLookForNewMs = 100;
+constexpr int kLookForAwayMs = 250;
+constexpr int kLookForMoreMs = 1000;
+// How often a cable's first open is tried, kLookForAwayMs apart.
+constexpr int kOpenAttempts = 8;
 constexpr auto kProgressEvery = std::chrono::milliseconds(200);
 constexpr auto kPublisherPatience = std::chrono::milliseconds(3000);
-// How long the reads pause after the chip refused one.
-constexpr int kRefusedReadPauseMs = 10;
-// How long the reads go on between two turns of the event loop.
-constexpr auto kReadsPerTurn = std::chrono::milliseconds(200);
 constexpr auto kLongestTimer = std::chrono::hours(24);
-
-bool SameCable(const transport::THIDDeviceInfo& a, const transport::THIDDeviceInfo& b) {
-    if (!a.SerialNumber.empty() && a.SerialNumber == b.SerialNumber && a.Model == b.Model)
-        return true;
-    return a.DevicePath == b.DevicePath;
-}
 
 bool Names(const transport::THIDDeviceInfo& cable, const std::string& pathOrSerial) {
     return platform::EqualsIgnoringAsciiCase(cable.DevicePath, pathOrSerial) ||
            (!cable.SerialNumber.empty() && cable.SerialNumber == pathOrSerial);
 }
 
-control::CivilTime LocalNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-            local.tm_hour,        local.tm_min,     local.tm_sec};
+std::vector<transport::THIDDeviceInfo> Fitting(const std::vector<transport::THIDDeviceInfo>& found,
+                                               const std::string& pathOrSerial) {
+    std::vector<transport::THIDDeviceInfo> fitting;
+    for (const auto& cable : found) {
+        if (Names(cable, pathOrSerial)) fitting.push_back(cable);
+    }
+    return fitting;
 }
 
 }  // namespace
 
-MeterLogger::MeterLogger(const LoggerOptions& options, std::function<void(int status)> finish)
+struct MeterLogger::Cable {
+    std::string name;
+    transport::THIDDeviceInfo info;  // as taken up, or as last opened
+    State state = State::Opening;
+    bool counted = false;  // --count: the run waits for its readings
+    bool wasOpen = false;
+    int openAttempts = 0;
+    // Go after the logger that writes to them (declared before it).
+    std::unique_ptr<ReadingOutput> output;  // its own, with {serial} in --output
+    std::unique_ptr<publish::MqttPublisher> publisher;
+    std::unique_ptr<CableRun> run;
+};
+
+MeterLogger::MeterLogger(const LoggerOptions& options, std::optional<publish::MqttOptions> mqtt,
+                         std::function<void(int status)> finish)
     : options_(options),
+      mqtt_(std::move(mqtt)),
       finish_(std::move(finish)),
-      // --skip-repeat is the logger's own (OnReading): it compares with the
-      // last reading logged, not the last one taken.
-      session_({.liveReading = [this](const decode::Reading& reading) { OnReading(reading); }}),
-      selector_(session_.DeviceSelector1()),
-      commands_(session_.Commands()) {
-    // The logger reads on its own thread, between turns of its event loop:
-    // a reading then costs one wake-up, where a read thread would add its
-    // hand-over (waking this thread, then being woken back).
-    selector_.FAutoRead = false;
-    readTurn_.setSingleShot(true);
-    connect(&readTurn_, &QTimer::timeout, this, [this] { ReadTurn(); });
-    selector_.OnRemoved = [this](const transport::THIDDeviceInfo& info) {
-        if (stopped_ || info.DevicePath != cable_.DevicePath) return;
-        // Out of the backend's own notice first.
-        QTimer::singleShot(0, this, [this] { CableGone(); });
-    };
+      several_(options.Several()) {
     durationTimer_.setSingleShot(true);
     connect(&durationTimer_, &QTimer::timeout, this, [this] {
         if (std::chrono::steady_clock::now() >= deadline_) {
@@ -80,96 +73,199 @@ MeterLogger::MeterLogger(const LoggerOptions& options, std::function<void(int st
             ArmDuration();
         }
     });
-    waitTimer_.setInterval(kWaitForCableMs);
-    connect(&waitTimer_, &QTimer::timeout, this, [this] { LookForFirstCable(); });
-    lookTimer_.setInterval(kLookForCableMs);
-    connect(&lookTimer_, &QTimer::timeout, this, [this] { LookForCable(); });
+    connect(&lookTimer_, &QTimer::timeout, this, [this] { Look(); });
 }
 
-MeterLogger::~MeterLogger() = default;
+// The cables here, while what their threads and publishers reach is there.
+MeterLogger::~MeterLogger() {
+    for (const auto& cable : cables_) cable->run->AskToFinish();
+    cables_.clear();
+}
 
 void MeterLogger::Say(const std::string& line) {
-    if (progress_) std::fputs("\r\033[K", stderr);
-    std::fprintf(stderr, "ohmwise-log: %s\n", line.c_str());
+    std::string text = "ohmwise-log: " + line + "\n";
+    const std::lock_guard lock(progressMutex_);
+    if (progress_) text.insert(0, "\r\033[K");
+    std::fputs(text.c_str(), stderr);
 }
 
 std::vector<transport::THIDDeviceInfo> MeterLogger::Cables() {
-    auto cables = selector_.GetDevices(transport::TDeviceModel::DMBrisk);
-    for (auto& cable : selector_.GetDevices(transport::TDeviceModel::DMCP2110))
+    auto cables = listing_.GetDevices(transport::TDeviceModel::DMBrisk);
+    for (auto& cable : listing_.GetDevices(transport::TDeviceModel::DMCP2110))
         cables.push_back(std::move(cable));
     return cables;
 }
 
-transport::THIDDeviceInfo MeterLogger::ChooseCable(std::string* error, int* status) {
-    const auto cables = Cables();
-    std::vector<transport::THIDDeviceInfo> fitting;
-    for (const auto& cable : cables) {
-        if (!options_.device || Names(cable, *options_.device)) fitting.push_back(cable);
+std::optional<int> MeterLogger::Choose(const std::vector<transport::THIDDeviceInfo>& found,
+                                       std::vector<transport::THIDDeviceInfo>* chosen,
+                                       std::vector<std::string>* missing,
+                                       std::string* error) const {
+    if (options_.all) {
+        *chosen = found;
+        return std::nullopt;
     }
-    if (fitting.size() == 1) return fitting.front();
-    *status = kExitFailure;
-    if (options_.device && fitting.empty()) {
-        *error = "no cable is " + *options_.device + " (see --list)";
-    } else if (fitting.empty()) {
-        *error = "no cable is plugged in";
+    if (options_.devices.empty()) {
+        if (found.size() == 1) {
+            *chosen = found;
+        } else if (found.size() > 1) {
+            *error = std::to_string(found.size()) +
+                     " cables are plugged in: choose one with --device (see --list)";
+            return kExitUsage;
+        } else if (!options_.launch.virtualBusSocket) {
+            *error = "no cable is plugged in";
+            return kExitFailure;
+        }
+        return std::nullopt;
+    }
+    for (const std::string& device : options_.devices) {
+        const auto fitting = Fitting(found, device);
+        if (fitting.size() > 1) {
+            *error = std::to_string(fitting.size()) + " cables are " + device +
+                     ": choose one by its path (see --list)";
+            return kExitUsage;
+        }
+        if (fitting.empty()) {
+            missing->push_back(device);
+            continue;
+        }
+        for (const auto& taken : *chosen) {
+            if (taken.DevicePath == fitting.front().DevicePath) {
+                *error = "--device " + device + " names a cable that another --device names";
+                return kExitUsage;
+            }
+        }
+        chosen->push_back(fitting.front());
+    }
+    // Devices of other processes come once the socket is served: they are
+    // waited for.
+    if (!missing->empty() && !options_.launch.virtualBusSocket) {
+        *error = "no cable is " + missing->front() + " (see --list)";
+        return kExitFailure;
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<ReadingOutput> MeterLogger::OpenOutput(const std::string& file,
+                                                       std::string* error) {
+    bool quit = false;
+    // The record table's CSV layout ends its records in CR LF.
+    const bool csv = options_.format == OutputFormat::Csv;
+    auto output = ReadingOutput::Open(file, csv ? "\r\n" : "\n", error, &quit);
+    // A quit signal while a FIFO waited for its reader: nothing to write.
+    if (quit) error->clear();
+    if (output && csv) output->SetHeader(publish::CsvHeader());
+    return output;
+}
+
+bool MeterLogger::OpenSharedOutput(std::string* error) {
+    bool quit = false;
+    const bool csv = options_.format == OutputFormat::Csv;
+    sharedOutput_ = ReadingOutput::Open(options_.output, csv ? "\r\n" : "\n", error, &quit);
+    if (quit) error->clear();
+    if (sharedOutput_ && csv) sharedOutput_->SetHeader(publish::CsvHeader());
+    return sharedOutput_ != nullptr;
+}
+
+std::unique_ptr<publish::MqttPublisher> MeterLogger::PublisherFor(const std::string& name) {
+    if (!mqtt_) return nullptr;
+    publish::MqttOptions mqtt = *mqtt_;
+    mqtt.target.topic = CableTopic(mqtt.target.topic, name, several_);
+    // Its own connection, and so its own last will: one cable's status is
+    // not another's.
+    if (several_) mqtt.clientId = publish::ProcessClientId() + "-" + name;
+    // A warning about the password file is the run's, said once.
+    if (!cables_.empty()) mqtt.warning.clear();
+    const std::string prefix = several_ ? name + ": " : "";
+    mqtt.say = [this, prefix](const std::string& line) { Say(prefix + line); };
+    return std::make_unique<publish::MqttPublisher>(std::move(mqtt));
+}
+
+// A cable's record: by its path; or, for a cable away, by its serial, as
+// it may come back on another port.
+MeterLogger::Cable* MeterLogger::Claiming(const transport::THIDDeviceInfo& info) const {
+    for (const auto& cable : cables_) {
+        if (cable->info.DevicePath == info.DevicePath) return cable.get();
+    }
+    for (const auto& cable : cables_) {
+        if (cable->state == State::Away && !info.SerialNumber.empty() &&
+            cable->info.SerialNumber == info.SerialNumber && cable->info.Model == info.Model)
+            return cable.get();
+    }
+    return nullptr;
+}
+
+bool MeterLogger::TakeUp(const transport::THIDDeviceInfo& info, std::string* error) {
+    auto record = std::make_unique<Cable>();
+    Cable& cable = *record;
+    std::vector<std::string> taken;
+    for (const auto& other : cables_) taken.push_back(other->name);
+    cable.name = UniqueCableName(transport::CableName(info), taken);
+    cable.info = info;
+    cable.counted = options_.count && !countTaken_;
+    ReadingOutput* output = nullptr;
+    if (options_.output && HasCablePlaceholder(*options_.output)) {
+        cable.output = OpenOutput(WithCableName(*options_.output, cable.name), error);
+        output = cable.output.get();
     } else {
-        *status = kExitUsage;
-        *error = std::to_string(fitting.size()) +
-                 " cables are plugged in: choose one with --device (see --list)";
+        if (!sharedOutput_) OpenSharedOutput(error);
+        output = sharedOutput_.get();
     }
-    return {};
-}
-
-void MeterLogger::WaitForCable(
-    std::function<void(const transport::THIDDeviceInfo& cable)> arrived) {
-    cableArrived_ = std::move(arrived);
-    waitTimer_.start();
-}
-
-void MeterLogger::LookForFirstCable() {
-    std::string unused;
-    int ignored = 0;
-    const auto cable = ChooseCable(&unused, &ignored);
-    if (!cable.NamesDevice()) return;
-    waitTimer_.stop();
-    cableArrived_(cable);
-}
-
-bool MeterLogger::Open(const transport::THIDDeviceInfo& cable) {
-    if (!session_.Open(cable)) return false;
-    cable_ = selector_.ActiveDevice();
+    if (!output) return false;
+    cable.publisher = PublisherFor(cable.name);
+    {
+        const std::lock_guard lock(progressMutex_);
+        ++cablesTaken_;
+        if (cable.publisher) publishers_.push_back(cable.publisher.get());
+    }
+    CableLinks links{
+        .output = output,
+        .publisher = cable.publisher.get(),
+        .report =
+            [this, &cable](CableEvent event) {
+                events_.Post([this, &cable, event] { OnEvent(cable, event); });
+            },
+        .logged = [this](const publish::LiveReading& reading) { ShowProgress(reading); },
+        .say = [this](const std::string& line) { Say(line); },
+    };
+    cable.run = std::make_unique<CableRun>(
+        [this, name = cable.name, links] {
+            return std::make_unique<CableLogger>(options_, name, links);
+        },
+        several_);
+    cables_.push_back(std::move(record));
+    cable.run->Post([info](CableLogger& logger) { logger.Open(info); });
     return true;
 }
 
-bool MeterLogger::Start(const transport::THIDDeviceInfo& cable,
-                        std::unique_ptr<ReadingOutput> output,
-                        std::unique_ptr<publish::MqttPublisher> publisher, std::string* error) {
-    if (!Open(cable)) {
-        *error = selector_.CableHeldElsewhere().NamesDevice()
-                     ? "the cable " + cable.DevicePath + " is in use by another program"
-                     : "cannot open the cable " + cable.DevicePath;
-        return false;
-    }
-    output_ = std::move(output);
-    output_->OnFailure([this] { OutputFailed(); });
+std::optional<int> MeterLogger::Start(std::string* error) {
     // On one terminal the progress line would land among the readings.
-    progress_ = ::isatty(STDERR_FILENO) == 1 && !output_->Terminal();
-    publisher_ = std::move(publisher);
-    // Which functions the meter offers depends on its dial, which only a
-    // reading tells: with --function the commands wait for the first one.
-    if (options_.function) {
-        function_ = control::FindFunctionButton(*options_.function);
-        awaitingDial_ = true;
-    } else {
-        SendCommands();
+    progress_ = ::isatty(STDERR_FILENO) == 1 && (options_.output || ::isatty(STDOUT_FILENO) != 1);
+    std::vector<transport::THIDDeviceInfo> chosen;
+    if (const auto status = Choose(Cables(), &chosen, &missingDevices_, error)) return status;
+    waitForOne_ = chosen.empty() && !options_.all && options_.devices.empty();
+    for (const auto& info : chosen) {
+        if (!TakeUp(info, error)) return error->empty() ? kExitDone : kExitFailure;
     }
-    commands_.btnContinDataClick();
-    StartReading();
+    countTaken_ = !chosen.empty();
+    if (chosen.empty() || !missingDevices_.empty()) {
+        const std::string on =
+            options_.launch.virtualBusSocket ? " on " + *options_.launch.virtualBusSocket : "";
+        Say("waiting for a cable" + on);
+    }
+    if (options_.all) {
+        detector_ = std::make_unique<transport::TUSBPNPDetector>(
+            std::vector<std::string>{transport::GUID_DEVINTERFACE_HID});
+        detector_->OnArrived = [this](const transport::THIDDeviceInfo&) {
+            QTimer::singleShot(0, this, [this] { Look(); });
+        };
+    }
     if (options_.duration) {
         deadline_ = std::chrono::steady_clock::now() + *options_.duration;
         ArmDuration();
     }
-    return true;
+    started_ = true;
+    ArmLook();
+    return std::nullopt;
 }
 
 void MeterLogger::ArmDuration() {
@@ -178,229 +274,222 @@ void MeterLogger::ArmDuration() {
     durationTimer_.start(std::clamp<std::chrono::milliseconds>(left, {}, kLongestTimer));
 }
 
-void MeterLogger::SendCommands() {
-    const auto write = [this](const control::Frame& frame) {
-        if (!selector_.Write(frame.data(), static_cast<int32_t>(frame.size())))
-            Say("a command did not reach the cable");
-    };
-    if (options_.function) (void)commands_.FunctionButtonClick(*options_.function);
-    if (options_.range) {
-        if (*options_.range == 0) {
-            commands_.btnRange_AutoModelClick();
-        } else if (const auto frame = control::RangeFrame(*options_.range)) {
-            write(*frame);
+void MeterLogger::ArmLook() {
+    if (stopped_) return;
+    const bool away = std::any_of(cables_.begin(), cables_.end(),
+                                  [](const auto& cable) { return cable->state == State::Away; });
+    int interval = -1;
+    if (waitForOne_ || !missingDevices_.empty()) {
+        interval = kLookForNewMs;
+    } else if (away) {
+        interval = kLookForAwayMs;
+    } else if (options_.all) {
+        interval = kLookForMoreMs;
+    }
+    if (interval < 0) {
+        lookTimer_.stop();
+    } else if (!lookTimer_.isActive() || lookTimer_.interval() != interval) {
+        lookTimer_.start(interval);
+    }
+}
+
+void MeterLogger::Look() {
+    if (stopped_) return;
+    std::vector<transport::THIDDeviceInfo> unclaimed;
+    for (const auto& info : Cables()) {
+        Cable* cable = Claiming(info);
+        if (!cable) {
+            unclaimed.push_back(info);
+        } else if (cable->state == State::Away) {
+            cable->state = State::Opening;
+            cable->info = info;
+            cable->run->Post([info](CableLogger& logger) { logger.Open(info); });
         }
     }
-    if (options_.clock) {
-        const control::CivilTime now = LocalNow();
-        if (const auto packed = control::PackDateTime(now)) {
-            write(control::SetClockFrame(*packed));
-        } else {
-            Say("the meter's clock cannot be set for the year " + std::to_string(now.year));
+    std::vector<transport::THIDDeviceInfo> newcomers;
+    if (options_.all) {
+        newcomers = unclaimed;
+    } else if (waitForOne_ && unclaimed.size() == 1) {
+        newcomers = unclaimed;
+        waitForOne_ = false;
+    }
+    for (auto device = missingDevices_.begin(); device != missingDevices_.end();) {
+        const auto fitting = Fitting(unclaimed, *device);
+        if (fitting.size() != 1) {
+            ++device;
+            continue;
+        }
+        newcomers.push_back(fitting.front());
+        device = missingDevices_.erase(device);
+    }
+    for (const auto& info : newcomers) {
+        std::string error;
+        if (!TakeUp(info, &error)) {
+            if (!error.empty()) Say(error);
+            return Stop(error.empty() ? kExitDone : kExitFailure);
         }
     }
+    if (!newcomers.empty()) countTaken_ = true;
+    ArmLook();
 }
 
-// --hold: the meter says in each reading whether it holds; the key toggles.
-bool MeterLogger::HoldSettled(const decode::Reading& reading) {
-    if (!options_.hold || holdPresses_ < 0) return true;
-    const bool holding = reading.Flag(decode::StatusFlag::Hold);
-    if (holding == *options_.hold) {
-        holdPresses_ = -1;  // settled: later presses on the meter are the person's
-        return true;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (holdPresses_ > 0 && now - holdPressed_ < kHoldPatience) return false;
-    if (holdPresses_ >= kHoldPresses) {
-        Say("the meter does not switch Hold " + std::string(*options_.hold ? "on" : "off"));
-        StopSoon(kExitFailure);
-        holdPresses_ = -1;
-        return false;
-    }
-    commands_.btnHoldClick();
-    ++holdPresses_;
-    holdPressed_ = now;
-    return false;
-}
-
-bool MeterLogger::Keep(const decode::Reading& reading) {
-    if (!options_.every) return true;
-    if (lastKept_ && reading.stamp - *lastKept_ < *options_.every) return false;
-    lastKept_ = reading.stamp;
-    return true;
-}
-
-// Out of the decoders' call; the frames taken in the same turn after it are
-// left alone.
-void MeterLogger::StopSoon(int status) {
-    if (stopping_) return;
-    stopping_ = true;
-    QTimer::singleShot(0, this, [this, status] { Stop(status); });
-}
-
-void MeterLogger::OutputFailed() {
-    if (stopping_ || stopped_) return;
-    if (output_->ReaderGone()) {
-        StopSoon(kExitDone);
-        return;
-    }
-    Say(output_->Failure());
-    StopSoon(kExitFailure);
-}
-
-std::string MeterLogger::OfferedFunctions(int32_t position) {
-    std::string names;
-    for (const decode::FunctionButtonInfo& button : decode::kFunctionButtons) {
-        if (button.tag != position * 10) continue;
-        if (!names.empty()) names += ", ";
-        names += decode::UnpaddedCaption(button);
-    }
-    return names;
-}
-
-// --function: refused unless the dial's position offers it; once sent, the
-// readings still under way show the function before, and are left out.
-bool MeterLogger::FunctionSettled(const decode::Reading& reading) {
-    if (function_ == nullptr) return true;
-    const auto now = std::chrono::steady_clock::now();
-    if (awaitingDial_) {
-        awaitingDial_ = false;
-        const auto position = decode::DialPositionOf(reading.measureCode);
-        if (!position || function_->tag != *position * 10) {
-            const std::string caption(decode::UnpaddedCaption(*function_));
-            Say(position ? "the meter's dial is not at " + caption + "; its position offers " +
-                               OfferedFunctions(*position)
-                         : "the meter's dial is at no function; it offers no " + caption);
-            StopSoon(kExitFailure);
-            return false;
+void MeterLogger::OnEvent(Cable& cable, CableEvent event) {
+    // A cable given up has no say any more.
+    if (stopped_ || cable.state == State::Ended) return;
+    switch (event) {
+        case CableEvent::Opened:
+            cable.state = State::Logging;
+            cable.wasOpen = true;
+            break;
+        case CableEvent::OpenFailed:
+            // Tried again at the next looks: one that was open before until
+            // it opens; a new one for a while, since a cable just plugged in
+            // may refuse at first (udev has not yet given its node the
+            // rule's mode; a listing of the cables, which opens each for its
+            // serial, holds it for that moment).
+            if (cable.wasOpen || ++cable.openAttempts < kOpenAttempts) {
+                cable.state = State::Away;
+                break;
+            }
+            Say("cannot open the cable " + cable.info.DevicePath);
+            failed_ = true;
+            GiveUp(cable);
+            break;
+        case CableEvent::InUse:
+            // Another program reads it: not this run's to take, and not for
+            // a moment.
+            if (cable.wasOpen) {
+                cable.state = State::Away;
+                break;
+            }
+            Say("the cable " + cable.info.DevicePath + " is in use by another program");
+            failed_ = true;
+            GiveUp(cable);
+            break;
+        case CableEvent::Gone:
+            if (!options_.noWait) {
+                cable.state = State::Away;
+                break;
+            }
+            GiveUp(cable);
+            lastGone_ = true;
+            break;
+        case CableEvent::Counted:
+            GiveUp(cable);
+            lastGone_ = false;
+            break;
+        case CableEvent::Failed:
+            failed_ = true;
+            GiveUp(cable);
+            break;
+        case CableEvent::OutputFailed: {
+            const ReadingOutput& output = cable.output ? *cable.output : *sharedOutput_;
+            if (output.ReaderGone()) return Stop(kExitDone);
+            Say(output.Failure());
+            return Stop(kExitFailure);
         }
-        SendCommands();
-        commandsSent_ = now;
-        return false;
     }
-    const bool shown =
-        reading.measureCode == function_->functionCode &&
-        (!options_.range || *options_.range == 0 || reading.rangeCode == *options_.range);
-    if (shown) {
-        function_ = nullptr;  // settled
-        return true;
+    {
+        const std::lock_guard lock(progressMutex_);
+        away_ = static_cast<int>(std::count_if(
+            cables_.begin(), cables_.end(), [](const auto& c) { return c->state == State::Away; }));
     }
-    if (now - commandsSent_ >= kCommandPatience) {
-        Say("the meter does not switch to " + std::string(decode::UnpaddedCaption(*function_)));
-        StopSoon(kExitFailure);
-        function_ = nullptr;
-    }
-    return false;
+    EndIfDone();
+    ArmLook();
 }
 
-void MeterLogger::OnReading(const decode::Reading& taken) {
-    if (stopped_ || stopping_ || (options_.count && number_ >= *options_.count)) return;
-    // --skip-repeat compares with the last reading logged: one that Hold or
-    // --every leaves out is none a repeat is measured against.
-    if (options_.skipRepeat && platform::EqualsIgnoringAsciiCase(taken.mainText, lastLoggedText_))
-        return;
-    if (!FunctionSettled(taken) || !HoldSettled(taken) || !Keep(taken)) return;
-    lastLoggedText_ = taken.mainText;
-    const publish::LiveReading reading = publish::ReadingOf(taken, ++number_);
-    const bool csv = options_.format == OutputFormat::Csv;
-    if (number_ == 1 && csv && output_->Empty() && !output_->WriteLine(publish::CsvHeader())) {
-        OutputFailed();
-        return;
+void MeterLogger::GiveUp(Cable& cable) {
+    cable.state = State::Ended;
+    cable.run->Finish();
+}
+
+// Whether a cable the run waits for is still to come.
+bool MeterLogger::Awaiting() const {
+    return waitForOne_ || !missingDevices_.empty();
+}
+
+// The run ends once every cable --count waits for has its readings, or once
+// no cable is left to log; a failure of one cable outweighs the rest.
+void MeterLogger::EndIfDone() {
+    if (stopped_ || !started_) return;
+    bool counted = false;
+    bool countedLeft = false;
+    bool left = false;
+    for (const auto& cable : cables_) {
+        const bool ended = cable->state == State::Ended;
+        counted = counted || cable->counted;
+        countedLeft = countedLeft || (cable->counted && !ended);
+        left = left || !ended;
     }
-    const std::string json = publish::JsonLine(reading);
-    if (!output_->WriteLine(csv ? publish::CsvLine(reading) : json)) {
-        OutputFailed();
-        return;
-    }
-    if (publisher_) publisher_->Publish(json);
-    ShowProgress(reading);
-    if (options_.count && number_ >= *options_.count) {
-        StopSoon(kExitDone);
-    }
+    const bool done = (counted && !countedLeft) || (!cables_.empty() && !left && !Awaiting());
+    if (!done) return;
+    Stop(failed_ ? kExitFailure : lastGone_ ? kExitCableGone : kExitDone);
 }
 
 void MeterLogger::ShowProgress(const publish::LiveReading& reading) {
     if (!progress_) return;
+    const int64_t total = ++logged_;
+    const std::lock_guard lock(progressMutex_);
     const auto now = std::chrono::steady_clock::now();
     if (now - lastProgress_ < kProgressEvery) return;
     lastProgress_ = now;
-    std::string value = reading.state;
-    if (reading.mainValue) {
-        value.clear();
-        decode::AppendShownNumber(value, *reading.mainValue, reading.mainDecimals);
+    size_t pending = 0;
+    for (const publish::MqttPublisher* publisher : publishers_) pending += publisher->Pending();
+    std::string text;
+    if (several_) {
+        text = std::to_string(total) + (total == 1 ? " reading from " : " readings from ") +
+               std::to_string(cablesTaken_) + (cablesTaken_ == 1 ? " cable" : " cables");
+        if (away_ > 0) text += ", " + std::to_string(away_) + " away";
+    } else {
+        std::string value = reading.state;
+        if (reading.mainValue) {
+            value.clear();
+            decode::AppendShownNumber(value, *reading.mainValue, reading.mainDecimals);
+        }
+        text = std::to_string(reading.number) + (reading.number == 1 ? " reading" : " readings") +
+               ", last " + value + " " + reading.mainUnit;
     }
-    std::fprintf(stderr, "\r\033[K%lld %s, last %s %s", static_cast<long long>(reading.number),
-                 reading.number == 1 ? "reading" : "readings", value.c_str(),
-                 reading.mainUnit.c_str());
-    if (publisher_) {
-        std::fprintf(stderr, ", %zu waiting for the broker", publisher_->Pending());
-    }
+    if (!publishers_.empty()) text += ", " + std::to_string(pending) + " waiting for the broker";
+    std::fprintf(stderr, "\r\033[K%s", text.c_str());
     std::fflush(stderr);
-}
-
-void MeterLogger::CableGone() {
-    if (stopped_ || selector_.Actived()) return;
-    if (options_.noWait) {
-        Say("the cable " + cable_.DevicePath + " is gone");
-        Stop(kExitCableGone);
-        return;
-    }
-    Say("the cable " + cable_.DevicePath + " is gone; waiting for it to come back");
-    lookTimer_.start();
-}
-
-void MeterLogger::LookForCable() {
-    for (const auto& cable : Cables()) {
-        if (!SameCable(cable, cable_) || !Open(cable)) continue;
-        lookTimer_.stop();
-        Say("the cable " + cable_.DevicePath + " is back; logging goes on");
-        commands_.btnContinDataClick();
-        StartReading();
-        return;
-    }
-}
-
-void MeterLogger::StartReading() {
-    readTurn_.start(0);
-}
-
-// Each read waits up to the chip's read time-out; the frames it completes
-// are taken at once, not one per frame-timer tick, since no window shows
-// them one by one. A turn of the event loop costs about a third of an idle
-// read, so the reads go on for a while before the loop sees its timers,
-// signals and notices again.
-void MeterLogger::ReadTurn() {
-    const auto turnEnds = std::chrono::steady_clock::now() + kReadsPerTurn;
-    transport::TReadResult result = transport::TReadResult::Nothing;
-    while (!stopped_ && !stopping_ && selector_.Actived()) {
-        result = selector_.Device()->ReadAndDeliver();
-        session_.Pump().TakeWaitingFrames();
-        if (result == transport::TReadResult::Failed ||
-            std::chrono::steady_clock::now() >= turnEnds)
-            break;
-    }
-    // A cable that went is read again once it is back (LookForCable).
-    if (stopped_ || !selector_.Actived()) return;
-    readTurn_.start(result == transport::TReadResult::Failed ? kRefusedReadPauseMs : 0);
 }
 
 void MeterLogger::Stop(int status) {
     if (stopped_) return;
     stopped_ = true;
-    waitTimer_.stop();
+    // Also when a signal ends the run: a cable given up for a failure.
+    if (status == kExitDone && failed_) status = kExitFailure;
     lookTimer_.stop();
     durationTimer_.stop();
-    readTurn_.stop();
-    if (selector_.Actived()) {
-        commands_.btnCurentDataClick();  // the meter stops streaming
-        selector_.Close();
+    detector_.reset();
+    // Each stops its stream on its own thread; then they are waited for.
+    for (const auto& cable : cables_) cable->run->AskToFinish();
+    for (const auto& cable : cables_) cable->run->Finish();
+    std::vector<ReadingOutput*> outputs;
+    if (sharedOutput_) outputs.push_back(sharedOutput_.get());
+    for (const auto& cable : cables_) {
+        if (cable->output) outputs.push_back(cable->output.get());
     }
-    if (output_ && !output_->Flush() && status == kExitDone && !output_->ReaderGone()) {
-        Say(output_->Failure());
-        status = kExitFailure;
+    for (ReadingOutput* output : outputs) {
+        if (!output->Flush() && status == kExitDone && !output->ReaderGone()) {
+            Say(output->Failure());
+            status = kExitFailure;
+        }
     }
-    if (progress_) std::fputs("\r\033[K", stderr);
-    if (publisher_) publisher_->Stop(kPublisherPatience);
+    {
+        const std::lock_guard lock(progressMutex_);
+        if (progress_) std::fputs("\r\033[K", stderr);
+        progress_ = false;
+    }
+    // Side by side: a broker that keeps them waiting does so once.
+    std::vector<std::thread> stops;
+    for (const auto& cable : cables_) {
+        if (cable->publisher) {
+            stops.emplace_back(
+                [publisher = cable->publisher.get()] { publisher->Stop(kPublisherPatience); });
+        }
+    }
+    for (std::thread& stop : stops) stop.join();
     finish_(status);
 }
 

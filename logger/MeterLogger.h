@@ -1,26 +1,33 @@
 #pragma once
-// The headless logger: a meter session without a window. The session's
-// selector and backends open the cable, its receive path reads it, its meter
-// commands drive it; each live reading the decoders take becomes a line of
-// the output and, with a publisher, a message to the broker.
+// The headless logger's run: which cables it logs, where each one's lines
+// and messages go, and when it ends. Each cable has a CableLogger of its
+// own (its session, its numbering, its unplug and replug); the run chooses
+// the cables, names them, opens their outputs and publishers, looks for the
+// cables that are away and for new ones (--all), and ends once no cable it
+// waits for is left, or at --duration, a quit signal or a failed output.
 
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "decode/FunctionButtons.h"
-#include "decode/Reading.h"
+#include "logger/CableLogger.h"
 #include "logger/LoggerOptions.h"
+#include "logger/Mailbox.h"
 #include "logger/ReadingOutput.h"
-#include "publish/LiveReading.h"
 #include "publish/MqttPublisher.h"
-#include "session/MeterSession.h"
+#include "transport/USBPNPDetector.h"
 #include "transport/uDeviceSelector.h"
 
 namespace ohmwise::logger {
+
+class CableRun;
 
 // Exit statuses.
 inline constexpr int kExitDone = 0;
@@ -31,75 +38,82 @@ inline constexpr int kExitCableGone = 3;
 class MeterLogger : public QObject {
 public:
     // `finish` is called once with the exit status when logging ends.
-    MeterLogger(const LoggerOptions& options, std::function<void(int status)> finish);
+    // `mqtt`: the publisher's options as the command line gives them (its
+    // topic may hold {serial}); null: no publishing.
+    MeterLogger(const LoggerOptions& options, std::optional<publish::MqttOptions> mqtt,
+                std::function<void(int status)> finish);
     ~MeterLogger() override;
 
     // The cables of both chips, as --list shows them.
     std::vector<transport::THIDDeviceInfo> Cables();
-    // The cable the options name; empty with the reason (and status) when none or
-    // more than one fits.
-    transport::THIDDeviceInfo ChooseCable(std::string* error, int* status);
-    // Looks for the cable the options name until it turns up, then hands it to
-    // `arrived`: devices of other processes come once the socket is served.
-    void WaitForCable(std::function<void(const transport::THIDDeviceInfo& cable)> arrived);
-    // Opens the cable, sends the commands of the options and starts the
-    // stream; the readings go to `output` and `publisher` (may be null).
-    bool Start(const transport::THIDDeviceInfo& cable, std::unique_ptr<ReadingOutput> output,
-               std::unique_ptr<publish::MqttPublisher> publisher, std::string* error);
-    // Pauses the stream, flushes, closes the cable; `status` goes to finish.
+    // Takes up the cables the options name, or waits for them (cables of
+    // other processes come once the socket is served; with --all, any that
+    // comes). The exit status when logging does not start, with the reason
+    // in `*error` (empty: nothing to say).
+    std::optional<int> Start(std::string* error);
+    // Pauses the streams, flushes, closes the cables; `status` goes to finish.
     void Stop(int status);
 
 private:
-    void OnReading(const decode::Reading& reading);
-    bool Keep(const decode::Reading& reading);
-    bool HoldSettled(const decode::Reading& reading);
-    bool FunctionSettled(const decode::Reading& reading);
-    static std::string OfferedFunctions(int32_t position);
-    void SendCommands();
-    bool Open(const transport::THIDDeviceInfo& cable);
-    void CableGone();
-    void LookForFirstCable();
-    void LookForCable();
-    void StartReading();
-    void StopSoon(int status);
-    void OutputFailed();
+    struct Cable;
+    enum class State { Opening, Logging, Away, Ended };
+
+    // The cables the options name in `found`; the status and reason when
+    // they cannot be logged. `missing`: the --device values none fits.
+    std::optional<int> Choose(const std::vector<transport::THIDDeviceInfo>& found,
+                              std::vector<transport::THIDDeviceInfo>* chosen,
+                              std::vector<std::string>* missing, std::string* error) const;
+    bool TakeUp(const transport::THIDDeviceInfo& info, std::string* error);
+    bool OpenSharedOutput(std::string* error);
+    std::unique_ptr<ReadingOutput> OpenOutput(const std::string& file, std::string* error);
+    std::unique_ptr<publish::MqttPublisher> PublisherFor(const std::string& name);
+    Cable* Claiming(const transport::THIDDeviceInfo& info) const;
+    void Look();
+    void ArmLook();
+    bool Awaiting() const;
+    void OnEvent(Cable& cable, CableEvent event);
+    void GiveUp(Cable& cable);
+    void EndIfDone();
     void ArmDuration();
-    void ReadTurn();
     void ShowProgress(const publish::LiveReading& reading);
+    // A line for the person, from any thread; clears the progress line.
     void Say(const std::string& line);
 
     const LoggerOptions options_;
+    const std::optional<publish::MqttOptions> mqtt_;
     std::function<void(int)> finish_;
-    std::unique_ptr<ReadingOutput> output_;
-    std::unique_ptr<publish::MqttPublisher> publisher_;
+    const bool several_;
+    // Lists the cables; the loggers' own selectors open them.
+    transport::TDeviceSelector listing_;
+    // Cable events come here from the cables' threads.
+    Mailbox events_;
 
-    // No table and no chart: a day of readings would only grow them. Each
-    // reading leaves as a line the moment the decoders take it.
-    session::MeterSession session_;
-    transport::TDeviceSelector& selector_;
-    control::MeterCommands& commands_;
-
-    transport::THIDDeviceInfo cable_;  // the cable logged from, also while it is away
+    std::unique_ptr<ReadingOutput> sharedOutput_;  // without {serial} in --output
+    std::vector<std::unique_ptr<Cable>> cables_;   // in the order they were taken up
+    std::vector<std::string> missingDevices_;      // --device values not found yet
+    bool waitForOne_ = false;                      // for the only cable, none yet
+    bool countTaken_ = false;                      // the cables --count waits for are known
+    bool started_ = false;
     bool stopped_ = false;
-    bool stopping_ = false;  // a stop is on its way
-    int64_t number_ = 0;
-    std::string lastLoggedText_;  // the main value text of the last line
-    std::optional<decode::WallClock::time_point> lastKept_;
-    const decode::FunctionButtonInfo* function_ = nullptr;  // --function, until it shows
-    bool awaitingDial_ = false;
-    std::chrono::steady_clock::time_point commandsSent_{};
-    int holdPresses_ = 0;
-    std::chrono::steady_clock::time_point holdPressed_{};
+    bool failed_ = false;    // a cable was given up for a failure
+    bool lastGone_ = false;  // the last cable given up was pulled (--no-wait)
+
+    // Arrivals and removals, for --all.
+    std::unique_ptr<transport::TUSBPNPDetector> detector_;
+    QTimer lookTimer_;
     // A timer's interval is an int of milliseconds (24.8 days): the end of
     // --duration is kept as an instant and the timer re-armed until then.
     std::chrono::steady_clock::time_point deadline_{};
     QTimer durationTimer_;
-    QTimer waitTimer_;  // until the first cable turns up
-    std::function<void(const transport::THIDDeviceInfo&)> cableArrived_;
-    QTimer lookTimer_;  // while the cable is away
-    QTimer readTurn_;   // the next read, between two turns of the event loop
-    bool progress_ = false;
+
+    // Written and read from every cable's thread.
+    std::atomic<bool> progress_{false};
+    std::atomic<int64_t> logged_{0};
+    std::mutex progressMutex_;  // the progress line, the lines that clear it, and:
     std::chrono::steady_clock::time_point lastProgress_{};
+    int cablesTaken_ = 0;
+    int away_ = 0;
+    std::vector<const publish::MqttPublisher*> publishers_;
 };
 
 }  // namespace ohmwise::logger

@@ -14,7 +14,6 @@ namespace ohmwise::logger {
 
 namespace {
 
-constexpr int kFlushMs = 500;
 // Lines wait at most this much before they go, also within the second.
 constexpr size_t kFlushBytes = 16 * 1024;
 // How often an open of a FIFO without a reader is tried again.
@@ -99,13 +98,7 @@ ReadingOutput::ReadingOutput(int fd, std::string name, bool regular, bool empty,
       name_(std::move(name)),
       regular_(regular),
       empty_(empty),
-      lineEnd_(std::move(lineEnd)) {
-    flushTimer_.setInterval(kFlushMs);
-    flushTimer_.setSingleShot(true);
-    connect(&flushTimer_, &QTimer::timeout, this, [this] {
-        if (!Flush() && failed_) failed_();
-    });
-}
+      lineEnd_(std::move(lineEnd)) {}
 
 ReadingOutput::~ReadingOutput() {
     (void)Flush();
@@ -122,20 +115,49 @@ bool ReadingOutput::Terminal() const {
     return ::isatty(fd_) == 1;
 }
 
-bool ReadingOutput::WriteLine(const std::string& line) {
-    empty_ = false;
+void ReadingOutput::SetHeader(std::string header) {
+    const std::lock_guard lock(mutex_);
+    header_ = std::move(header);
+}
+
+std::string ReadingOutput::Failure() const {
+    const std::lock_guard lock(mutex_);
+    return failure_;
+}
+
+bool ReadingOutput::ReaderGone() const {
+    const std::lock_guard lock(mutex_);
+    return readerGone_;
+}
+
+bool ReadingOutput::WriteLine(const std::string& line, bool* startsWait) {
+    const std::lock_guard lock(mutex_);
+    if (startsWait) *startsWait = false;
     if (!failure_.empty()) return false;
+    if (empty_ && !header_.empty()) {
+        pending_ += header_;
+        pending_ += lineEnd_;
+    }
+    empty_ = false;
+    // A line end that mends what a killed run left may wait alone: only a
+    // line starts the wait.
+    const bool first = !lineWaiting_;
+    lineWaiting_ = true;
     pending_ += line;
     pending_ += lineEnd_;
-    if (pending_.size() >= kFlushBytes) return Flush();
-    if (!flushTimer_.isActive()) flushTimer_.start();
+    if (pending_.size() >= kFlushBytes) return FlushLocked();
+    if (startsWait) *startsWait = first;
     return true;
+}
+
+bool ReadingOutput::Flush() {
+    const std::lock_guard lock(mutex_);
+    return FlushLocked();
 }
 
 // One write of whole lines; what a full disk let through of it is taken
 // back, so the file ends on its last whole line.
-bool ReadingOutput::Flush() {
-    flushTimer_.stop();
+bool ReadingOutput::FlushLocked() {
     if (!failure_.empty()) return false;
     if (pending_.empty()) return true;
     const off_t whole = regular_ ? ::lseek(fd_, 0, SEEK_END) : -1;
@@ -157,6 +179,7 @@ bool ReadingOutput::Flush() {
         }
     }
     pending_.clear();
+    lineWaiting_ = false;
     return true;
 }
 

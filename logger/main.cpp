@@ -6,9 +6,11 @@
 
 #include "launch/QuitSignals.h"
 #include "launch/VirtualDevices.h"
+#include "logger/CableTargets.h"
 #include "logger/LoggerOptions.h"
 #include "logger/MeterLogger.h"
 #include "publish/PublishSettings.h"
+#include "transport/DeviceLock.h"
 
 namespace {
 
@@ -19,10 +21,6 @@ using logger::kExitUsage;
 int Complain(int status, const std::string& line) {
     std::fprintf(stderr, "ohmwise-log: %s\n", line.c_str());
     return status;
-}
-
-const char* ModelName(transport::TDeviceModel model) {
-    return model == transport::TDeviceModel::DMBrisk ? "Brisk" : "CP2110";
 }
 
 // The publisher's options; the status when they make no sense.
@@ -36,32 +34,7 @@ std::optional<publish::MqttOptions> MqttOptionsOf(const logger::LoggerOptions& o
                                             options.mqttPasswordFile.value_or("")};
     auto mqtt = publish::MqttOptionsFor(settings, error);
     if (!mqtt) *status = kExitFailure;
-    if (mqtt) {
-        mqtt->say = [](const std::string& line) {
-            std::fprintf(stderr, "ohmwise-log: %s\n", line.c_str());
-        };
-    }
     return mqtt;
-}
-
-// Opens the output and the publisher, then the cable; the status to end
-// with when logging does not start.
-std::optional<int> StartLogging(logger::MeterLogger& meterLogger,
-                                const logger::LoggerOptions& options,
-                                const std::optional<publish::MqttOptions>& mqtt,
-                                const transport::THIDDeviceInfo& cable) {
-    std::string error;
-    bool quit = false;
-    // The record table's CSV layout ends its records in CR LF.
-    const char* lineEnd = options.format == logger::OutputFormat::Csv ? "\r\n" : "\n";
-    auto output = logger::ReadingOutput::Open(options.output, lineEnd, &error, &quit);
-    // A quit signal while a FIFO waited for its reader: nothing to write.
-    if (quit) return logger::kExitDone;
-    if (!output) return Complain(kExitFailure, error);
-    auto publisher = mqtt ? std::make_unique<publish::MqttPublisher>(*mqtt) : nullptr;
-    if (!meterLogger.Start(cable, std::move(output), std::move(publisher), &error))
-        return Complain(kExitFailure, error);
-    return std::nullopt;
 }
 
 }  // namespace
@@ -99,33 +72,20 @@ int main(int argc, char** argv) {
 
     int result = 0;
     {
-        logger::MeterLogger meterLogger(*options,
+        logger::MeterLogger meterLogger(*options, std::move(mqtt),
                                         [](int status) { QCoreApplication::exit(status); });
         if (options->list) {
             for (const auto& cable : meterLogger.Cables()) {
-                std::printf("%s\t%s\t%s\n", ModelName(cable.Model), cable.DevicePath.c_str(),
-                            cable.SerialNumber.c_str());
+                const std::string line = logger::CableListLine(cable, transport::CableInUse(cable));
+                std::printf("%s\n", line.c_str());
             }
             return 0;
         }
-        int status = 0;
-        const auto cable = meterLogger.ChooseCable(&error, &status);
-        // Devices of other processes come once the socket is served: wait
-        // for the first (--no-wait is about a cable that goes).
-        const bool wait =
-            !cable.NamesDevice() && status == kExitFailure && options->launch.virtualBusSocket;
-        if (!cable.NamesDevice() && !wait) return Complain(status, error);
-        // Flushes, stops the stream, exits 0.
+        // Flushes, stops the streams, exits 0; also while a FIFO waits for
+        // its reader.
         launch::OnQuitSignals(meterLogger, [&meterLogger] { meterLogger.Stop(logger::kExitDone); });
-        if (wait) {
-            std::fprintf(stderr, "ohmwise-log: waiting for a cable on %s\n",
-                         options->launch.virtualBusSocket->c_str());
-            meterLogger.WaitForCable([&](const transport::THIDDeviceInfo& arrived) {
-                if (const auto ended = StartLogging(meterLogger, *options, mqtt, arrived))
-                    QCoreApplication::exit(*ended);
-            });
-        } else if (const auto ended = StartLogging(meterLogger, *options, mqtt, cable)) {
-            return *ended;
+        if (const auto ended = meterLogger.Start(&error)) {
+            return error.empty() ? *ended : Complain(*ended, error);
         }
         result = QCoreApplication::exec();
     }

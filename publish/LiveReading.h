@@ -31,6 +31,9 @@ struct LiveReading {
     int32_t auxDecimals = decode::kGeneralFormat;
     std::string auxUnit;
     std::string auxState;
+    // The name of the cable it came from (transport::CableName, or the name
+    // a logging run gave the cable); empty when unknown.
+    std::string cable;
 };
 
 // The reading the decoders have just taken, as the `number`th of this run.

@@ -82,7 +82,7 @@ std::string IsoTime(decode::WallClock::time_point stamp) {
 
 std::string CsvHeader() {
     return "No,DateTime,RangMin,RangMax,mainValue,mainUnit,auxValue,auxUnit,remark,"
-           "function,range,state,aux_state";
+           "function,range,state,aux_state,cable";
 }
 
 std::string CsvLine(const LiveReading& reading) {
@@ -115,6 +115,7 @@ std::string CsvLine(const LiveReading& reading) {
     AppendCsvField(out, std::to_string(reading.range));
     AppendCsvField(out, reading.state);
     AppendCsvField(out, reading.auxState);
+    AppendCsvField(out, reading.cable);
     return out;
 }
 
@@ -129,6 +130,7 @@ std::string JsonLine(const LiveReading& reading) {
     AppendJsonText(out, "aux_unit", reading.auxUnit);
     AppendJsonText(out, "state", reading.state);
     AppendJsonText(out, "aux_state", reading.auxState);
+    AppendJsonText(out, "cable", reading.cable);
     out += '}';
     return out;
 }

@@ -4,7 +4,7 @@
 //
 // The CSV line is a record of the record table's CSV layout
 // (records/RecordCsv.h), so that the console imports what the logger wrote:
-// its nine fields first, then four of the logger's own, which the import
+// its nine fields first, then five of the logger's own, which the import
 // leaves alone:
 //   No        the reading's number in this run, from 1
 //   DateTime  ISO 8601 local time with milliseconds and offset,
@@ -18,11 +18,12 @@
 //   function  caption of the function ("VDC", "OHM"), nothing when unknown
 //   range     the meter's range code
 //   state, aux_state  what the meter showed instead of a number, or nothing
+//   cable     the name of the cable it came from
 // An empty text the reading has is "" (two quotes), a field it has not is
 // nothing, as in the console's files.
 //
 // The JSON object has the fields number, time, function, range, value, unit,
-// aux_value, aux_unit, state and aux_state. Numbers are JSON numbers, texts
+// aux_value, aux_unit, state, aux_state and cable. Numbers are JSON numbers, texts
 // strings, missing values null.
 
 #include <string>

@@ -19,7 +19,6 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/MeterControlFixture.h"
 #include "tests/support/TestBroker.h"
-#include "transport/CableName.h"
 
 namespace {
 
@@ -31,20 +30,22 @@ using app::testing::WaitUntil;
 constexpr const char* kTopic = "lab/console";
 
 template <typename Chip>
-std::shared_ptr<void> PlugChip(platform::hid::VirtualHidBus& bus) {
-    auto chip =
-        std::make_shared<Chip>(std::make_shared<sim::StandInMeter>(), typename Chip::Options{});
+std::shared_ptr<void> PlugChip(platform::hid::VirtualHidBus& bus, const char* serial) {
+    typename Chip::Options options;
+    options.serialNumber = serial;
+    auto chip = std::make_shared<Chip>(std::make_shared<sim::StandInMeter>(), options);
     EXPECT_TRUE(chip->Plug(bus));
     return std::shared_ptr<void>(chip.get(), [chip](void*) { chip->Unplug(); });
 }
 
 const struct {
     const char* name;
-    std::shared_ptr<void> (*plug)(platform::hid::VirtualHidBus& bus);
+    const char* serial;
+    std::shared_ptr<void> (*plug)(platform::hid::VirtualHidBus& bus, const char* serial);
     const char* kind;  // as the meter's info names the chip
 } kCables[] = {
-    {"cp2110", &PlugChip<sim::chips::VirtualCp2110>, "CP2110"},
-    {"brisk", &PlugChip<sim::chips::VirtualBrisk>, "Brisk"},
+    {"cp2110", "CP5A01", &PlugChip<sim::chips::VirtualCp2110>, "CP2110"},
+    {"brisk", "BR7702", &PlugChip<sim::chips::VirtualBrisk>, "Brisk"},
 };
 
 class ConsolePublishing : public ::testing::Test {
@@ -90,7 +91,7 @@ TEST_F(ConsolePublishing, EachLiveReadingGoesToTheBrokerTheSettingsName) {
         support::TestSubscriber subscriber(broker, kTopic);
         ASSERT_TRUE(subscriber.Ready());
         settings_.Write("[MQTT]\r\nUrl=" + broker.Url(kTopic).toStdString() + "\r\n");
-        const auto plugged = cable.plug(*bus_);
+        const auto plugged = cable.plug(*bus_, cable.serial);
         StreamInTheWindow(5);
         // The console keeps the section when it saves its settings.
         EXPECT_NE(settings_.Read().find("Url=" + broker.Url(kTopic).toStdString()),
@@ -105,6 +106,8 @@ TEST_F(ConsolePublishing, EachLiveReadingGoesToTheBrokerTheSettingsName) {
             EXPECT_EQ(QString::number(reading.value("value").toDouble(), 'f', 2), rowValues_[i])
                 << payloads[i].toStdString();
             EXPECT_EQ(reading.value("function").toString(), "VDC");
+            // The connected cable's name: its serial.
+            EXPECT_EQ(reading.value("cable").toString(), cable.serial) << payloads[i].toStdString();
         }
     }
 }
@@ -127,7 +130,7 @@ TEST_F(ConsolePublishing, TheInfoNamesTheCableTheStatusFollowsItAndItsFramesGo) 
         window.show();
         ASSERT_TRUE(WaitUntil([&] { return status() == "offline"; })) << "before a cable";
 
-        auto plugged = cable.plug(*bus_);
+        auto plugged = cable.plug(*bus_, cable.serial);
         window.findChild<QAbstractButton*>("btnConn")->click();
         ASSERT_EQ(window.StatusText(0), "Connected");
         ASSERT_TRUE(WaitUntil([&] { return status() == "online"; }));
@@ -135,8 +138,7 @@ TEST_F(ConsolePublishing, TheInfoNamesTheCableTheStatusFollowsItAndItsFramesGo) 
         ASSERT_EQ(infos.size(), 1);
         const QJsonObject info = QJsonDocument::fromJson(infos[0].toUtf8()).object();
         EXPECT_EQ(info.value("cable").toString(), cable.kind);
-        EXPECT_EQ(info.value("serial").toString().toStdString(),
-                  transport::CableName(window.DeviceSelector1().ActiveDevice()));
+        EXPECT_EQ(info.value("serial").toString(), cable.serial);
         EXPECT_EQ(info.value("program").toString(), "ohmwise");
         EXPECT_EQ(info.value("version").toString(), OHMWISE_VERSION);
         EXPECT_EQ(info.value("commands"), QJsonValue(false));
@@ -164,7 +166,7 @@ TEST_F(ConsolePublishing, WithoutTheSettingNothingIsPublished) {
     ASSERT_TRUE(broker.Start());
     support::TestSubscriber subscriber(broker, "#");
     ASSERT_TRUE(subscriber.Ready());
-    const auto plugged = kCables[0].plug(*bus_);
+    const auto plugged = kCables[0].plug(*bus_, kCables[0].serial);
     StreamInTheWindow(5);
     ProcessFor(std::chrono::milliseconds(300));
     EXPECT_EQ(subscriber.Lines().filter("ohmwise-test/probe").size(), subscriber.Lines().size())

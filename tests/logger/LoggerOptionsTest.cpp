@@ -26,7 +26,7 @@ TEST(LoggerOptions, ValuesInEitherFormReachTheOptions) {
     EXPECT_EQ(options->format, OutputFormat::Jsonl);
     EXPECT_EQ(options->range, 0);
     EXPECT_EQ(options->hold, false);
-    EXPECT_EQ(options->device, "SER1");
+    EXPECT_EQ(options->devices, std::vector<std::string>{"SER1"});
     EXPECT_EQ(options->launch.demoStreamPeriod, std::chrono::milliseconds(5));
     EXPECT_EQ(options->function, "DP3_VADC");  // the button, not the text typed
 }
@@ -44,7 +44,7 @@ TEST(LoggerOptions, DemoFormsStayWholeWhileTheDemoPeriodSplits) {
         {{"--demo=cp2110"}, launch::DemoCables::Cp2110, std::nullopt, ""},
         {{"--demo=brisk", "--demo-period=5"}, launch::DemoCables::Brisk, 5, ""},
         {{"--demo", "--demo-period", "7"}, launch::DemoCables::Cp2110, 7, ""},
-        {{"--demo=both"}, {}, {}, "unknown option --demo=both (see --help)"},
+        {{"--demo=both"}, launch::DemoCables::Both, std::nullopt, ""},
         {{"--demo=cp2110=x"}, {}, {}, "unknown option --demo=cp2110=x (see --help)"},
         {{"--demo-period=0"},
          {},
@@ -102,6 +102,72 @@ TEST(LoggerOptions, CountsAndDurationsTakeTheirWholeRange) {
         } else {
             EXPECT_EQ(options->duration, std::chrono::milliseconds(*c.taken));
         }
+    }
+}
+
+// Which cables a run logs, and where {serial} may stand: a brace outside
+// it is a placeholder typed wrong, which would send every cable to one file.
+TEST(LoggerOptions, CablesAndTheirPlaceholder) {
+    using Devices = std::vector<std::string>;
+    const struct {
+        std::vector<std::string> arguments;
+        Devices devices;
+        bool all;
+        bool several;
+        const char* error;  // empty: taken
+    } kCases[] = {
+        {{}, {}, false, false, ""},
+        {{"--device", "A"}, {"A"}, false, false, ""},
+        {{"--device", "A", "--device=/dev/hidraw3"}, {"A", "/dev/hidraw3"}, false, true, ""},
+        {{"--all"}, {}, true, true, ""},
+        {{"--all", "--device", "A"},
+         {},
+         false,
+         false,
+         "--all logs every cable: it goes without --device"},
+        {{"--device", "A", "--device", "A"}, {}, false, false, "--device: \"A\" is given twice"},
+        {{"--all=yes"}, {}, false, false, "unknown option --all=yes (see --help)"},
+        {{"--output", "logs/{serial}.csv"}, {}, false, false, ""},
+        {{"--output", "{serial}/{serial}.csv"}, {}, false, false, ""},
+        {{"--output", "logs/{Serial}.csv"},
+         {},
+         false,
+         false,
+         "--output: \"logs/{Serial}.csv\" has a brace outside {serial}, the only placeholder"},
+        {{"--output", "logs/{serial.csv"},
+         {},
+         false,
+         false,
+         "--output: \"logs/{serial.csv\" has a brace outside {serial}, the only placeholder"},
+        {{"--output", "logs/serial}.csv"},
+         {},
+         false,
+         false,
+         "--output: \"logs/serial}.csv\" has a brace outside {serial}, the only placeholder"},
+        {{"--mqtt", "mqtt://h/lab/{serial}/dmm"}, {}, false, false, ""},
+        {{"--mqtt", "mqtt://h/lab/{sn}"},
+         {},
+         false,
+         false,
+         "--mqtt: \"mqtt://h/lab/{sn}\" has a brace outside {serial}, the only placeholder"},
+        {{"--mqtt", "mqtt://{serial}:1883/lab"},
+         {},
+         false,
+         false,
+         "--mqtt: {serial} may stand in the topic only"},
+    };
+    for (const auto& c : kCases) {
+        std::string typed;
+        for (const std::string& argument : c.arguments) typed += argument + ' ';
+        SCOPED_TRACE(typed);
+        std::string error;
+        const auto options = Parse(c.arguments, &error);
+        EXPECT_EQ(error, c.error);
+        ASSERT_EQ(options.has_value(), c.error[0] == '\0');
+        if (!options) continue;
+        EXPECT_EQ(options->devices, c.devices);
+        EXPECT_EQ(options->all, c.all);
+        EXPECT_EQ(options->Several(), c.several);
     }
 }
 

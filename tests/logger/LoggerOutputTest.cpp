@@ -16,7 +16,7 @@
 namespace ohmwise::logger::testing {
 namespace {
 
-constexpr int kCsvFields = 13;
+constexpr int kCsvFields = 14;
 
 QString ReadText(const QString& path) {
     return QString::fromStdString(support::ReadFile(path.toStdString()));

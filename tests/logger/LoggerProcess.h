@@ -85,6 +85,38 @@ private:
     QString err_;
 };
 
+// A cable served by a device process over the virtual-bus socket, pulled and
+// plugged back on the process's standard input.
+class VirtualMeter {
+public:
+    // Without a path and serial, the device process's own.
+    explicit VirtualMeter(const QString& socket, const QString& path = {},
+                          const QString& serial = {}) {
+        QStringList arguments{socket};
+        if (!path.isEmpty()) arguments << "--path" << path;
+        if (!serial.isEmpty()) arguments << "--serial" << serial;
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(OHMWISE_VIRTUAL_METER, arguments);
+    }
+    ~VirtualMeter() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(5000)) process_.kill();
+        process_.waitForFinished();
+    }
+    bool Tell(const char* command, const QString& expected) {
+        process_.write(QByteArray(command) + '\n');
+        return NextLine().startsWith(expected);
+    }
+    QString NextLine() {
+        WaitUntil(
+            [&] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; });
+        return QString::fromUtf8(process_.readLine()).trimmed();
+    }
+
+private:
+    QProcess process_;
+};
+
 // The "number" of each JSON line, in order.
 inline std::vector<int64_t> NumbersOf(const QStringList& jsonLines) {
     std::vector<int64_t> numbers;

@@ -73,21 +73,26 @@ TEST(LoggerProcess, AProgressLineOnlyWhenStandardErrorIsATerminal) {
 // it or sent on to a file.
 TEST(LoggerProcess, TheProgressLineStaysOnOneLineAndOffTheReadingsTerminal) {
     const struct {
+        const char* demo;
         const char* redirect;  // of standard output, inside the terminal
         int count;
         const char* says;  // the progress text the terminal shows; null: none
+        int cables;
     } kCases[] = {
-        {"", 30, nullptr},  // the readings on the terminal: no progress among them
-        {"> '%1'", 30, ", last "},
-        {"> '%1'", 1, "[K1 reading, last "},
+        // The readings on the terminal: no progress among them.
+        {"--demo", "", 30, nullptr, 1},
+        {"--demo", "> '%1'", 30, ", last ", 1},
+        {"--demo", "> '%1'", 1, "[K1 reading, last ", 1},
+        // Several cables: a sum of them.
+        {"--demo=both --all", "> '%1'", 30, " from 2 cables", 2},
     };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(std::string(c.redirect) + " " + std::to_string(c.count));
+        SCOPED_TRACE(std::string(c.demo) + " " + c.redirect + " " + std::to_string(c.count));
         QTemporaryDir folder;
         const QString file = folder.filePath("log.csv");
         QProcess terminal;
         const QString command =
-            QString("'%1' --demo --demo-period 10 --count %2 ").arg(OHMWISE_LOG).arg(c.count) +
+            QString("'%1' %2 --demo-period 10 --count %3 ").arg(OHMWISE_LOG, c.demo).arg(c.count) +
             (c.redirect[0] ? QString(c.redirect).arg(file) : QString());
         terminal.start("script", {"-qec", command, "/dev/null"});
         ASSERT_TRUE(terminal.waitForFinished(30000));
@@ -103,7 +108,7 @@ TEST(LoggerProcess, TheProgressLineStaysOnOneLineAndOffTheReadingsTerminal) {
         // One line, rewritten in place, and gone once the run ended.
         EXPECT_FALSE(shown.contains('\n')) << shown.toStdString();
         EXPECT_TRUE(shown.endsWith("\r\033[K")) << shown.toStdString();
-        EXPECT_EQ(ReadText(file).count('\n'), c.count + 1);
+        EXPECT_EQ(ReadText(file).count('\n'), c.count * c.cables + 1);
     }
 }
 
@@ -155,10 +160,10 @@ TEST(LoggerProcess, AppendsCsvToAFileWithOneHeader) {
     ASSERT_EQ(lines.size(), 9);
     EXPECT_EQ(lines[0],
               "No,DateTime,RangMin,RangMax,mainValue,mainUnit,auxValue,auxUnit,remark,"
-              "function,range,state,aux_state");
+              "function,range,state,aux_state,cable");
     for (int i = 1; i < 9; ++i) {
         const QStringList fields = lines[i].split(',');
-        ASSERT_EQ(fields.size(), 13) << lines[i].toStdString();
+        ASSERT_EQ(fields.size(), 14) << lines[i].toStdString();
         EXPECT_EQ(fields[0].toInt(), (i - 1) % 4 + 1);
         EXPECT_TRUE(QDateTime::fromString(fields[1], Qt::ISODateWithMs).isValid())
             << lines[i].toStdString();
@@ -170,6 +175,7 @@ TEST(LoggerProcess, AppendsCsvToAFileWithOneHeader) {
         EXPECT_EQ(fields[5], "VDC");
         EXPECT_EQ(fields.mid(6, 3), QStringList({"", "", ""})) << lines[i].toStdString();
         EXPECT_EQ(fields[9], "VDC");
+        EXPECT_EQ(fields[13], "DEMO0001");  // the demo cable's serial
     }
 }
 
@@ -284,33 +290,6 @@ TEST(LoggerProcess, BadInputEndsWithOneLineAndWritesNothing) {
         EXPECT_FALSE(QFile::exists(output));
     }
 }
-
-// A cable served by a device process over the virtual-bus socket, pulled and
-// plugged back on the process's standard input.
-class VirtualMeter {
-public:
-    explicit VirtualMeter(const QString& socket) {
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(OHMWISE_VIRTUAL_METER, {socket});
-    }
-    ~VirtualMeter() {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(5000)) process_.kill();
-        process_.waitForFinished();
-    }
-    bool Tell(const char* command, const QString& expected) {
-        process_.write(QByteArray(command) + '\n');
-        return NextLine().startsWith(expected);
-    }
-    QString NextLine() {
-        WaitUntil(
-            [&] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; });
-        return QString::fromUtf8(process_.readLine()).trimmed();
-    }
-
-private:
-    QProcess process_;
-};
 
 TEST(LoggerProcess, GoesOnAfterTheCableIsPulledAndPluggedBack) {
     QTemporaryDir folder;

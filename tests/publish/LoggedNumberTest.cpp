@@ -68,7 +68,7 @@ protected:
         const LiveReading live = Live();
         const std::string json = JsonLine(live);
         const std::vector<std::string> csv = CsvFields(CsvLine(live));
-        ASSERT_EQ(csv.size(), 13u) << where;
+        ASSERT_EQ(csv.size(), 14u) << where;
 
         const std::string shown = WithPoint(lcd.lblMainValue.Caption());
         const bool number = (format & 0x0F) == 0;

@@ -91,10 +91,23 @@ TEST(ReadingText, AStateIsAStringAndItsValueNull) {
     EXPECT_EQ(JsonLine(Overload()),
               R"({"number":12,"time":"2027-01-02T03:04:05.678+00:00","function":"OHM","range":6,)"
               R"("value":null,"unit":"MΩ","aux_value":null,"aux_unit":null,"state":"OL",)"
-              R"("aux_state":null})");
+              R"("aux_state":null,"cable":null})");
     // The record table's nine fields (the state where the value stands, as a
     // row holds it), then the logger's own.
-    EXPECT_EQ(CsvLine(Overload()), "12,2027-01-02T03:04:05.678+00:00,0,600,OL,MΩ,,,,OHM,6,OL,");
+    EXPECT_EQ(CsvLine(Overload()), "12,2027-01-02T03:04:05.678+00:00,0,600,OL,MΩ,,,,OHM,6,OL,,");
+}
+
+// The cable's name ends both forms: a field of each line, the last column
+// under the header.
+TEST(ReadingText, TheCablesNameEndsTheJsonObjectAndTheCsvLine) {
+    const InZone zone("UTC0");
+    LiveReading reading = Overload();
+    reading.cable = "0001A2F3";
+    const std::string json = JsonLine(reading);
+    EXPECT_TRUE(json.ends_with(R"("aux_state":null,"cable":"0001A2F3"})")) << json;
+    EXPECT_EQ(CsvLine(reading),
+              "12,2027-01-02T03:04:05.678+00:00,0,600,OL,MΩ,,,,OHM,6,OL,,0001A2F3");
+    EXPECT_TRUE(CsvHeader().ends_with(",state,aux_state,cable")) << CsvHeader();
 }
 
 // The C library's and the C++ streams' locale set to one with a decimal comma,
@@ -135,7 +148,7 @@ TEST(ReadingText, NumbersKeepTheMetersDecimalsAndNeverTheLocalesComma) {
     EXPECT_NE(json.find(R"("aux_value":50.0,"aux_unit":"Hz","state":null)"), std::string::npos)
         << json;
     EXPECT_EQ(CsvLine(reading),
-              "12,2027-01-02T03:04:05.678+00:00,0,600,-1.500,MΩ,50.0,Hz,,OHM,6,,");
+              "12,2027-01-02T03:04:05.678+00:00,0,600,-1.500,MΩ,50.0,Hz,,OHM,6,,,");
 }
 
 TEST(ReadingText, TextsAreEscapedForJsonAndQuotedForCsv) {

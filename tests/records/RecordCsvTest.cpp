@@ -212,6 +212,41 @@ TEST_F(RecordCsvTest, ImportStopsAtTheFirstBadRecordKeepingThoseBefore) {
     }
 }
 
+// What ohmwise-log writes: the nine fields, then its own (function, range,
+// state, aux_state and the cable's name), which the import leaves alone; the
+// header decides how many fields a record has.
+TEST_F(RecordCsvTest, ImportTakesTheLoggersCsvWithItsCableColumn) {
+    const std::string header =
+        "No,DateTime,RangMin,RangMax,mainValue,mainUnit,auxValue,auxUnit,remark,"
+        "function,range,state,aux_state,cable\r\n";
+    const std::string rows =
+        "1,2026-12-18T12:26:08.412+01:00,-60,60,12.34,VDC,,,,VDC,2,,,0001A2F3\r\n"
+        "2,2026-12-18T12:26:08.512+01:00,0,600,OL,MΩ,,,,OHM,6,OL,,0001A2F3-2\r\n";
+    RecordTable table(QLocale::c());
+    TrendSeries series;
+    const ImportOutcome outcome = Import(header + rows, table, series);
+    EXPECT_FALSE(outcome.failure);
+    ASSERT_EQ(table.RowCount(), 2);
+    EXPECT_EQ(table.Integer(1, ColumnOf(RecordField::No)), 2);
+    EXPECT_EQ(table.DateTime(0),
+              std::chrono::time_point_cast<std::chrono::milliseconds>(Utc(12, 18, 11, 26, 8, 412)));
+    EXPECT_EQ(table.Text(0, ColumnOf(RecordField::mainValue)), "12.34");
+    EXPECT_EQ(table.Text(1, ColumnOf(RecordField::mainValue)), "OL");
+    EXPECT_EQ(table.Text(1, ColumnOf(RecordField::mainUnit)), "MΩ");
+    EXPECT_EQ(table.Text(1, ColumnOf(RecordField::remark)), "");
+    EXPECT_EQ(outcome.points, 1);
+
+    // A record without the cable's field is not one of this file's.
+    RecordTable cut(QLocale::c());
+    TrendSeries cutSeries;
+    const ImportOutcome stopped =
+        Import(header + rows + "3,2026-12-18T12:26:08.612+01:00,-60,60,1.5,VDC,,,,VDC,2,,\r\n", cut,
+               cutSeries);
+    ASSERT_TRUE(stopped.failure);
+    EXPECT_EQ(stopped.failure->line, 4);
+    EXPECT_EQ(cut.RowCount(), 2);
+}
+
 // Records longer than the read blocks, and quoted line breaks across them.
 TEST_F(RecordCsvTest, RecordsAcrossReadBlocks) {
     RecordTable table(QLocale::c());
