@@ -1,6 +1,8 @@
 #include "app/Console.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLocale>
 #include <algorithm>
 #include <cstdio>
@@ -290,6 +292,7 @@ void Console::StartRemote() {
     };
     remote_ = std::make_unique<remote::RemoteInstall>(
         std::make_shared<remote::MqttRemoteLink>(std::move(*options)));
+    remoteListBy_ = std::chrono::steady_clock::now() + kFirstRemoteListPatience;
 }
 
 void Console::SourceOpened(const transport::THIDDeviceInfo& device) {
@@ -393,7 +396,30 @@ QString Console::StatusText(int panel) const {
     return QString::fromStdString(session_->Status().Text(panel));
 }
 
+// A broker sends the retained announcements a moment after it takes the
+// subscription: a "Conn" in the first seconds of the run (or --connect)
+// would find no meter yet. With nothing else to open, it waits for the
+// first list, without taking the person's input meanwhile.
+void Console::AwaitFirstRemoteList() {
+    if (!remote_ || std::chrono::steady_clock::now() >= remoteListBy_) return;
+    transport::TDeviceSelector& selector = DeviceSelector1();
+    for (const auto model : {transport::TDeviceModel::DMBrisk, transport::TDeviceModel::DMCP2110,
+                             transport::TDeviceModel::DMRemote}) {
+        if (!selector.GetDevices(model).empty()) return;
+    }
+    QEventLoop loop;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        remoteListBy_ - std::chrono::steady_clock::now());
+    QTimer::singleShot(left, &loop, &QEventLoop::quit);
+    const uint64_t listening = remote_->Link().ListenToMeters([&loop] {
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    if (remote_->Link().Meters().empty()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    remote_->Link().StopListening(listening);
+}
+
 bool Console::Connect() {
+    if (!DeviceSelector1().Actived()) AwaitFirstRemoteList();
     if (!session_->Connect()) return false;
     UseJournalOf(transport::CableName(DeviceSelector1().ActiveDevice()));
     return true;

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -131,6 +132,7 @@ private:
     // Section "MQTT", key Remote: the meters other machines publish, listed
     // and opened beside the cables.
     void StartRemote();
+    void AwaitFirstRemoteList();
     // What the publisher says follows what is open: a cable is announced
     // (its info) and available, and its frames and readings go out; a
     // remote meter is its own publisher's to publish, and nothing goes.
@@ -164,6 +166,10 @@ private:
     // process's remote meters (transport/RemoteDevices.h). Null unless asked
     // for; outlives the session, whose selector may hold its backend.
     std::unique_ptr<remote::RemoteInstall> remote_;
+    // How long after the start a "Conn" with nothing to open waits for the
+    // broker's first list of meters.
+    static constexpr std::chrono::milliseconds kFirstRemoteListPatience{3000};
+    std::chrono::steady_clock::time_point remoteListBy_{};
     std::unique_ptr<records::RecordStatistics> statistics_;
 
     bool unsaved_ = false;

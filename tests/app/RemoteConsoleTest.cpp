@@ -195,6 +195,16 @@ TEST_F(RemoteConsole, ConnReadsTheMeterAnotherConsolePublishes) {
     EXPECT_TRUE(dialogs_.informations.empty());
 }
 
+// The broker's retained announcements come a moment after the console
+// starts: a "Conn" pressed at once (or --connect) still finds the meter,
+// and no "no cable" box comes up.
+TEST_F(RemoteConsole, AConnAtTheStartWaitsForTheBrokersFirstList) {
+    ASSERT_TRUE(ConnAndRows(3));
+    EXPECT_TRUE(dialogs_.modalTitles.empty());
+    EXPECT_TRUE(dialogs_.informations.empty());
+    EXPECT_TRUE(Source().contains("lab/dmm1")) << Source().toStdString();
+}
+
 TEST_F(RemoteConsole, ThePublishersEndIsAnUnplugAndItsReturnAReplug) {
     ASSERT_TRUE(Listed());
     ASSERT_TRUE(ConnAndRows(3));
