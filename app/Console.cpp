@@ -1,6 +1,8 @@
 #include "app/Console.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLocale>
 #include <algorithm>
 #include <cstdio>
@@ -12,8 +14,12 @@
 #include "i18n/QtTranslations.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/hid/NodeAccess.h"
+#include "publish/MeterInfo.h"
 #include "publish/PublishSettings.h"
 #include "publish/ReadingText.h"
+#include "publish/RemoteMeters.h"
+#include "remote/MqttRemoteLink.h"
+#include "remote/RemoteSettings.h"
 #include "transport/CableName.h"
 
 namespace ohmwise::app {
@@ -69,6 +75,7 @@ Console::Console(WindowOptions options)
                   return Translate(name).toStdString();
               },
           .liveReading = [this](const decode::Reading& reading) { Publish(reading); },
+          .frameTaken = [this](std::span<const uint8_t> frame) { PublishFrame(frame); },
       })) {
     Debug().FIsDebug = options_.debug;
     DeviceSelector1().FBriskVID = pubShareInfo_->FBriskVID;
@@ -83,6 +90,19 @@ Console::Console(WindowOptions options)
 
     LoadLanguage();
     StartPublishing();
+    StartRemote();
+    // After the session's own handlers, which write the status bar.
+    transport::TDeviceSelector& selector = DeviceSelector1();
+    selector.OnOpened = [this, opened = selector.OnOpened](QObject* sender) {
+        if (opened) opened(sender);
+        // The selector takes the backend only once its open has returned.
+        if (const auto* device = qobject_cast<transport::TDevice*>(sender))
+            SourceOpened(device->ActiveDevice());
+    };
+    selector.OnClosed = [this, closed = selector.OnClosed](QObject* sender) {
+        if (closed) closed(sender);
+        SourceClosed();
+    };
     ApplyLimits();
     // Before the journal starts: rows it restores were never saved either.
     auto& table = DMFrm->cdsRecords;
@@ -250,7 +270,56 @@ void Console::StartPublishing() {
             &mainThread_, [this, line] { Notice(Subject::Publishing, line); },
             Qt::QueuedConnection);
     };
+    publishTarget_ = mqtt->target;
     publisher_ = std::make_unique<publish::MqttPublisher>(std::move(*mqtt));
+    // No cable is open yet.
+    publisher_->SetAvailable(false);
+}
+
+void Console::StartRemote() {
+    const auto settings = remote::ReadRemoteSettings(pubShareInfo_->FSysIniFileName);
+    if (settings.url.empty()) return;
+    std::string error;
+    auto options = publish::RemoteOptionsFor(settings, &error);
+    if (!options) {
+        std::fprintf(stderr, "ohmwise: no remote meters: %s\n", error.c_str());
+        return Notice(Subject::Remote, error);
+    }
+    options->say = [this](const std::string& line) {
+        std::fprintf(stderr, "ohmwise: %s\n", line.c_str());
+        QMetaObject::invokeMethod(
+            &mainThread_, [this, line] { Notice(Subject::Remote, line); }, Qt::QueuedConnection);
+    };
+    remote_ = std::make_unique<remote::RemoteInstall>(
+        std::make_shared<remote::MqttRemoteLink>(std::move(*options)));
+    remoteListBy_ = std::chrono::steady_clock::now() + kFirstRemoteListPatience;
+}
+
+void Console::SourceOpened(const transport::THIDDeviceInfo& device) {
+    publishingCable_ = false;
+    if (!publisher_) return;
+    if (transport::IsRemote(device)) return publisher_->SetAvailable(false);
+    const publish::MeterInfo info{
+        .cable = device.Model == transport::TDeviceModel::DMBrisk ? publish::CableKind::Brisk
+                                                                  : publish::CableKind::Cp2110,
+        .serial = transport::CableName(device),
+        .program = "ohmwise",
+        .version = OHMWISE_VERSION,
+        .commands = false,
+    };
+    publisher_->Announce(publishTarget_.InfoTopic(), publish::MeterInfoJson(info));
+    publisher_->SetAvailable(true);
+    publishingCable_ = true;
+}
+
+void Console::SourceClosed() {
+    publishingCable_ = false;
+    if (publisher_) publisher_->SetAvailable(false);
+}
+
+void Console::PublishFrame(std::span<const uint8_t> frame) {
+    if (!publisher_ || !publishingCable_) return;
+    publisher_->PublishTo(publishTarget_.FramesTopic(), std::string(frame.begin(), frame.end()));
 }
 
 void Console::OnNotice(std::function<void(const QString& text)> show) {
@@ -261,13 +330,19 @@ void Console::OnNotice(std::function<void(const QString& text)> show) {
 
 void Console::Notice(Subject subject, const std::string& why) {
     if (std::exchange(noticed_[static_cast<size_t>(subject)], true)) return;
-    const bool journal = subject == Subject::Journal;
-    QString text = Translate(journal ? "JournalNotKept" : "PublishingProblem");
-    if (text.isEmpty()) {
-        text = journal ? "The records of this session are not kept in a journal; a crash would "
-                         "lose them:\n%1"
-                       : "Publishing the readings to MQTT (section MQTT of the settings):\n%1";
-    }
+    // Each subject's text in the language file, and without one.
+    static constexpr std::array<std::pair<const char*, const char*>, 3> kTexts{{
+        {"JournalNotKept",
+         "The records of this session are not kept in a journal; a crash would lose them:\n%1"},
+        {"PublishingProblem",
+         "Publishing the readings to MQTT (section MQTT of the settings):\n%1"},
+        {"RemoteProblem",
+         "Reading the meters of other machines (key Remote of section MQTT of the "
+         "settings):\n%1"},
+    }};
+    const auto& [key, fallback] = kTexts[static_cast<size_t>(subject)];
+    QString text = Translate(key);
+    if (text.isEmpty()) text = fallback;
     text = text.arg(QString::fromStdString(why));
     if (showNotice_) {
         showNotice_(text);
@@ -278,7 +353,7 @@ void Console::Notice(Subject subject, const std::string& why) {
 
 // A live reading comes only while a cable is open: the one it came from.
 void Console::Publish(const decode::Reading& reading) {
-    if (!publisher_) return;
+    if (!publisher_ || !publishingCable_) return;
     publish::LiveReading live = publish::ReadingOf(reading, ++published_);
     live.cable = transport::CableName(session_->DeviceSelector1().ActiveDevice());
     publisher_->Publish(publish::JsonLine(live));
@@ -321,7 +396,30 @@ QString Console::StatusText(int panel) const {
     return QString::fromStdString(session_->Status().Text(panel));
 }
 
+// A broker sends the retained announcements a moment after it takes the
+// subscription: a "Conn" in the first seconds of the run (or --connect)
+// would find no meter yet. With nothing else to open, it waits for the
+// first list, without taking the person's input meanwhile.
+void Console::AwaitFirstRemoteList() {
+    if (!remote_ || std::chrono::steady_clock::now() >= remoteListBy_) return;
+    transport::TDeviceSelector& selector = DeviceSelector1();
+    for (const auto model : {transport::TDeviceModel::DMBrisk, transport::TDeviceModel::DMCP2110,
+                             transport::TDeviceModel::DMRemote}) {
+        if (!selector.GetDevices(model).empty()) return;
+    }
+    QEventLoop loop;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        remoteListBy_ - std::chrono::steady_clock::now());
+    QTimer::singleShot(left, &loop, &QEventLoop::quit);
+    const uint64_t listening = remote_->Link().ListenToMeters([&loop] {
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    if (remote_->Link().Meters().empty()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    remote_->Link().StopListening(listening);
+}
+
 bool Console::Connect() {
+    if (!DeviceSelector1().Actived()) AwaitFirstRemoteList();
     if (!session_->Connect()) return false;
     UseJournalOf(transport::CableName(DeviceSelector1().ActiveDevice()));
     return true;
@@ -330,6 +428,28 @@ bool Console::Connect() {
 void Console::Disconnect() {
     session_->Close();
     Lcd().ResetLcd();
+}
+
+QString Console::SourceText() const {
+    const transport::TDeviceSelector& selector = session_->DeviceSelector1();
+    if (!selector.Actived()) return {};
+    const transport::THIDDeviceInfo device = selector.ActiveDevice();
+    if (transport::IsRemote(device)) {
+        const transport::TRemoteMeterInfo meter = transport::RemoteMeterOf(device);
+        QString text = Translate("SourceRemote");
+        if (text.isEmpty()) text = "%1 %2";
+        return text.arg(QString::fromStdString(meter.broker),
+                        QString::fromStdString(transport::RemoteMeterName(meter)));
+    }
+    QString text = Translate("SourceCable");
+    if (text.isEmpty()) text = "Cable %1";
+    return text.arg(QString::fromStdString(transport::CableName(device)));
+}
+
+std::optional<transport::TRemoteMeterInfo> Console::RemoteSource() const {
+    const transport::TDeviceSelector& selector = session_->DeviceSelector1();
+    if (!selector.Actived() || !transport::IsRemote(selector.ActiveDevice())) return std::nullopt;
+    return transport::RemoteMeterOf(selector.ActiveDevice());
 }
 
 QString Console::ConnectFailureText() const {

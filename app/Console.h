@@ -10,9 +10,11 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "app/BusProblemLog.h"
 #include "app/WindowOptions.h"
@@ -27,7 +29,9 @@
 #include "records/RecordStatistics.h"
 #include "records/TrendSeries.h"
 #include "records/uDM.h"
+#include "remote/RemoteInstall.h"
 #include "session/MeterSession.h"
+#include "transport/RemoteDevices.h"
 
 namespace ohmwise::app {
 
@@ -59,6 +63,11 @@ public:
     // "DisConn".
     void Disconnect();
     QString ConnectFailureText() const;
+    // What the window reads, for its status bar: "Cable 0001A2F3", or the
+    // broker and the meter of a remote one; empty while nothing is open.
+    QString SourceText() const;
+    // The remote meter open now; none while a cable or nothing is.
+    std::optional<transport::TRemoteMeterInfo> RemoteSource() const;
 
     const WindowOptions& Options() const { return options_; }
     const control::AppFolders& Folders() const { return folders_; }
@@ -111,7 +120,7 @@ public:
 private:
     void LoadLanguage();
     QString RestoreQuestion(const records::JournalScan& found, const std::string& cable) const;
-    enum class Subject { Journal, Publishing };
+    enum class Subject { Journal, Publishing, Remote };
     void Notice(Subject subject, const std::string& why);
     void StartJournal();
     // Makes the journal of `cable` ("" for rows of no cable) the console's,
@@ -120,7 +129,17 @@ private:
     void KeepJournal(std::unique_ptr<records::RecordJournal> journal, const std::string& cable);
     void JournalRefused(const std::string& why);
     void StartPublishing();
+    // Section "MQTT", key Remote: the meters other machines publish, listed
+    // and opened beside the cables.
+    void StartRemote();
+    void AwaitFirstRemoteList();
+    // What the publisher says follows what is open: a cable is announced
+    // (its info) and available, and its frames and readings go out; a
+    // remote meter is its own publisher's to publish, and nothing goes.
+    void SourceOpened(const transport::THIDDeviceInfo& device);
+    void SourceClosed();
     void Publish(const decode::Reading& reading);
+    void PublishFrame(std::span<const uint8_t> frame);
 
     WindowOptions options_;
     control::AppFolders folders_;
@@ -128,7 +147,7 @@ private:
     std::unique_ptr<i18n::TLangIniObj> FLangIni;
     QString languageName_;
 
-    std::array<bool, 2> noticed_{};
+    std::array<bool, 3> noticed_{};
     std::vector<QString> waitingNotices_;
     std::function<void(const QString& text)> showNotice_;
     // The publisher's thread reaches the main thread through it; goes after
@@ -140,7 +159,17 @@ private:
     // Section "MQTT" of the settings: each live reading to a broker. Null
     // unless asked for; outlives the decoders that feed it.
     std::unique_ptr<publish::MqttPublisher> publisher_;
+    publish::MqttTarget publishTarget_;
     int64_t published_ = 0;
+    bool publishingCable_ = false;  // a cable is open, and its frames go out
+    // Section "MQTT", key Remote: the broker connection, installed as the
+    // process's remote meters (transport/RemoteDevices.h). Null unless asked
+    // for; outlives the session, whose selector may hold its backend.
+    std::unique_ptr<remote::RemoteInstall> remote_;
+    // How long after the start a "Conn" with nothing to open waits for the
+    // broker's first list of meters.
+    static constexpr std::chrono::milliseconds kFirstRemoteListPatience{3000};
+    std::chrono::steady_clock::time_point remoteListBy_{};
     std::unique_ptr<records::RecordStatistics> statistics_;
 
     bool unsaved_ = false;

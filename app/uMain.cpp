@@ -42,6 +42,9 @@ namespace {
 
 constexpr QSize kDefaultSize(1280, 860);
 constexpr int kChartLeastWidth = 400;
+// Room for "broker.lan:1883 lab/dmm1 (0001A2F3)" beside the other panels
+// on a 1024-pixel screen; a longer name is cut in its middle.
+constexpr int kSourceWidth = 320;
 
 // `rect` moved and, where it must, shrunk until it lies within `area`.
 QRect FittedInto(QRect rect, const QRect& area) {
@@ -84,6 +87,7 @@ TMainFrm::~TMainFrm() {
 
 void TMainFrm::BuildWidgets() {
     auto* toolBar = new control::ui::MainToolBar(this);
+    dxToolBar_ = toolBar;
     addToolBar(Qt::TopToolBarArea, toolBar);
     // A click may pause or start the stream, also through a dialog it opens.
     const auto route = [this](const QString& name) {
@@ -103,6 +107,17 @@ void TMainFrm::BuildWidgets() {
     auto* statusRow = new QHBoxLayout;
     statusRow->setContentsMargins(0, 0, 2, 0);
     statusRow->addWidget(new display::StatusBar(console_.Status(), central), 1);
+    lblSource_ = new QLabel(central);
+    lblSource_->setObjectName("lblSource");
+    lblSource_->setAccessibleName("Meter source");
+    lblSource_->setMaximumWidth(kSourceWidth);
+    // A topic comes from the network: shown as it is, never as markup.
+    lblSource_->setTextFormat(Qt::PlainText);
+    lblSource_->setAlignment(Qt::AlignCenter);
+    lblSource_->setFrameShape(QFrame::Panel);
+    lblSource_->setFrameShadow(QFrame::Sunken);
+    lblSource_->hide();
+    statusRow->addWidget(lblSource_);
     lblStreamState_ = new QLabel(central);
     lblStreamState_->setObjectName("lblStreamState");
     lblStreamState_->setMinimumWidth(display::StatusBar::kPanelWidth);
@@ -178,23 +193,28 @@ void TMainFrm::BuildWidgets() {
 void TMainFrm::BuildControls() {
     editItems_ = std::make_unique<control::ui::EditItems>(
         [this](const QString& name) { return dxRibbon1_->Editor(name); });
-    const control::ui::ControlDeps deps{*this,
-                                        *editItems_,
-                                        console_.State(),
-                                        console_.Status(),
-                                        console_.Lcd(),
-                                        console_.Ribbon(),
-                                        console_.Commands(),
-                                        [this] { return &console_.PubShareInfo(); },
-                                        [this] { return console_.Language(); },
-                                        [this](const uint8_t* data, int32_t length) {
-                                            return console_.DeviceSelector1().Write(data, length);
-                                        },
-                                        [this] { return console_.DeviceSelector1().Actived(); },
-                                        [this] {
-                                            console_.ApplyLimits();
-                                            lblLimitMark_->Show(console_.MainLimitState());
-                                        }};
+    const control::ui::ControlDeps deps{
+        *this,
+        *editItems_,
+        console_.State(),
+        console_.Status(),
+        console_.Lcd(),
+        console_.Ribbon(),
+        console_.Commands(),
+        [this] { return &console_.PubShareInfo(); },
+        [this] { return console_.Language(); },
+        [this](const uint8_t* data, int32_t length) {
+            return console_.DeviceSelector1().Write(data, length);
+        },
+        [this] { return console_.DeviceSelector1().Actived(); },
+        [this] {
+            console_.ApplyLimits();
+            lblLimitMark_->Show(console_.MainLimitState());
+        },
+        [this] {
+            const auto remote = console_.RemoteSource();
+            return remote ? HoldText(control::CommandHold(remote->commands)) : QString();
+        }};
     valueCommands_ = std::make_unique<control::ui::ValueCommands>(deps);
     valueCommands_->SetLanguageSwitch({[this] { return console_.LanguageFiles(); },
                                        [this] { return console_.LanguageName(); },
@@ -230,6 +250,8 @@ void TMainFrm::ApplyTexts() {
     chartArea_->SetValueTexts(Translate("ChartValueAxis"), Translate("ChartValueAxisNoUnit"));
     if (auto* strip = findChild<records::ui::StatisticsStrip*>()) strip->Retranslate();
     ShowStreamState();
+    // The language walk has written the bars' own hints over the holds'.
+    ShowSource(true);
 }
 
 // Without a cable nothing streams or waits: the connection panel says so.
@@ -239,6 +261,37 @@ void TMainFrm::ShowStreamState() {
         text = Translate(console_.State().FIsPause ? "StreamPaused" : "StreamRunning");
     lblStreamState_->setText(text);
     lblStreamState_->setAccessibleDescription(text);
+    ShowSource();
+}
+
+QString TMainFrm::HoldText(const std::optional<control::RemoteHold>& hold) const {
+    if (!hold) return {};
+    const QString text = Translate(QString::fromUtf8(hold->key.data(), hold->key.size()));
+    return text.isEmpty() ? QString::fromUtf8(hold->text.data(), hold->text.size()) : text;
+}
+
+void TMainFrm::ShowSource(bool again) {
+    const QString source = console_.SourceText();
+    const auto remote = console_.RemoteSource();
+    const std::optional<bool> commands =
+        remote ? std::optional<bool>(remote->commands) : std::nullopt;
+    if (!again && source == shownSource_ && commands == shownCommands_) return;
+    shownSource_ = source;
+    shownCommands_ = commands;
+
+    const int room = kSourceWidth - 2 * lblSource_->frameWidth() - 8;
+    lblSource_->setText(lblSource_->fontMetrics().elidedText(source, Qt::ElideMiddle, room));
+    lblSource_->setToolTip(source.isEmpty() ? QString() : "<p>" + source.toHtmlEscaped() + "</p>");
+    lblSource_->setAccessibleDescription(source);
+    lblSource_->setVisible(!source.isEmpty());
+
+    for (const control::ItemLayout* item : control::AllItems()) {
+        const QString why =
+            commands ? HoldText(control::RemoteHoldOf(item->handler, *commands)) : QString();
+        const QString name = control::ui::ToQString(item->name);
+        dxToolBar_->SetHold(name, why);
+        dxRibbon1_->SetHold(name, why);
+    }
 }
 
 void TMainFrm::PlaceWindow() {

@@ -5,9 +5,11 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/Console.h"
 #include "control/ItemRouter.h"
+#include "control/RemoteUse.h"
 #include "display/LimitMark.h"
 
 namespace ohmwise::auxiliary {
@@ -15,6 +17,7 @@ class TDebugInfoFrm;
 }
 namespace ohmwise::control::ui {
 class EditItems;
+class MainToolBar;
 class MeterMemory;
 class RibbonBar;
 class ValueCommands;
@@ -82,6 +85,11 @@ private:
     void FitFrameOnScreen();
     void KeepWindowPlace();
     void ShowStreamState();
+    // The status bar's name of what the window reads, and the controls held
+    // while it is a remote meter (control/RemoteUse.h); `again` after the
+    // texts were translated anew.
+    void ShowSource(bool again = false);
+    QString HoldText(const std::optional<ohmwise::control::RemoteHold>& hold) const;
     void BuildWidgets();
     void BuildControls();
     void ApplyPages();
@@ -95,6 +103,7 @@ private:
     std::unique_ptr<ohmwise::control::ui::ValueCommands> valueCommands_;
     std::unique_ptr<ohmwise::control::ui::MeterMemory> meterMemory_;
     ohmwise::auxiliary::TDebugInfoFrm* DebugInfoFrm_ = nullptr;
+    ohmwise::control::ui::MainToolBar* dxToolBar_ = nullptr;
     ohmwise::control::ui::RibbonBar* dxRibbon1_ = nullptr;
     ohmwise::display::LcdPages* cxPageControl1_ = nullptr;
     ohmwise::records::ui::RecordGridArea* pnlGrid_ = nullptr;
@@ -102,6 +111,10 @@ private:
     ohmwise::records::ui::RecordFileCommands* fileCommands_ = nullptr;
     QSplitter* splitMain_ = nullptr;
     QLabel* lblStreamState_ = nullptr;
+    QLabel* lblSource_ = nullptr;
+    // What the status bar and the holds last showed.
+    QString shownSource_;
+    std::optional<bool> shownCommands_;
     ohmwise::link::Subscription statusSubscription_;
     ohmwise::link::Subscription pagesSubscription_;
     ohmwise::link::Subscription limitSubscription_;

@@ -39,4 +39,11 @@ std::string UniqueCableName(const std::string& name, const std::vector<std::stri
     }
 }
 
+std::string CableListLine(const transport::THIDDeviceInfo& cable, bool inUse) {
+    std::string line = cable.Model == transport::TDeviceModel::DMBrisk ? "Brisk" : "CP2110";
+    line += '\t' + cable.DevicePath + '\t' + cable.SerialNumber;
+    if (inUse) line += "\tin use";
+    return line;
+}
+
 }  // namespace ohmwise::logger

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "transport/HIDGlobal.h"
+
 namespace ohmwise::logger {
 
 // Stands in --output and in the topic of --mqtt for the cable's name
@@ -26,5 +28,10 @@ std::string CableTopic(const std::string& topic, const std::string& name, bool s
 // "name-2", "name-3", ... that none does. Cables are named in the order they
 // are taken up, so the one that comes later gets the suffix.
 std::string UniqueCableName(const std::string& name, const std::vector<std::string>& taken);
+
+// One line of --list: model, path and serial, separated by tabs, and "in
+// use" as a fourth field while another program reads the cable (a script
+// that reads three fields still reads them).
+std::string CableListLine(const transport::THIDDeviceInfo& cable, bool inUse);
 
 }  // namespace ohmwise::logger

@@ -240,7 +240,7 @@ std::string UsageText() {
            "and to an MQTT broker.\n"
            "\n"
            "Cable:\n"
-           "  --list                 list the cables plugged in (model, path, serial) and exit\n"
+           "  --list                 list the cables (model, path, serial, in use?), exit\n"
            "  --device PATH|SERIAL   a cable to log (default: the only one plugged in);\n"
            "                         given more than once, each of them\n"
            "  --all                  every cable plugged in, and every one that comes later\n"

@@ -6,9 +6,11 @@
 
 #include "launch/QuitSignals.h"
 #include "launch/VirtualDevices.h"
+#include "logger/CableTargets.h"
 #include "logger/LoggerOptions.h"
 #include "logger/MeterLogger.h"
 #include "publish/PublishSettings.h"
+#include "transport/DeviceLock.h"
 
 namespace {
 
@@ -19,10 +21,6 @@ using logger::kExitUsage;
 int Complain(int status, const std::string& line) {
     std::fprintf(stderr, "ohmwise-log: %s\n", line.c_str());
     return status;
-}
-
-const char* ModelName(transport::TDeviceModel model) {
-    return model == transport::TDeviceModel::DMBrisk ? "Brisk" : "CP2110";
 }
 
 // The publisher's options; the status when they make no sense.
@@ -78,8 +76,8 @@ int main(int argc, char** argv) {
                                         [](int status) { QCoreApplication::exit(status); });
         if (options->list) {
             for (const auto& cable : meterLogger.Cables()) {
-                std::printf("%s\t%s\t%s\n", ModelName(cable.Model), cable.DevicePath.c_str(),
-                            cable.SerialNumber.c_str());
+                const std::string line = logger::CableListLine(cable, transport::CableInUse(cable));
+                std::printf("%s\n", line.c_str());
             }
             return 0;
         }

@@ -17,10 +17,10 @@
 //
 // The parser reads what arrives from the network: at most kMeterInfoLimit
 // bytes, one flat JSON object, each of the four named members once as a
-// string within the rules above, "commands" at most once as true or false. Members it does not know are passed over when
-// their values are strings, numbers, true, false or null (a later program
-// may say more); nested values are refused, and so is anything after the
-// object.
+// string within the rules above, "commands" at most once as true or false.
+// Members it does not know are passed over when their values are strings,
+// numbers, true, false or null (a later program may say more); nested
+// values are refused, and so is anything after the object.
 
 #include <cstddef>
 #include <optional>

@@ -239,7 +239,7 @@ bool TDevice::Write(const uint8_t* Data, int32_t Len) {
 }
 
 uint32_t TDevice::Query(const uint8_t* SendData, int32_t SendLen, void* RecData) {
-    if (!Actived() || RecData == nullptr) return 0;
+    if (!Actived() || RecData == nullptr || !RepliesInStep()) return 0;
     if (!Write(SendData, SendLen)) return 0;
     if (!ReadOnce()) return 0;
     std::memcpy(RecData, FReadBuff.Data.data(), FReadBuff.Len);

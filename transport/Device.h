@@ -90,8 +90,13 @@ public:
     void Close();
     bool Write(const uint8_t* Data, int32_t Len);
     // Writes and then reads one reply into RecData (room for 1,024 bytes);
-    // the count read, 0 on any failure.
+    // the count read, 0 on any failure, and 0 without writing on a device
+    // that has no reply in step (RepliesInStep).
     uint32_t Query(const uint8_t* SendData, int32_t SendLen, void* RecData);
+    // Whether the first bytes read after a write are the reply to it, as on
+    // a cable. A meter on another machine has none: its frames are its
+    // stream and the replies to every console that watches it, in one.
+    virtual bool RepliesInStep() const { return true; }
     // The configure step: applies the UART speed and the time-outs to the
     // open chip.
     virtual bool SetPortConfig(uint32_t Baudrate, uint32_t ReadTimeout, uint32_t WriteTimeout) = 0;

@@ -12,7 +12,9 @@ class QObject;
 
 namespace ohmwise::transport {
 
-enum class TDeviceModel : uint8_t { DMBrisk = 0, DMCP2110 = 1, DMVISA = 2 };
+// DMRemote: a meter another machine publishes through an MQTT broker
+// (transport/RemoteDevices.h), reached as a cable is.
+enum class TDeviceModel : uint8_t { DMBrisk = 0, DMCP2110 = 1, DMVISA = 2, DMRemote = 3 };
 
 // One HID interface. `DevicePath` (upper case) is its identity everywhere.
 struct THIDDeviceInfo {

@@ -1,6 +1,7 @@
 #include "transport/uDeviceSelector.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "platform/hid/NodeAccess.h"
@@ -8,6 +9,7 @@
 #include "transport/Brisk.h"
 #include "transport/CP2110.h"
 #include "transport/DeviceLock.h"
+#include "transport/RemoteDevices.h"
 
 namespace ohmwise::transport {
 
@@ -33,6 +35,10 @@ const BackendRow kBackends[] = {
      &Make<TCP2110>},
 };
 
+// The kinds in the order the selection dialog lists them.
+constexpr std::array kChoiceModels{TDeviceModel::DMBrisk, TDeviceModel::DMCP2110,
+                                   TDeviceModel::DMRemote};
+
 const THIDDeviceInfo* FindPath(const std::vector<THIDDeviceInfo>& list, const std::string& path) {
     for (const THIDDeviceInfo& info : list) {
         if (info.DevicePath == path) return &info;
@@ -41,6 +47,19 @@ const THIDDeviceInfo* FindPath(const std::vector<THIDDeviceInfo>& list, const st
 }
 
 }  // namespace
+
+TDeviceModel ChoiceModel(int ModelIndex) {
+    if (ModelIndex < 0 || ModelIndex >= static_cast<int>(kChoiceModels.size()))
+        return TDeviceModel::DMVISA;  // lists nothing
+    return kChoiceModels[static_cast<size_t>(ModelIndex)];
+}
+
+int ChoiceIndex(TDeviceModel model) {
+    for (size_t i = 0; i < kChoiceModels.size(); ++i) {
+        if (kChoiceModels[i] == model) return static_cast<int>(i);
+    }
+    return -1;
+}
 
 TDeviceSelector::TDeviceSelector(QObject* AOwner, TBackendFactory factory)
     : QObject(AOwner),
@@ -53,6 +72,7 @@ TDeviceSelector::~TDeviceSelector() {
 }
 
 std::unique_ptr<TDevice> TDeviceSelector::CreateBackend(TDeviceModel model) const {
+    if (model == TDeviceModel::DMRemote) return CreateRemoteBackend();
     for (const BackendRow& row : kBackends) {
         if (row.model != model) continue;
         const uint16_t vid = this->*row.vid;
@@ -75,31 +95,31 @@ std::vector<THIDDeviceInfo> TDeviceSelector::GetDevices() {
 }
 
 THIDDeviceInfo TDeviceSelector::SelectDevice(bool* listed) {
-    const auto B = GetDevices(TDeviceModel::DMBrisk);
-    const auto C = GetDevices(TDeviceModel::DMCP2110);
-    *listed = !B.empty() || !C.empty();
-    const bool ask = (!B.empty() && !C.empty()) || B.size() > 1 || C.size() > 1;
-    if (!ask) {
-        if (B.size() == 1) return B.front();
-        if (C.size() == 1) return C.front();
-        return {};
+    // One list per kind, in the dialog's order.
+    std::array<std::vector<THIDDeviceInfo>, kChoiceModels.size()> lists;
+    size_t devices = 0;
+    int kinds = 0;
+    int firstKind = -1;
+    for (size_t i = 0; i < lists.size(); ++i) {
+        lists[i] = GetDevices(kChoiceModels[i]);
+        devices += lists[i].size();
+        if (lists[i].empty()) continue;
+        ++kinds;
+        if (firstKind < 0) firstKind = static_cast<int>(i);
     }
+    *listed = devices > 0;
+    if (devices == 0) return {};
+    if (devices == 1) return lists[static_cast<size_t>(firstKind)].front();
 
-    TDeviceChoice choice;
-    if (!B.empty() && !C.empty()) {
-        choice = {true, 0};
-    } else if (B.size() > 1) {
-        choice = {false, 0};
-    } else {
-        choice = {false, 1};
-    }
+    const TDeviceChoice choice{kinds > 1, firstKind, RemoteBackendInstalled()};
     if (!selectDialog_) return {};
     const std::optional<std::string> path = selectDialog_(*this, choice);
     if (!path) return {};
     // The choice is looked up in the lists taken before the dialog: a cable
     // that arrived while it was open is not among them.
-    if (const THIDDeviceInfo* found = FindPath(B, *path)) return *found;
-    if (const THIDDeviceInfo* found = FindPath(C, *path)) return *found;
+    for (const auto& list : lists) {
+        if (const THIDDeviceInfo* found = FindPath(list, *path)) return *found;
+    }
     return {};
 }
 

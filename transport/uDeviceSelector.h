@@ -1,7 +1,9 @@
 #pragma once
 // The one object through which the console reaches a meter cable: lists the
-// cables of both bridge chips, lets the user choose when there is a choice,
-// creates the matching backend and forwards writes to it.
+// cables of both bridge chips and the meters other machines publish (when
+// a remote backend is installed, transport/RemoteDevices.h), lets the user
+// choose when there is a choice, creates the matching backend and forwards
+// writes to it.
 
 #include <QObject>
 #include <functional>
@@ -19,11 +21,17 @@ namespace ohmwise::transport {
 class TDeviceSelector;
 
 // How the selection dialog starts: whether the chip choice can be changed
-// and which chip is chosen (0 "Brisk", 1 "CP2110").
+// and which kind is chosen (0 "Brisk", 1 "CP2110", 2 the remote meters,
+// offered only when `Remote`).
 struct TDeviceChoice {
     bool ModelEnabled = false;
     int ModelIndex = 0;
+    bool Remote = false;
 };
+
+// The kind at a place of the dialog's list, and the place of a kind.
+TDeviceModel ChoiceModel(int ModelIndex);
+int ChoiceIndex(TDeviceModel model);
 
 // Shows the selection dialog modally; the chosen path after OK, nothing
 // after Cancel. The widget layer provides it; without one nothing is chosen.

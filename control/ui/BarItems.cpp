@@ -368,4 +368,24 @@ QWidget* CreateItem(const ItemLayout& layout, QWidget* parent) {
     return item;
 }
 
+void ShowHold(QAbstractButton* button, const QString& why, bool enabled) {
+    if (button == nullptr) return;
+    static constexpr const char* kOwnHint = "ownHint";
+    static constexpr const char* kHeldFor = "heldFor";
+    const QString heldFor = button->property(kHeldFor).toString();
+    if (why.isEmpty()) {
+        if (!heldFor.isEmpty()) {
+            button->setToolTip(button->property(kOwnHint).toString());
+            button->setProperty(kHeldFor, QVariant());
+        }
+        button->setEnabled(enabled);
+        return;
+    }
+    if (heldFor.isEmpty() || button->toolTip() != heldFor)
+        button->setProperty(kOwnHint, button->toolTip());
+    button->setProperty(kHeldFor, why);
+    button->setToolTip(why);
+    button->setEnabled(false);
+}
+
 }  // namespace ohmwise::control::ui

@@ -125,6 +125,12 @@ QString WrapCaption(const QString& caption);
 // The widget of an item: a RibbonButton, a RibbonEditItem or a label.
 QWidget* CreateItem(const ItemLayout& layout, QWidget* parent);
 
+// Holds `button` disabled with `why` as its hint in place of its own, or,
+// with an empty `why`, lets it go: enabled as `enabled` says, its own hint
+// back. A hint the language walk wrote while it was held is its own hint
+// from then on.
+void ShowHold(QAbstractButton* button, const QString& why, bool enabled);
+
 // Presses `button` on the item's key (if it has one) while `scope`'s window
 // is active, the button is enabled and `shown` says the person has it: the
 // key stays bound whatever caption a language file gives the button.

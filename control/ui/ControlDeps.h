@@ -45,6 +45,9 @@ struct ControlDeps {
     MeterCommands::ActivedFunction actived;
     // After the parameter dialog stored new settings; unset, nothing.
     std::function<void()> settingsChanged = {};
+    // Why the meter takes no commands from here now (a remote meter whose
+    // publisher takes none); empty or unset: it does.
+    std::function<QString()> commandsHeld = {};
 };
 
 // Writes `frame` to the meter when there is a writer; fire-and-forget.

@@ -60,6 +60,10 @@ QAction* MainToolBar::BindAction(QToolButton* button, const ItemLayout& layout) 
     return action;
 }
 
+void MainToolBar::SetHold(const QString& name, const QString& why) {
+    ShowHold(Button(name), why, true);
+}
+
 QAbstractButton* MainToolBar::Button(const QString& name) const {
     return findChild<QAbstractButton*>(name, Qt::FindDirectChildrenOnly);
 }

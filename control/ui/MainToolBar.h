@@ -19,6 +19,10 @@ class MainToolBar : public QToolBar {
 public:
     explicit MainToolBar(QWidget* parent = nullptr);
 
+    // Holds the button `name` disabled with `why` as its hint (ShowHold); an
+    // empty `why` lets it go.
+    void SetHold(const QString& name, const QString& why);
+
     // Items and actions by objectName; null when there is none.
     QAbstractButton* Button(const QString& name) const;
     QAction* Action(const QString& name) const;

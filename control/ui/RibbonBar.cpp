@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 namespace ohmwise::control::ui {
@@ -161,9 +162,24 @@ void RibbonBar::Render() {
 void RibbonBar::RenderFunctionButtons() {
     for (const auto& [state, button] : functionButtons_) {
         if (button == nullptr) continue;
-        button->setEnabled(state->Enabled());
+        const bool held =
+            std::find(held_.begin(), held_.end(), button->objectName()) != held_.end();
+        button->setEnabled(state->Enabled() && !held);
         ApplyLook(button, state->Style());
     }
+}
+
+void RibbonBar::SetHold(const QString& name, const QString& why) {
+    QAbstractButton* button = Button(name);
+    if (button == nullptr) return;
+    std::erase(held_, name);
+    if (!why.isEmpty()) held_.push_back(name);
+    // Without the hold a function button is what its model says.
+    bool enabled = true;
+    for (const auto& [state, functionButton] : functionButtons_) {
+        if (functionButton == button) enabled = state->Enabled();
+    }
+    ShowHold(button, why, enabled);
 }
 
 void RibbonBar::RenderTexts() {

@@ -37,6 +37,10 @@ public:
     // Brings the widgets up to the model; does nothing when it is unchanged.
     void Render();
 
+    // Holds the button `name` disabled with `why` as its hint (ShowHold),
+    // over what the model says of it; an empty `why` lets it go.
+    void SetHold(const QString& name, const QString& why);
+
     // Items by objectName; null when there is no such item.
     QAbstractButton* Button(const QString& name) const;
     QLineEdit* Editor(const QString& name) const;
@@ -74,6 +78,7 @@ private:
     uint64_t renderedVersion_ = 0;
     bool rendered_ = false;
     std::vector<std::pair<const decode::FunctionButton*, QAbstractButton*>> functionButtons_;
+    std::vector<QString> held_;
 };
 
 }  // namespace ohmwise::control::ui

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <cmath>
 #include <limits>
 
@@ -128,6 +129,11 @@ void ValueCommands::btnParameterClick() {
     if (settings == nullptr) return;
     TSetSetParameterFrm dialog([this] { SyncDateTime(); }, &deps_.window);
     TranslateDialog(deps_, dialog);
+    // Its clock button is a command like those of the bars.
+    if (const QString why = deps_.commandsHeld ? deps_.commandsHeld() : QString(); !why.isEmpty()) {
+        dialog.SpeedButton1->setEnabled(false);
+        dialog.SpeedButton1->setToolTip(why);
+    }
     dialog.chk1->setChecked(settings->FiSskipRepeat);
     // Setting a text runs the change handler: a hand-edited value out of the
     // limits shows as "10" or "60".

@@ -71,13 +71,16 @@ private:
 // An empty virtual bus as the process's bus while it lives.
 class OwnBus {
 public:
-    OwnBus()
-        : previous_(platform::hid::InstallBus(std::make_shared<platform::hid::VirtualHidBus>())) {}
+    OwnBus() : previous_(platform::hid::InstallBus(bus_)) {}
     ~OwnBus() { platform::hid::InstallBus(previous_); }
     OwnBus(const OwnBus&) = delete;
     OwnBus& operator=(const OwnBus&) = delete;
 
+    platform::hid::VirtualHidBus& Bus() { return *bus_; }
+
 private:
+    std::shared_ptr<platform::hid::VirtualHidBus> bus_ =
+        std::make_shared<platform::hid::VirtualHidBus>();
     std::shared_ptr<platform::hid::HidBus> previous_;
 };
 

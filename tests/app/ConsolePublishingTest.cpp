@@ -42,9 +42,10 @@ const struct {
     const char* name;
     const char* serial;
     std::shared_ptr<void> (*plug)(platform::hid::VirtualHidBus& bus, const char* serial);
+    const char* kind;  // as the meter's info names the chip
 } kCables[] = {
-    {"cp2110", "CP5A01", &PlugChip<sim::chips::VirtualCp2110>},
-    {"brisk", "BR7702", &PlugChip<sim::chips::VirtualBrisk>},
+    {"cp2110", "CP5A01", &PlugChip<sim::chips::VirtualCp2110>, "CP2110"},
+    {"brisk", "BR7702", &PlugChip<sim::chips::VirtualBrisk>, "Brisk"},
 };
 
 class ConsolePublishing : public ::testing::Test {
@@ -108,6 +109,55 @@ TEST_F(ConsolePublishing, EachLiveReadingGoesToTheBrokerTheSettingsName) {
             // The connected cable's name: its serial.
             EXPECT_EQ(reading.value("cable").toString(), cable.serial) << payloads[i].toStdString();
         }
+    }
+}
+
+// Beside its readings the console says which cable it reads (the retained
+// info), whether one is there (the status follows the cable) and sends the
+// cable's whole frames, for a console on another machine.
+TEST_F(ConsolePublishing, TheInfoNamesTheCableTheStatusFollowsItAndItsFramesGo) {
+    for (const auto& cable : kCables) {
+        SCOPED_TRACE(cable.name);
+        support::TestBroker broker;
+        ASSERT_TRUE(broker.Start());
+        const std::string topic(kTopic);
+        const auto status = [&] {
+            const QStringList now = support::FirstMessages(broker, topic + "/status");
+            return now.isEmpty() ? QString() : now[0];
+        };
+        settings_.Write("[MQTT]\r\nUrl=" + broker.Url(kTopic).toStdString() + "\r\n");
+        ConsoleWindow window(options_);
+        window.show();
+        ASSERT_TRUE(WaitUntil([&] { return status() == "offline"; })) << "before a cable";
+
+        auto plugged = cable.plug(*bus_, cable.serial);
+        window.findChild<QAbstractButton*>("btnConn")->click();
+        ASSERT_EQ(window.StatusText(0), "Connected");
+        ASSERT_TRUE(WaitUntil([&] { return status() == "online"; }));
+        const QStringList infos = support::FirstMessages(broker, topic + "/info");
+        ASSERT_EQ(infos.size(), 1);
+        const QJsonObject info = QJsonDocument::fromJson(infos[0].toUtf8()).object();
+        EXPECT_EQ(info.value("cable").toString(), cable.kind);
+        EXPECT_EQ(info.value("serial").toString(), cable.serial);
+        EXPECT_EQ(info.value("program").toString(), "ohmwise");
+        EXPECT_EQ(info.value("version").toString(), OHMWISE_VERSION);
+        EXPECT_EQ(info.value("commands"), QJsonValue(false));
+
+        // Each frames payload is one whole frame with its sum, as the cable
+        // brought it: AB CD, the length, payload and checksum.
+        const QStringList frames = support::FirstMessages(broker, topic + "/frames", 3, "%x");
+        ASSERT_EQ(frames.size(), 3);
+        for (const QString& hex : frames) {
+            const QByteArray frame = QByteArray::fromHex(hex.toLatin1());
+            ASSERT_GE(frame.size(), 6) << hex.toStdString();
+            EXPECT_TRUE(frame.startsWith("\xAB\xCD")) << hex.toStdString();
+            const int length = uint8_t(frame[2]) | uint8_t(frame[3]) << 8;
+            EXPECT_EQ(frame.size(), length + 4) << hex.toStdString();
+        }
+
+        plugged.reset();  // the cable pulled
+        ASSERT_TRUE(WaitUntil([&] { return window.StatusText(0) == "DisConnected"; }));
+        EXPECT_TRUE(WaitUntil([&] { return status() == "offline"; })) << "after the cable";
     }
 }
 

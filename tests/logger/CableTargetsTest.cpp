@@ -53,3 +53,23 @@ TEST(CableTargets, ANameTakenInTheRunGetsTheFirstFreeSuffix) {
 
 }  // namespace
 }  // namespace ohmwise::logger
+
+namespace ohmwise::logger {
+namespace {
+
+// Scripts that read model, path and serial keep reading them; "in use" is
+// a field of its own after them.
+TEST(CableTargets, AListLineNamesACableInUseInAFourthField) {
+    transport::THIDDeviceInfo cable;
+    cable.Model = transport::TDeviceModel::DMCP2110;
+    cable.DevicePath = "/DEV/HIDRAW2";
+    cable.SerialNumber = "0001A2F3";
+    EXPECT_EQ(CableListLine(cable, false), "CP2110\t/DEV/HIDRAW2\t0001A2F3");
+    EXPECT_EQ(CableListLine(cable, true), "CP2110\t/DEV/HIDRAW2\t0001A2F3\tin use");
+    cable.Model = transport::TDeviceModel::DMBrisk;
+    cable.SerialNumber.clear();
+    EXPECT_EQ(CableListLine(cable, true), "Brisk\t/DEV/HIDRAW2\t\tin use");
+}
+
+}  // namespace
+}  // namespace ohmwise::logger

@@ -239,4 +239,27 @@ private:
     QStringList lines_;
 };
 
+// The first `count` messages of `topic` (a retained one first), each as
+// mosquitto_sub prints it with `format` ("%p" the payload, "%x" it in hex),
+// by a subscriber of its own; fewer when they do not come within `limit`.
+// The event loop runs meanwhile: the messages may be this process's own.
+// The subscriber ends by itself, after `count` messages or `seconds`.
+inline QStringList FirstMessages(const TestBroker& broker, const std::string& topic, int count = 1,
+                                 const char* format = "%p", int seconds = 5) {
+    ChildProcess sub({"mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(broker.Port()),
+                      "-t", topic, "-C", std::to_string(count), "-W", std::to_string(seconds),
+                      "-F", format},
+                     true);
+    std::string output;
+    WaitUntil(
+        [&] {
+            output += sub.ReadOutput();
+            return std::count(output.begin(), output.end(), '\n') >= count;
+        },
+        std::chrono::seconds(seconds + 1));
+    sub.Wait();
+    output += sub.ReadOutput();
+    return QString::fromStdString(output).split('\n', Qt::SkipEmptyParts);
+}
+
 }  // namespace ohmwise::support

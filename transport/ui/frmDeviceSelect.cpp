@@ -10,8 +10,16 @@
 
 #include "platform/dialogs/Dialogs.h"
 #include "transport/DeviceLock.h"
+#include "transport/RemoteDevices.h"
 
 namespace ohmwise::transport {
+
+namespace {
+
+constexpr const char* kRemoteKey = "RemoteMeters";
+constexpr const char* kRemoteCaption = "Remote meters";
+
+}  // namespace
 
 TFormDeviceSelect::TFormDeviceSelect(QWidget* AOwner, TDeviceSelector* Selector,
                                      TTranslate translate)
@@ -65,14 +73,28 @@ TFormDeviceSelect::TFormDeviceSelect(QWidget* AOwner, TDeviceSelector* Selector,
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void TFormDeviceSelect::AddRemoteKind(const QString& caption) {
+    const QSignalBlocker block(cbbModel);
+    if (cbbModel->count() <= ChoiceIndex(TDeviceModel::DMRemote)) cbbModel->addItem(caption);
+}
+
 void TFormDeviceSelect::cbbModelChange() {
-    const auto model = static_cast<TDeviceModel>(cbbModel->currentIndex());
+    const TDeviceModel model = ChoiceModel(cbbModel->currentIndex());
     cbbDevs->clear();
     for (const THIDDeviceInfo& info : FDeviceSelector->GetDevices(model)) {
+        // The path is what is chosen, whatever the item shows; a remote
+        // meter's is no name for a person.
         const QString path = QString::fromStdString(info.DevicePath);
-        // The path is what is chosen, whatever the item shows.
-        cbbDevs->addItem(CableInUse(info) ? path + inUseMark_ : path, path);
-        cbbDevs->setItemData(cbbDevs->count() - 1, path, Qt::ToolTipRole);
+        if (IsRemote(info)) {
+            // A topic comes from the network: its hint is text, never markup.
+            const QString name = QString::fromStdString(RemoteMeterName(RemoteMeterOf(info)));
+            cbbDevs->addItem(name, path);
+            cbbDevs->setItemData(cbbDevs->count() - 1, "<p>" + name.toHtmlEscaped() + "</p>",
+                                 Qt::ToolTipRole);
+        } else {
+            cbbDevs->addItem(CableInUse(info) ? path + inUseMark_ : path, path);
+            cbbDevs->setItemData(cbbDevs->count() - 1, path, Qt::ToolTipRole);
+        }
     }
     cbbDevs->setCurrentIndex(0);
 }
@@ -86,6 +108,10 @@ TSelectDialogRunner MakeSelectDialogRunner(QWidget* parent, TTranslate translate
     return [parent, translate](TDeviceSelector& selector,
                                const TDeviceChoice& choice) -> std::optional<std::string> {
         TFormDeviceSelect dialog(parent, &selector, translate);
+        if (choice.Remote) {
+            const QString caption = translate ? translate(kRemoteKey) : QString();
+            dialog.AddRemoteKind(caption.isEmpty() ? QString(kRemoteCaption) : caption);
+        }
         {
             // Setting the model must not list twice; the list is filled once below.
             const QSignalBlocker block(dialog.cbbModel);

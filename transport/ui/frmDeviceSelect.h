@@ -1,5 +1,6 @@
 #pragma once
-// The cable choice: chip model and device path, OK or Cancel.
+// The cable choice: chip model (or the meters other machines publish) and
+// device, OK or Cancel.
 
 #include <QDialog>
 #include <QString>
@@ -23,8 +24,12 @@ public:
 
     const std::string& DevicePath() const { return FDevicePath; }
 
-    // Lists the paths of the chosen chip's cables, asked afresh each time;
-    // a cable that another program holds is marked ("CableInUseMark").
+    // Offers the remote meters as a third kind, under `caption`.
+    void AddRemoteKind(const QString& caption);
+
+    // Lists the chosen kind's devices, asked afresh each time: a cable by its
+    // path, marked when another program holds it ("CableInUseMark"), a
+    // remote meter by its topic and serial.
     void cbbModelChange();
     void btnOKClick();
 
@@ -40,7 +45,8 @@ private:
 };
 
 // Runs the dialog through the application's dialog interface; the
-// selector's SelectDevice calls it when there is a choice to make.
+// selector's SelectDevice calls it when there is a choice to make. The
+// remote meters' caption is the text "RemoteMeters".
 TSelectDialogRunner MakeSelectDialogRunner(QWidget* parent, TTranslate translate = {});
 
 }  // namespace ohmwise::transport

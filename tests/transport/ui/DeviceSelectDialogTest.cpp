@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/dialogs/Dialogs.h"
+#include "remote/RemoteInstall.h"
 #include "sim/StandInMeter.h"
 #include "sim/chips/VirtualCp2110.h"
+#include "tests/remote/FakeRemoteLink.h"
 #include "tests/transport/TransportFixture.h"
 #include "transport/CP2110.h"
+#include "transport/RemoteDevices.h"
 #include "transport/ui/frmDeviceSelect.h"
 
 namespace ohmwise::transport::testing {
@@ -90,6 +93,51 @@ TEST_F(DeviceSelectDialog, TheListIsReadAfreshOnEveryModelChange) {
     EXPECT_FALSE(selector.Open());
     EXPECT_EQ(countBefore, 2);
     EXPECT_EQ(countAfter, 3);
+}
+
+// The meters other machines publish, beside the two cables: a third kind
+// under the language file's caption, each named by its topic and serial.
+TEST_F(DeviceSelectDialog, RemoteMetersAreAThirdKindNamedByTopicAndSerial) {
+    auto link = std::make_shared<remote::testing::FakeRemoteLink>("broker.lan:1883");
+    remote::RemoteInstall install(link);
+    link->Announce({.topic = "lab/dmm1", .cable = "CP2110", .serial = "0001A2F3", .online = true});
+    link->Announce({.topic = "lab/Bench", .cable = "Brisk", .serial = "", .online = true});
+    selector.SetSelectDialogRunner(MakeSelectDialogRunner(nullptr, [](const QString& key) {
+        return key == "RemoteMeters" ? "Приборы по сети" : "";
+    }));
+    QStringList kinds;
+    QStringList listed;
+    bool modelEnabled = false;
+    dialogs.modalScripts.push_back([&](QDialog& dialog) {
+        auto& form = static_cast<TFormDeviceSelect&>(dialog);
+        modelEnabled = form.cbbModel->isEnabled();
+        for (int i = 0; i < form.cbbModel->count(); ++i) kinds << form.cbbModel->itemText(i);
+        form.cbbModel->setCurrentIndex(2);
+        for (int i = 0; i < form.cbbDevs->count(); ++i) listed << form.cbbDevs->itemText(i);
+        form.cbbDevs->setCurrentIndex(form.cbbDevs->findText("lab/dmm1 (0001A2F3)"));
+        form.btnOK->click();
+        return dialog.result();
+    });
+    ASSERT_TRUE(selector.Open());
+    EXPECT_TRUE(modelEnabled);
+    EXPECT_EQ(kinds, (QStringList{"Brisk", "CP2110", "Приборы по сети"}));
+    EXPECT_EQ(listed, (QStringList{"lab/Bench", "lab/dmm1 (0001A2F3)"}));
+    EXPECT_TRUE(IsRemote(selector.ActiveDevice()));
+    EXPECT_EQ(RemoteMeterOf(selector.ActiveDevice()).topic, "lab/dmm1");
+    EXPECT_TRUE(link->Watched("lab/dmm1"));
+}
+
+// Without remote meters the dialog keeps its two chips.
+TEST_F(DeviceSelectDialog, WithoutRemoteMetersOnlyTheChipsAreOffered) {
+    int kinds = -1;
+    dialogs.modalScripts.push_back([&](QDialog& dialog) {
+        auto& form = static_cast<TFormDeviceSelect&>(dialog);
+        kinds = form.cbbModel->count();
+        form.btnCancel->click();
+        return dialog.result();
+    });
+    EXPECT_FALSE(selector.Open());
+    EXPECT_EQ(kinds, 2);
 }
 
 // A cable that another program holds is listed with the language file's
