@@ -52,7 +52,7 @@ struct CableLinks {
     // Home Assistant's configuration of its main value (--ha-discovery).
     std::string framesTopic;
     std::optional<publish::MainValueAnnouncer> discovery;
-    std::function<void(CableEvent)> report;       // on the logger's thread
+    std::function<void(CableEvent)> report;                   // on the logger's thread
     std::function<void(const publish::LiveReading&)> logged;  // each line, on its thread
     std::function<void(const std::string&)> say;              // a line for the person
     // A command from the network that did not reach the cable, and why.

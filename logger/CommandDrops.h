@@ -28,8 +28,7 @@ public:
     // `why`: the reason. When the drop is held back and is the first since
     // the last line, how long until Flush has it to say (the caller arms a
     // timer for that); null otherwise.
-    std::optional<std::chrono::milliseconds> Drop(const std::string& cable,
-                                                  const std::string& why);
+    std::optional<std::chrono::milliseconds> Drop(const std::string& cable, const std::string& why);
     // Says the drops held back once a line is due; while it is not, how
     // long until it is.
     std::optional<std::chrono::milliseconds> Flush();

@@ -303,8 +303,8 @@ std::optional<LoggerOptions> ParseLoggerOptions(const Arguments& arguments, std:
         }
         // Its value is optional, so it comes only as --ha-discovery=PREFIX.
         if (argument == "--ha-discovery") {
-            if (!StoreDiscoveryPrefix(options, inlineValue.value_or(publish::DiscoveryOptions().prefix),
-                                      error))
+            if (!StoreDiscoveryPrefix(
+                    options, inlineValue.value_or(publish::DiscoveryOptions().prefix), error))
                 return std::nullopt;
             continue;
         }

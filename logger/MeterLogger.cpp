@@ -51,7 +51,7 @@ std::vector<transport::THIDDeviceInfo> Fitting(const std::vector<transport::THID
 
 struct MeterLogger::Cable {
     std::string name;
-    std::string topic;  // with --mqtt: the cable's own
+    std::string topic;               // with --mqtt: the cable's own
     transport::THIDDeviceInfo info;  // as taken up, or as last opened
     State state = State::Opening;
     bool counted = false;  // --count: the run waits for its readings
@@ -208,7 +208,7 @@ std::unique_ptr<publish::MqttPublisher> MeterLogger::PublisherFor(Cable& cable) 
 publish::MeterInfo MeterLogger::AnnounceInfo(const Cable& cable) const {
     const publish::MeterInfo info{
         .cable = cable.info.Model == transport::TDeviceModel::DMBrisk ? publish::CableKind::Brisk
-                                                                       : publish::CableKind::Cp2110,
+                                                                      : publish::CableKind::Cp2110,
         .serial = cable.name,
         .program = "ohmwise-log",
         .version = OHMWISE_VERSION,
@@ -233,7 +233,8 @@ void MeterLogger::OnCommand(Cable& cable, const std::string& payload) {
 
 void MeterLogger::DeliverCommand(Cable& cable, std::vector<uint8_t> frame) {
     if (stopped_) return;
-    if (cable.state == State::Ended) return DropCommand(cable.name, "the cable is not logged any more");
+    if (cable.state == State::Ended)
+        return DropCommand(cable.name, "the cable is not logged any more");
     if (cable.state != State::Logging) return DropCommand(cable.name, "the cable is away");
     cable.run->Post([frame = std::move(frame)](CableLogger& logger) { logger.Command(frame); });
 }
@@ -298,8 +299,8 @@ bool MeterLogger::TakeUp(const transport::THIDDeviceInfo& info, std::string* err
             },
         .logged = [this](const publish::LiveReading& reading) { ShowProgress(reading); },
         .say = [this](const std::string& line) { Say(line); },
-        .commandDropped = [this, name = cable.name](
-                              const std::string& why) { DropCommand(name, why); },
+        .commandDropped = [this,
+                           name = cable.name](const std::string& why) { DropCommand(name, why); },
     };
     if (cable.publisher) {
         const publish::MeterInfo info = AnnounceInfo(cable);

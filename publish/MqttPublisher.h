@@ -170,7 +170,7 @@ private:
     bool available_ = true;
     int statusMid_ = -1;
     bool statusAcked_ = false;
-    std::optional<bool> statusSent_;  // the current connection's last status: online?
+    std::optional<bool> statusSent_;   // the current connection's last status: online?
     std::vector<std::string> topics_;  // [0] is the readings' topic
     std::map<std::string, Retained> retained_;
     std::deque<InFlight> inFlight_;

@@ -63,8 +63,8 @@ protected:
         if (acceptCommands) arguments << "--accept-commands";
         logger_ = std::make_unique<LoggerProcess>(arguments);
         ASSERT_TRUE(logger_->WaitForErr("waiting for a cable")) << Err();
-        meter_ = std::make_unique<VirtualMeter>(folder_.filePath("bus.sock"), "vhid:e2e-1",
-                                                "E2E00001");
+        meter_ =
+            std::make_unique<VirtualMeter>(folder_.filePath("bus.sock"), "vhid:e2e-1", "E2E00001");
         ASSERT_TRUE(meter_->NextLine().startsWith("plugged"));
         ASSERT_TRUE(logger_->WaitForLines(3)) << Err();
 
@@ -118,8 +118,8 @@ protected:
             }
             ProcessFor(100ms);
         }
-        return ::testing::AssertionFailure() << "rows " << rows.join(", ").toStdString()
-                                             << " are no run of the logger's lines";
+        return ::testing::AssertionFailure()
+               << "rows " << rows.join(", ").toStdString() << " are no run of the logger's lines";
     }
 
     support::TestBroker broker_;

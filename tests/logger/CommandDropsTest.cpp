@@ -22,7 +22,8 @@ protected:
 
 TEST_F(CommandDropsTest, TheFirstIsSaidAtOnceTheRestOnceASecond) {
     EXPECT_EQ(drops_.Drop("", "bad checksum"), std::nullopt);
-    EXPECT_EQ(lines_, std::vector<std::string>{"dropped a command: bad checksum (1 dropped so far)"});
+    EXPECT_EQ(lines_,
+              std::vector<std::string>{"dropped a command: bad checksum (1 dropped so far)"});
 
     // Within the second: held back; the first of them asks for a flush
     // when the second is over, the others ask for nothing more.
@@ -38,7 +39,8 @@ TEST_F(CommandDropsTest, TheFirstIsSaidAtOnceTheRestOnceASecond) {
     now_ += 400ms;
     EXPECT_EQ(drops_.Flush(), std::nullopt);
     ASSERT_EQ(lines_.size(), 2u);
-    EXPECT_EQ(lines_[1], "dropped 2 more commands (3 dropped so far); the last: more than one frame");
+    EXPECT_EQ(lines_[1],
+              "dropped 2 more commands (3 dropped so far); the last: more than one frame");
     // Nothing held: nothing to say.
     now_ += 5s;
     EXPECT_EQ(drops_.Flush(), std::nullopt);
@@ -46,7 +48,8 @@ TEST_F(CommandDropsTest, TheFirstIsSaidAtOnceTheRestOnceASecond) {
 
     // A quiet second later a drop is said at once again, with its cable.
     EXPECT_EQ(drops_.Drop("BENCH0002", "the cable is away"), std::nullopt);
-    EXPECT_EQ(lines_.back(), "dropped a command for BENCH0002: the cable is away (4 dropped so far)");
+    EXPECT_EQ(lines_.back(),
+              "dropped a command for BENCH0002: the cable is away (4 dropped so far)");
     EXPECT_EQ(drops_.Count(), 4u);
 }
 

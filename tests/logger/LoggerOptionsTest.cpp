@@ -183,9 +183,21 @@ TEST(LoggerOptions, CommandsAndHomeAssistantGoWithMqtt) {
         const char* error;  // empty: taken
     } kCases[] = {
         {{}, false, false, std::nullopt, ""},
-        {{"--accept-commands"}, true, false, {}, "--accept-commands and --ha-discovery go with --mqtt"},
-        {{"--ha-discovery"}, true, false, {}, "--accept-commands and --ha-discovery go with --mqtt"},
-        {{"--accept-commands=yes"}, false, false, {}, "unknown option --accept-commands=yes (see --help)"},
+        {{"--accept-commands"},
+         true,
+         false,
+         {},
+         "--accept-commands and --ha-discovery go with --mqtt"},
+        {{"--ha-discovery"},
+         true,
+         false,
+         {},
+         "--accept-commands and --ha-discovery go with --mqtt"},
+        {{"--accept-commands=yes"},
+         false,
+         false,
+         {},
+         "unknown option --accept-commands=yes (see --help)"},
         {{"--accept-commands"}, false, true, std::nullopt, ""},
         {{"--ha-discovery"}, false, false, "homeassistant", ""},
         {{"--ha-discovery=ha"}, false, false, "ha", ""},
@@ -210,8 +222,9 @@ TEST(LoggerOptions, CommandsAndHomeAssistantGoWithMqtt) {
     for (const std::string prefix : {"", "/ha", "ha/", "a//b", "ha/+", "ha/#"}) {
         std::string error;
         EXPECT_FALSE(Parse({"--mqtt", "mqtt://h/t", "--ha-discovery=" + prefix}, &error)) << prefix;
-        EXPECT_EQ(error, "--ha-discovery: \"" + prefix +
-                             "\" is no topic prefix (levels without + or #, such as homeassistant)");
+        EXPECT_EQ(error,
+                  "--ha-discovery: \"" + prefix +
+                      "\" is no topic prefix (levels without + or #, such as homeassistant)");
     }
 }
 

@@ -142,7 +142,8 @@ TEST(MeterService, FramesInfoAndAStatusThatFollowsTheCable) {
     ASSERT_TRUE(logger.WaitForErr("is gone; waiting")) << Err(logger);
     EXPECT_TRUE(WaitUntil([&] { return LastStatus(probe) == "offline"; }));
     EXPECT_EQ(RetainedStatus(broker), "offline");
-    ASSERT_TRUE(probe.Publish(kCommands, Text(control::FixedFrame(control::FixedCommand::HoldKey))));
+    ASSERT_TRUE(
+        probe.Publish(kCommands, Text(control::FixedFrame(control::FixedCommand::HoldKey))));
     EXPECT_TRUE(logger.WaitForErr("dropped a command: the cable is away (1 dropped so far)"))
         << Err(logger);
     const qsizetype beforeReplug = logger.Out().size();
@@ -157,8 +158,7 @@ TEST(MeterService, FramesInfoAndAStatusThatFollowsTheCable) {
     // One connection all along: each status came from the logger itself,
     // not from a last will, each change once.
     const QString log = broker.Log();
-    EXPECT_EQ(log.count(" as ohmwise-") - log.count(" as ohmwise-probe-"), 1)
-        << log.toStdString();
+    EXPECT_EQ(log.count(" as ohmwise-") - log.count(" as ohmwise-probe-"), 1) << log.toStdString();
     const std::vector<std::string> statuses = probe.Payloads(kStatus);
     EXPECT_EQ(std::vector<std::string>(statuses.begin() + statusesBefore, statuses.end()),
               (std::vector<std::string>{"offline", "online", "offline"}));
@@ -216,7 +216,7 @@ TEST(MeterService, CommandsReachTheMeterOnlyWithAcceptCommandsAndOnlyWhole) {
         ASSERT_TRUE(broker.Start());
         MqttProbe probe(broker.Port(), {kFrames});
         ASSERT_TRUE(probe.Settled());
-        QStringList arguments{"--demo", "--demo-period", "20", "--format", "jsonl",
+        QStringList arguments{"--demo", "--demo-period",   "20", "--format", "jsonl",
                               "--mqtt", broker.Url(kTopic)};
         if (accept) arguments << "--accept-commands";
         LoggerProcess logger(arguments);
@@ -240,11 +240,11 @@ TEST(MeterService, CommandsReachTheMeterOnlyWithAcceptCommandsAndOnlyWhole) {
             }
             const QString all = QString("(%1 dropped so far)").arg(bad.size());
             ASSERT_TRUE(logger.WaitForErr(all)) << Err(logger);
-            EXPECT_EQ(logger.Err().filter("dropped"),
-                      (QStringList{
-                          "ohmwise-log: dropped a command: bad checksum (1 dropped so far)",
-                          QString("ohmwise-log: dropped %1 more commands ").arg(bad.size() - 1) +
-                              all + "; the last: 0x55 is no command the console sends"}));
+            EXPECT_EQ(
+                logger.Err().filter("dropped"),
+                (QStringList{"ohmwise-log: dropped a command: bad checksum (1 dropped so far)",
+                             QString("ohmwise-log: dropped %1 more commands ").arg(bad.size() - 1) +
+                                 all + "; the last: 0x55 is no command the console sends"}));
             // A flood is counted, not said line for line.
             for (int i = 0; i < 200; ++i) ASSERT_TRUE(probe.Publish(kCommands, "flood"));
             ASSERT_TRUE(logger.WaitForErr(QString("(%1 dropped so far)").arg(bad.size() + 200)))
