@@ -193,8 +193,8 @@ std::unique_ptr<publish::MqttPublisher> MeterLogger::PublisherFor(Cable& cable) 
     if (!cables_.empty()) mqtt.warning.clear();
     const std::string prefix = several_ ? cable.name + ": " : "";
     mqtt.say = [this, prefix](const std::string& line) { Say(prefix + line); };
-    // Only then does it subscribe: without, nobody's command reaches the
-    // meter, whatever the broker lets through.
+    // Only with --accept-commands does it subscribe to TOPIC/commands:
+    // without, no command reaches the meter, whatever the broker lets by.
     if (options_.acceptCommands) {
         mqtt.onCommand = [this, &cable](std::string payload) { OnCommand(cable, payload); };
         mqtt.onCommandDropped = [this, name = cable.name](const std::string& why) {
