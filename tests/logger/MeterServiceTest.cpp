@@ -2,7 +2,10 @@
 // the cable's frames, its retained info and the status that follows the
 // cable while the broker connection stays; command frames that reach the
 // meter only with --accept-commands and only when well formed; Home
-// Assistant's configuration that follows the function's unit.
+// Assistant's configuration that follows the function's unit. The test's
+// own MQTT clients are mosquitto_sub and mosquitto_pub in processes of their
+// own: a client thread in this process would make each start of the logger
+// a fork of several threads, which ThreadSanitizer cannot follow.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -21,19 +24,18 @@
 #include "publish/ReadingText.h"
 #include "session/MeterSession.h"
 #include "tests/logger/LoggerProcess.h"
-#include "tests/publish/MqttProbe.h"
+#include "tests/support/WholeFile.h"
 
 namespace ohmwise::logger::testing {
 namespace {
 
-using publish::testing::MqttProbe;
-using publish::testing::RetainedAt;
 using support::TestBroker;
+using support::TestSubscriber;
 
 constexpr const char* kTopic = "lab/dmm1";
-const std::string kFrames = std::string(kTopic) + "/frames";
+const QString kFrames = QString(kTopic) + "/frames";
+const QString kStatus = QString(kTopic) + "/status";
 const std::string kInfo = std::string(kTopic) + "/info";
-const std::string kStatus = std::string(kTopic) + "/status";
 const std::string kCommands = std::string(kTopic) + "/commands";
 
 std::string Text(const std::vector<uint8_t>& bytes) {
@@ -89,14 +91,31 @@ int Holding(const std::vector<decode::Reading>& readings) {
     }));
 }
 
-std::string RetainedStatus(const TestBroker& broker) {
-    const auto retained = RetainedAt(broker.Port(), {kStatus});
-    return retained.contains(kStatus) ? retained.at(kStatus) : std::string();
+// The payloads of a subscriber that shows them in hex, as bytes.
+std::vector<std::string> Bytes(const QStringList& hex) {
+    std::vector<std::string> payloads;
+    for (const QString& payload : hex)
+        payloads.push_back(QByteArray::fromHex(payload.toLatin1()).toStdString());
+    return payloads;
 }
 
-QString LastStatus(MqttProbe& probe) {
-    const auto payloads = probe.Payloads(kStatus);
-    return payloads.empty() ? QString() : QString::fromStdString(payloads.back());
+// The message the broker keeps for `topic`, as a new subscriber gets it
+// first; empty when it keeps none.
+std::string Retained(const TestBroker& broker, const std::string& topic) {
+    const QStringList first = support::FirstMessages(broker, topic, 1, "%r %p", 2);
+    if (first.isEmpty() || !first[0].startsWith("1 ")) return {};
+    return first[0].mid(2).toStdString();
+}
+
+// One message to `topic`, any bytes, by a client of its own.
+void Send(const TestBroker& broker, const std::string& topic, const std::string& payload) {
+    QTemporaryDir folder;
+    const std::string file = folder.filePath("payload").toStdString();
+    ASSERT_TRUE(support::WriteFile(file, payload));
+    ASSERT_EQ(support::ChildProcess::Run({"mosquitto_pub", "-h", "127.0.0.1", "-p",
+                                          std::to_string(broker.Port()), "-t", topic, "-q", "1",
+                                          "-f", file}),
+              0);
 }
 
 QString Version() {
@@ -106,19 +125,18 @@ QString Version() {
 }
 
 std::optional<publish::MeterInfo> RetainedInfo(const TestBroker& broker) {
-    const auto retained = RetainedAt(broker.Port(), {kInfo});
-    if (!retained.contains(kInfo)) return std::nullopt;
+    const std::string retained = Retained(broker, kInfo);
     std::string why;
-    auto info = publish::ParseMeterInfo(retained.at(kInfo), &why);
-    EXPECT_TRUE(info) << why << ": " << retained.at(kInfo);
+    auto info = publish::ParseMeterInfo(retained, &why);
+    EXPECT_TRUE(info) << why << ": " << retained;
     return info;
 }
 
 TEST(MeterService, FramesInfoAndAStatusThatFollowsTheCable) {
     TestBroker broker;
     ASSERT_TRUE(broker.Start());
-    MqttProbe probe(broker.Port(), {std::string(kTopic) + "/#"});
-    ASSERT_TRUE(probe.Settled());
+    TestSubscriber subscriber(broker, QString(kTopic) + "/#", TestSubscriber::Payload::Hex);
+    ASSERT_TRUE(subscriber.Ready());
     QTemporaryDir folder;
     const QString socket = folder.filePath("bus.sock");
     LoggerProcess logger({"--virtual-bus", socket, "--format", "jsonl", "--mqtt",
@@ -133,41 +151,45 @@ TEST(MeterService, FramesInfoAndAStatusThatFollowsTheCable) {
     ASSERT_TRUE(info);
     EXPECT_EQ(*info, (publish::MeterInfo{publish::CableKind::Cp2110, "SERVE0001", "ohmwise-log",
                                          Version().toStdString(), true}));
-    ASSERT_TRUE(WaitUntil([&] { return LastStatus(probe) == "online"; }));
-    const size_t statusesBefore = probe.Payloads(kStatus).size();
+    const auto status = [&] {
+        return QString::fromStdString(Bytes(subscriber.Payloads(kStatus)).back());
+    };
+    ASSERT_TRUE(
+        WaitUntil([&] { return !subscriber.Payloads(kStatus).isEmpty() && status() == "online"; }));
+    const qsizetype statusesBefore = subscriber.Payloads(kStatus).size();
 
     // Pulled: "offline", retained, while the logger stays connected; a
     // command for it meanwhile reaches nobody, then or later.
     ASSERT_TRUE(meter.Tell("unplug", "unplugged"));
     ASSERT_TRUE(logger.WaitForErr("is gone; waiting")) << Err(logger);
-    EXPECT_TRUE(WaitUntil([&] { return LastStatus(probe) == "offline"; }));
-    EXPECT_EQ(RetainedStatus(broker), "offline");
-    ASSERT_TRUE(
-        probe.Publish(kCommands, Text(control::FixedFrame(control::FixedCommand::HoldKey))));
+    EXPECT_TRUE(WaitUntil([&] { return status() == "offline"; }));
+    EXPECT_EQ(Retained(broker, kStatus.toStdString()), "offline");
+    Send(broker, kCommands, Text(control::FixedFrame(control::FixedCommand::HoldKey)));
     EXPECT_TRUE(logger.WaitForErr("dropped a command: the cable is away (1 dropped so far)"))
         << Err(logger);
     const qsizetype beforeReplug = logger.Out().size();
     ASSERT_TRUE(meter.Tell("plug", "plugged"));
     ASSERT_TRUE(logger.WaitForErr("is back; logging goes on")) << Err(logger);
-    EXPECT_TRUE(WaitUntil([&] { return LastStatus(probe) == "online"; }));
+    EXPECT_TRUE(WaitUntil([&] { return status() == "online"; }));
     ASSERT_TRUE(logger.WaitForLines(beforeReplug + 10)) << Err(logger);
     logger.Signal(SIGINT);
     ASSERT_EQ(logger.Finish(), 0) << Err(logger);
-    ASSERT_TRUE(probe.Settled());
+    // The logger's last messages were acknowledged before it ended: they
+    // reach the subscriber before the probe of a new Ready.
+    ASSERT_TRUE(subscriber.Ready());
 
     // One connection all along: each status came from the logger itself,
     // not from a last will, each change once.
     const QString log = broker.Log();
-    EXPECT_EQ(log.count(" as ohmwise-") - log.count(" as ohmwise-probe-"), 1) << log.toStdString();
-    const std::vector<std::string> statuses = probe.Payloads(kStatus);
-    EXPECT_EQ(std::vector<std::string>(statuses.begin() + statusesBefore, statuses.end()),
+    EXPECT_EQ(log.count(" as ohmwise-") - log.count(" as ohmwise-test-"), 1) << log.toStdString();
+    EXPECT_EQ(Bytes(subscriber.Payloads(kStatus).mid(statusesBefore)),
               (std::vector<std::string>{"offline", "online", "offline"}));
 
     // Every frame whole; their readings, read by this project's decoders,
     // are the logged lines in order, number for number: all of them but
     // the first ones should the cable have been quicker than the broker's
     // welcome (frames are not kept for a broker that is not there).
-    const std::vector<std::string> frames = probe.Payloads(kFrames);
+    const std::vector<std::string> frames = Bytes(subscriber.Payloads(kFrames));
     for (const std::string& frame : frames) EXPECT_TRUE(OneWholeFrame(frame)) << frame.size();
     const std::vector<decode::Reading> readings = PublishedReadings().Of(frames);
     const QStringList lines = logger.Out();
@@ -214,8 +236,9 @@ TEST(MeterService, CommandsReachTheMeterOnlyWithAcceptCommandsAndOnlyWhole) {
         SCOPED_TRACE(accept ? "--accept-commands" : "without --accept-commands");
         TestBroker broker;
         ASSERT_TRUE(broker.Start());
-        MqttProbe probe(broker.Port(), {kFrames});
-        ASSERT_TRUE(probe.Settled());
+        TestSubscriber subscriber(broker, kFrames, TestSubscriber::Payload::Hex);
+        ASSERT_TRUE(subscriber.Ready());
+        const auto frames = [&] { return Bytes(subscriber.Payloads(kFrames)); };
         QStringList arguments{"--demo", "--demo-period",   "20", "--format", "jsonl",
                               "--mqtt", broker.Url(kTopic)};
         if (accept) arguments << "--accept-commands";
@@ -236,7 +259,8 @@ TEST(MeterService, CommandsReachTheMeterOnlyWithAcceptCommandsAndOnlyWhole) {
             // with the last one's reason.
             const std::vector<BadCommand> bad = BadCommands();
             for (const BadCommand& command : bad) {
-                ASSERT_TRUE(probe.Publish(kCommands, command.payload)) << command.what;
+                SCOPED_TRACE(command.what);
+                Send(broker, kCommands, command.payload);
             }
             const QString all = QString("(%1 dropped so far)").arg(bad.size());
             ASSERT_TRUE(logger.WaitForErr(all)) << Err(logger);
@@ -246,7 +270,11 @@ TEST(MeterService, CommandsReachTheMeterOnlyWithAcceptCommandsAndOnlyWhole) {
                              QString("ohmwise-log: dropped %1 more commands ").arg(bad.size() - 1) +
                                  all + "; the last: 0x55 is no command the console sends"}));
             // A flood is counted, not said line for line.
-            for (int i = 0; i < 200; ++i) ASSERT_TRUE(probe.Publish(kCommands, "flood"));
+            ASSERT_EQ(support::ChildProcess::Run(
+                          {"sh", "-c",
+                           "yes flood | head -n 200 | mosquitto_pub -h 127.0.0.1 -p " +
+                               std::to_string(broker.Port()) + " -t " + kCommands + " -q 1 -l"}),
+                      0);
             ASSERT_TRUE(logger.WaitForErr(QString("(%1 dropped so far)").arg(bad.size() + 200)))
                 << Err(logger);
             EXPECT_LE(logger.Err().filter("dropped").size(), 5) << Err(logger);
@@ -255,19 +283,17 @@ TEST(MeterService, CommandsReachTheMeterOnlyWithAcceptCommandsAndOnlyWhole) {
         PublishedReadings readings;
         qsizetype sent = logger.Out().size();
         ASSERT_TRUE(logger.WaitForLines(sent + 10)) << Err(logger);
-        EXPECT_EQ(Holding(readings.Of(probe.Payloads(kFrames))), 0);
+        EXPECT_EQ(Holding(readings.Of(frames())), 0);
 
         // The console's own Hold: the meter holds only when the logger
         // takes commands.
-        ASSERT_TRUE(
-            probe.Publish(kCommands, Text(control::FixedFrame(control::FixedCommand::HoldKey))));
+        Send(broker, kCommands, Text(control::FixedFrame(control::FixedCommand::HoldKey)));
         sent = logger.Out().size();
         // Forty readings later (0.8 s) the meter has long had it, if it came.
         ASSERT_TRUE(WaitUntil([&] {
-            return Holding(readings.Of(probe.Payloads(kFrames))) > 0 ||
-                   logger.Out().size() >= sent + 40;
+            return Holding(readings.Of(frames())) > 0 || logger.Out().size() >= sent + 40;
         }));
-        EXPECT_EQ(Holding(readings.Of(probe.Payloads(kFrames))) > 0, accept);
+        EXPECT_EQ(Holding(readings.Of(frames())) > 0, accept);
         logger.Signal(SIGINT);
         EXPECT_EQ(logger.Finish(), 0) << Err(logger);
         if (!accept) {
@@ -285,8 +311,8 @@ QJsonObject Json(const std::string& payload) {
 TEST(MeterService, HomeAssistantLearnsTheUnitAndItsChangeOnOneTopic) {
     TestBroker broker;
     ASSERT_TRUE(broker.Start());
-    MqttProbe probe(broker.Port(), {"homeassistant/#"});
-    ASSERT_TRUE(probe.Settled());
+    TestSubscriber subscriber(broker, "homeassistant/#");
+    ASSERT_TRUE(subscriber.Ready());
     QTemporaryDir folder;
     const QString socket = folder.filePath("bus.sock");
     LoggerProcess logger({"--virtual-bus", socket, "--format", "jsonl", "--mqtt",
@@ -300,10 +326,7 @@ TEST(MeterService, HomeAssistantLearnsTheUnitAndItsChangeOnOneTopic) {
     EXPECT_EQ(Untimed(logger.Out()[0])["unit"], "mVDC");
 
     const std::string topic = "homeassistant/sensor/ohmwise/SERVEHA01_main/config";
-    const auto config = [&] {
-        const auto retained = RetainedAt(broker.Port(), {topic});
-        return retained.contains(topic) ? Json(retained.at(topic)) : QJsonObject();
-    };
+    const auto config = [&] { return Json(Retained(broker, topic)); };
     ASSERT_TRUE(WaitUntil([&] { return config()["unit_of_measurement"] == "mV"; }));
     const QJsonObject first = config();
     EXPECT_EQ(first["device_class"], "voltage");
@@ -311,7 +334,7 @@ TEST(MeterService, HomeAssistantLearnsTheUnitAndItsChangeOnOneTopic) {
     EXPECT_EQ(first["state_topic"], kTopic);
     EXPECT_EQ(first["value_template"], "{{ value_json.value }}");
     EXPECT_EQ(first["state_class"], "measurement");
-    EXPECT_EQ(first["availability_topic"], QString::fromStdString(kStatus));
+    EXPECT_EQ(first["availability_topic"], kStatus);
     EXPECT_EQ(first["payload_available"], "online");
     EXPECT_EQ(first["payload_not_available"], "offline");
     const QJsonObject device = first["device"].toObject();
@@ -322,7 +345,7 @@ TEST(MeterService, HomeAssistantLearnsTheUnitAndItsChangeOnOneTopic) {
     // The function changed from another machine: the same entity, now in °C.
     const decode::FunctionButtonInfo* celsius = control::FindFunctionButton("DP4_btnTempC");
     ASSERT_NE(celsius, nullptr);
-    ASSERT_TRUE(probe.Publish(kCommands, Text(control::FunctionFrame(*celsius))));
+    Send(broker, kCommands, Text(control::FunctionFrame(*celsius)));
     ASSERT_TRUE(WaitUntil([&] { return config()["unit_of_measurement"] == "°C"; })) << Err(logger);
     const QJsonObject second = config();
     EXPECT_EQ(second["device_class"], "temperature");
@@ -331,12 +354,13 @@ TEST(MeterService, HomeAssistantLearnsTheUnitAndItsChangeOnOneTopic) {
     logger.Signal(SIGINT);
     ASSERT_EQ(logger.Finish(), 0) << Err(logger);
     // One configuration, kept for Home Assistant's next start.
-    ASSERT_TRUE(probe.Settled());
-    EXPECT_EQ(RetainedAt(broker.Port(), {"homeassistant/#"}).size(), 1u);
+    ASSERT_TRUE(subscriber.Ready());
+    EXPECT_EQ(support::FirstMessages(broker, "homeassistant/#", 2, "%r %t", 2),
+              QStringList{"1 " + QString::fromStdString(topic)});
     // Announced once for each unit the readings had, in their order.
     std::vector<QString> units;
-    for (const std::string& payload : probe.Payloads(topic))
-        units.push_back(Json(payload)["unit_of_measurement"].toString());
+    for (const QString& payload : subscriber.Payloads(QString::fromStdString(topic)))
+        units.push_back(Json(payload.toStdString())["unit_of_measurement"].toString());
     EXPECT_EQ(units, (std::vector<QString>{"mV", "°C"}));
     EXPECT_EQ(Untimed(logger.Out().back())["unit"], "oC");
 }
