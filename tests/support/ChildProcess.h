@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -55,18 +57,27 @@ public:
 
     bool Started() const { return pid_ > 0; }
     // SIGTERM, and the wait for its end; its exit status (-1 after a signal).
-    int Stop() {
+    // One that has not ended after `patience` is killed: mosquitto_sub can
+    // hang for good in its own SIGTERM handler (it disconnects from there,
+    // and waits for a lock the signal interrupted), and would hold the test
+    // in its destructor until the suite's time-out.
+    int Stop(std::chrono::milliseconds patience = std::chrono::seconds(10)) {
         if (pid_ <= 0) return status_;
         ::kill(pid_, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) return Ended(status);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::kill(pid_, SIGKILL);
         return Wait();
     }
     int Wait() {
         if (pid_ <= 0) return status_;
         int status = 0;
         ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return status_;
+        return Ended(status);
     }
     // What it has written since the last call.
     std::string ReadOutput() {
@@ -85,6 +96,12 @@ public:
     }
 
 private:
+    int Ended(int status) {
+        pid_ = -1;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status_;
+    }
+
     pid_t pid_ = -1;
     int status_ = -1;
     int output_ = -1;
