@@ -19,6 +19,11 @@
 # memory. The meters and the subscriber run beside them on the machine and
 # are not measured. It prints one line a round.
 #   scripts/measure-lab.sh [CABLES] [SECONDS] [WARMUP_SECONDS]
+# LAB_DEMO_LOGGERS=N adds a round at a higher rate, for the broker's cost
+# per reading when it is busier: N loggers, each with its demo meter inside
+# (--demo) sending a reading every LAB_DEMO_PERIOD_MS (default 25, about
+# what the meter's 9600-baud link carries), on lab/N; their CPU time then
+# includes their meters'.
 # OHMWISE_LOG=path/to/ohmwise-log measures another build; OHMWISE_NO_BUILD=1
 # skips the build.
 set -euo pipefail
@@ -26,7 +31,9 @@ cd "$(dirname "$0")/.."
 cables="${1:-64}"
 seconds="${2:-25}"
 warmup="${3:-5}"
-for number in "$cables" "$seconds" "$warmup"; do
+demo_loggers="${LAB_DEMO_LOGGERS:-}"
+demo_period="${LAB_DEMO_PERIOD_MS:-25}"
+for number in "$cables" "$seconds" "$warmup" ${demo_loggers:+"$demo_loggers"} "$demo_period"; do
     if ! [[ "$number" =~ ^[0-9]+$ ]] || [ "$number" -lt 1 ]; then
         echo "usage: scripts/measure-lab.sh [CABLES] [SECONDS] [WARMUP_SECONDS] (whole numbers from 1)" >&2
         exit 2
@@ -120,10 +127,11 @@ kib() { awk -v key="$2" '$1 == key { print $2 }' "/proc/$1/status"; }
 figure() { tr ' ' '\n' <"$1" | awk -F= -v key="$2" '$1 == key { print $2 }'; }
 serial() { printf 'LAB%05d' "$1"; }
 
-# One round: MODE is "one" (one logger, every cable) or "each" (a logger
-# per cable). Prints one line of the table.
+# One round of COUNT cables: MODE is "one" (one logger, every cable),
+# "each" (a logger per cable) or "demo" (a logger per cable, with its demo
+# meter inside at LAB_DEMO_PERIOD_MS). Prints one line of the table.
 run_round() {
-    local mode="$1" name="$2"
+    local mode="$1" name="$2" count="$3"
     local out="$work/$mode"
     mkdir "$out"
     "$subscriber" 127.0.0.1 "$port" 'lab/#' --cables "$out/cables" >"$out/subscriber" 2>"$out/subscriber.err" &
@@ -138,9 +146,16 @@ run_round() {
             --mqtt "mqtt://127.0.0.1:$port/lab" 2>"$out/logger-1.err" &
         loggers+=($!)
         remember
-        for ((c = 1; c <= cables; c++)); do sockets+=("$out/bus.sock"); done
+        for ((c = 1; c <= count; c++)); do sockets+=("$out/bus.sock"); done
+    elif [ "$mode" = demo ]; then
+        for ((c = 1; c <= count; c++)); do
+            env -u DISPLAY "$binary" --demo --demo-period "$demo_period" --format jsonl --output /dev/null \
+                --mqtt "mqtt://127.0.0.1:$port/lab/$c" 2>"$out/logger-$c.err" &
+            loggers+=($!)
+            remember
+        done
     else
-        for ((c = 1; c <= cables; c++)); do
+        for ((c = 1; c <= count; c++)); do
             env -u DISPLAY "$binary" --virtual-bus "$out/bus-$c.sock" --format jsonl --output /dev/null \
                 --mqtt "mqtt://127.0.0.1:$port/lab/$c" 2>"$out/logger-$c.err" &
             loggers+=($!)
@@ -153,16 +168,18 @@ run_round() {
         until_true 10 test -S "$socket" || { echo "no socket $socket" >&2; cat "$out"/logger-*.err >&2; exit 1; }
     done
     # The meters read their commands from one FIFO; its end ends them all.
-    mkfifo "$out/meters.in"
     local meters=()
-    for ((c = 1; c <= cables; c++)); do
-        "$meter" "${sockets[c - 1]}" --path "vhid:lab-$c" --serial "$(serial "$c")" \
-            <"$out/meters.in" >/dev/null 2>>"$out/meters.err" &
-        meters+=($!)
-        remember
-    done
-    exec 3>"$out/meters.in"
-    meters_open=1
+    if [ "${#sockets[@]}" -gt 0 ]; then
+        mkfifo "$out/meters.in"
+        for ((c = 1; c <= ${#sockets[@]}; c++)); do
+            "$meter" "${sockets[c - 1]}" --path "vhid:lab-$c" --serial "$(serial "$c")" \
+                <"$out/meters.in" >/dev/null 2>>"$out/meters.err" &
+            meters+=($!)
+            remember
+        done
+        exec 3>"$out/meters.in"
+        meters_open=1
+    fi
 
     pause_for "$warmup"
     local b0 b1 l0=0 l1=0 pid
@@ -184,7 +201,7 @@ run_round() {
     local failed=""
     for pid in "${loggers[@]}"; do kill -TERM "$pid"; done
     for pid in "${loggers[@]}"; do reap "$pid" || failed=1; done
-    exec 3>&-
+    [ -n "$meters_open" ] && exec 3>&-
     meters_open=""
     for pid in "${meters[@]}"; do reap "$pid" || true; done
     # Beyond the wait for a first cable a logger says nothing in a good run.
@@ -198,7 +215,7 @@ run_round() {
     local seen readings
     seen=$(figure "$summary" cables)
     readings=$(figure "$summary" readings)
-    awk -v name="$name" -v seen="$seen" -v cables="$cables" -v n="$readings" \
+    awk -v name="$name" -v seen="$seen" -v cables="$count" -v n="$readings" \
         -v window="$(figure "$summary" window_s)" \
         -v dup="$(figure "$summary" duplicates)" -v late="$(figure "$summary" out_of_order)" \
         -v gaps="$(figure "$summary" gaps)" \
@@ -223,7 +240,10 @@ printf "%-20s %11s %7s %6s %4s %5s %5s %7s %7s %8s %7s %6s %9s %6s  %s\n" \
     "loggers" "logger" "loggers' RSS"
 printf "%-20s %11s %7s %6s %4s %5s %5s %7s %7s %8s %7s %6s %9s %6s  %s\n" \
     "" "" "" "" "" "" "" "ms" "ms" "CPU s" "us/rdg" "MiB" "CPU s" "% core" ""
-run_round one "one logger"
-run_round each "a logger per cable"
+run_round one "one logger" "$cables"
+run_round each "a logger per cable" "$cables"
+if [ -n "$demo_loggers" ]; then
+    run_round demo "$demo_loggers demo, ${demo_period} ms" "$demo_loggers"
+fi
 echo "latency: from the reading's time (the logger's decoder, milliseconds cut) to the subscriber's callback"
 echo "broker us/rdg: the broker's CPU time per reading, taken in from a logger and handed to one subscriber (QoS 1)"

@@ -33,7 +33,8 @@ enum class Arrival { First, Duplicate };
 
 class DeliveryTally {
 public:
-    // One reading as it arrived; counted when `inWindow`.
+    // One reading of `cable` (a name or topic that only it has) as it
+    // arrived; counted when `inWindow`.
     Arrival Take(const std::string& cable, int64_t number, bool inWindow) {
         Cable& c = cables_[cable];
         const bool first = c.seen.insert(number).second;

@@ -1,7 +1,7 @@
 // The subscriber of a lab of meters (scripts/measure-lab.sh): subscribed
 // with QoS 1 to a filter on a broker, it reads each message as a logged
 // reading (a JSON line with "number", "time" and "cable") and counts per
-// cable what arrived, twice, late or never (bench/lab/DeliveryTally.h),
+// cable (by its topic) what arrived, twice, late or never (bench/lab/DeliveryTally.h),
 // and the latency from the reading's "time" to its arrival here, taken as
 // the message's callback starts. Sender and subscriber share the
 // machine's clock; "time" has milliseconds, cut, so a latency reads up to
@@ -12,7 +12,7 @@
 // It prints "subscribed" once the broker has the subscription. SIGUSR1
 // opens the measuring window, SIGTERM or SIGINT closes it; then it prints
 // one line of key=value figures over the readings received in the window
-// (and with --cables one line per cable to FILE) and ends. Messages that
+// (and with --cables one line per topic to FILE) and ends. Messages that
 // are no reading (a status, an info) are counted as ignored.
 #include <mosquitto.h>
 #include <signal.h>
@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,7 @@ struct Run {
     std::string filter;
     DeliveryTally tally;
     std::vector<double> latencyMs;  // first arrivals in the window
+    std::map<std::string, std::string> names;  // the "cable" of each topic's first reading
     int64_t ignored = 0;
     int64_t unreadable = 0;  // JSON with a number but no readable time or cable
     bool failed = false;
@@ -99,8 +101,12 @@ void OnMessage(struct mosquitto*, void* self, const struct mosquitto_message* me
         ++run.unreadable;
         return;
     }
+    // A cable is its topic: two loggers may have cables of one name, never
+    // one topic (each cable has a topic of its own).
+    const std::string topic = message->topic ? message->topic : "";
+    run.names.try_emplace(topic, cable);
     const bool inWindow = InWindow(arrived);
-    if (run.tally.Take(cable, number, inWindow) == Arrival::First && inWindow) {
+    if (run.tally.Take(topic, number, inWindow) == Arrival::First && inWindow) {
         run.latencyMs.push_back(static_cast<double>(arrivedWall) / 1e6 -
                                 static_cast<double>(*sent));
     }
@@ -128,7 +134,7 @@ void Summary(Run& run, const char* cablesFile) {
     int64_t fewest = counts.empty() ? 0 : INT64_MAX;
     int64_t most = 0;
     FILE* perCable = cablesFile ? std::fopen(cablesFile, "w") : nullptr;
-    for (const auto& [cable, c] : counts) {
+    for (const auto& [topic, c] : counts) {
         total.delivered += c.delivered;
         total.duplicates += c.duplicates;
         total.outOfOrder += c.outOfOrder;
@@ -136,8 +142,9 @@ void Summary(Run& run, const char* cablesFile) {
         fewest = std::min(fewest, c.delivered);
         most = std::max(most, c.delivered);
         if (perCable) {
-            std::fprintf(perCable, "%s delivered=%lld duplicates=%lld out_of_order=%lld gaps=%lld\n",
-                         cable.c_str(), static_cast<long long>(c.delivered),
+            std::fprintf(perCable,
+                         "%s cable=%s delivered=%lld duplicates=%lld out_of_order=%lld gaps=%lld\n",
+                         topic.c_str(), run.names[topic].c_str(), static_cast<long long>(c.delivered),
                          static_cast<long long>(c.duplicates),
                          static_cast<long long>(c.outOfOrder), static_cast<long long>(c.gaps));
         }
