@@ -64,7 +64,7 @@ void CloseWindow(int) {
 struct Run {
     std::string filter;
     DeliveryTally tally;
-    std::vector<double> latencyMs;  // first arrivals in the window
+    std::vector<double> latencyMs;             // first arrivals in the window
     std::map<std::string, std::string> names;  // the "cable" of each topic's first reading
     int64_t ignored = 0;
     int64_t unreadable = 0;  // JSON with a number but no readable time or cable
@@ -95,8 +95,8 @@ void OnMessage(struct mosquitto*, void* self, const struct mosquitto_message* me
         return;
     }
     const std::string cable = reading.value("cable").toString().toStdString();
-    const auto sent = ohmwise::platform::ParseIsoDateTime(
-        reading.value("time").toString().toStdString());
+    const auto sent =
+        ohmwise::platform::ParseIsoDateTime(reading.value("time").toString().toStdString());
     if (cable.empty() || !sent) {
         ++run.unreadable;
         return;
@@ -144,8 +144,8 @@ void Summary(Run& run, const char* cablesFile) {
         if (perCable) {
             std::fprintf(perCable,
                          "%s cable=%s delivered=%lld duplicates=%lld out_of_order=%lld gaps=%lld\n",
-                         topic.c_str(), run.names[topic].c_str(), static_cast<long long>(c.delivered),
-                         static_cast<long long>(c.duplicates),
+                         topic.c_str(), run.names[topic].c_str(),
+                         static_cast<long long>(c.delivered), static_cast<long long>(c.duplicates),
                          static_cast<long long>(c.outOfOrder), static_cast<long long>(c.gaps));
         }
     }

@@ -140,8 +140,8 @@ double Ms(Clock::duration d) {
 // The instants of one frame on its way.
 struct Trip {
     Bytes frame;
-    Clock::time_point taken;                  // publisher's session took it off the cable
-    std::optional<Clock::time_point> heard;   // the view's handler had it
+    Clock::time_point taken;                 // publisher's session took it off the cable
+    std::optional<Clock::time_point> heard;  // the view's handler had it
 };
 
 struct Arguments {
@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
 
     std::vector<Trip> trips;  // by the order the publisher took the frames
     size_t remoteTaken = 0;
-    std::optional<size_t> decoding;  // the trip the remote session decodes now
+    std::optional<size_t> decoding;        // the trip the remote session decodes now
     std::vector<Clock::time_point> heard;  // per frames message, in arrival order
     int64_t outOfStep = 0;                 // a remote frame that is not the publisher's next
     int64_t lcdDisagrees = 0;
@@ -279,25 +279,24 @@ int main(int argc, char** argv) {
             },
     });
     remote.Pump().EnableFrameTimer(true);
-    // Goes before the remote session: a hand-over still posted then is dropped.
+    // Destroyed before the remote session: a hand-over still posted then is
+    // dropped.
     QObject remoteSide;
     const std::string framesTopic = target->FramesTopic();
-    const auto watched = view.Watch(
-        topic, {.frames =
-                    [&](std::span<const uint8_t> frames) {
-                        // On the view's thread: the instant, then to the main
-                        // thread, as a remote backend hands its frames on.
-                        const auto at = Clock::now();
-                        QMetaObject::invokeMethod(
-                            &remoteSide,
-                            [&, at, bytes = Bytes(frames.begin(), frames.end())] {
-                                heard.push_back(at);
-                                remote.Pump().OnChunk(bytes.data(),
-                                                      static_cast<int32_t>(bytes.size()));
-                            },
-                            Qt::QueuedConnection);
-                    },
-                .availability = {}});
+    publish::MeterWatch watch;
+    // On the view's thread: the instant, then to the main thread, as a
+    // remote backend hands its frames on.
+    watch.frames = [&](std::span<const uint8_t> frames) {
+        const auto at = Clock::now();
+        QMetaObject::invokeMethod(
+            &remoteSide,
+            [&, at, bytes = Bytes(frames.begin(), frames.end())] {
+                heard.push_back(at);
+                remote.Pump().OnChunk(bytes.data(), static_cast<int32_t>(bytes.size()));
+            },
+            Qt::QueuedConnection);
+    };
+    const auto watched = view.Watch(topic, std::move(watch));
     if (!watched) {
         std::fprintf(stderr, "remote latency: the view does not watch %s\n", topic.c_str());
         return 1;
@@ -316,6 +315,7 @@ int main(int argc, char** argv) {
             },
     });
     if (!local.Connect()) {
+        view.Unwatch(topic);
         std::fprintf(stderr, "remote latency: the virtual cable does not open\n");
         return 1;
     }
@@ -337,10 +337,11 @@ int main(int argc, char** argv) {
     std::printf("latency:    median %.2f ms, 99th percentile %.2f ms, largest %.2f ms\n",
                 bench::Percentile(total, 0.5), bench::Percentile(total, 0.99),
                 bench::Percentile(total, 1.0));
-    std::printf("of which:   to the view's handler median %.2f ms (p99 %.2f), "
-                "from there to the LCD model median %.2f ms (p99 %.2f)\n",
-                bench::Percentile(toView, 0.5), bench::Percentile(toView, 0.99),
-                bench::Percentile(afterView, 0.5), bench::Percentile(afterView, 0.99));
+    std::printf(
+        "of which:   to the view's handler median %.2f ms (p99 %.2f), "
+        "from there to the LCD model median %.2f ms (p99 %.2f)\n",
+        bench::Percentile(toView, 0.5), bench::Percentile(toView, 0.99),
+        bench::Percentile(afterView, 0.5), bench::Percentile(afterView, 0.99));
     if (outOfStep != 0 || lcdDisagrees != 0) {
         std::printf("FRAMES OUT OF STEP: %lld, LCD captions that disagree: %lld\n",
                     static_cast<long long>(outOfStep), static_cast<long long>(lcdDisagrees));

@@ -66,7 +66,7 @@ TEST(DeliveryTally, CountsEachCableOnItsOwnAndLeavesOutThoseOnlyInTheWarmUp) {
     tally.Take("A", 1, true);
     tally.Take("B", 7, true);
     tally.Take("A", 2, true);
-    tally.Take("B", 9, true);    // B's 8 lost; A's numbers are no gap of B's
+    tally.Take("B", 9, true);   // B's 8 lost; A's numbers are no gap of B's
     tally.Take("C", 1, false);  // only warm-up
     const auto counts = tally.Counts();
     ASSERT_EQ(counts.size(), 2u);
