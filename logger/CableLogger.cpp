@@ -39,7 +39,8 @@ CableLogger::CableLogger(const LoggerOptions& options, std::string name, CableLi
       links_(std::move(links)),
       // --skip-repeat is the logger's own (OnReading): it compares with the
       // last reading logged, not the last one taken.
-      session_({.liveReading = [this](const decode::Reading& reading) { OnReading(reading); }}),
+      session_({.liveReading = [this](const decode::Reading& reading) { OnReading(reading); },
+                .frameTaken = [this](std::span<const uint8_t> frame) { PublishFrame(frame); }}),
       selector_(session_.DeviceSelector1()),
       commands_(session_.Commands()) {
     // The logger reads on its own thread, between turns of its event loop:
@@ -67,11 +68,13 @@ CableLogger::~CableLogger() {
 void CableLogger::Open(const transport::THIDDeviceInfo& cable) {
     if (stopped_) return;
     if (!session_.Open(cable)) {
+        if (links_.publisher) links_.publisher->SetAvailable(false);
         links_.report(selector_.CableHeldElsewhere().NamesDevice() ? CableEvent::InUse
                                                                    : CableEvent::OpenFailed);
         return;
     }
     cable_ = selector_.ActiveDevice();
+    if (links_.publisher) links_.publisher->SetAvailable(true);
     if (opened_) {
         Say("the cable " + cable_.DevicePath + " is back; logging goes on");
     } else if (options_.function) {
@@ -223,14 +226,48 @@ void CableLogger::OnReading(const decode::Reading& taken) {
         return;
     }
     if (startsWait) flushTimer_.start();
-    if (links_.publisher) links_.publisher->Publish(json);
+    if (links_.publisher) {
+        Announce(reading);
+        links_.publisher->Publish(json);
+    }
     if (links_.logged) links_.logged(reading);
     if (options_.count && number_ >= *options_.count) EndSoon(CableEvent::Counted);
+}
+
+// Each frame as the cable brought it, in the readings' queue: the frame of
+// a reading goes just before the reading's line. Frames are for a view of
+// the meter as it is now: while the broker is away they are not kept for
+// it (the readings are, and frames beside them would halve how long the
+// memory holds them). What comes once the cable is done with (its count
+// reached) is not the run's any more.
+void CableLogger::PublishFrame(std::span<const uint8_t> frame) {
+    if (!links_.publisher || stopped_ || ending_ || !links_.publisher->Connected()) return;
+    links_.publisher->PublishTo(links_.framesTopic, std::string(frame.begin(), frame.end()));
+}
+
+// Home Assistant learns the unit from the first reading that goes out, and
+// again when the function changes it: the same topic, so the same entity.
+void CableLogger::Announce(const publish::LiveReading& reading) {
+    if (!links_.discovery) return;
+    if (const auto config = links_.discovery->ForReading(reading.mainUnit)) {
+        links_.publisher->Announce(config->topic, config->payload);
+    }
+}
+
+void CableLogger::Command(const std::vector<uint8_t>& frame) {
+    const auto drop = [this](const std::string& why) {
+        if (links_.commandDropped) links_.commandDropped(why);
+    };
+    if (stopped_) return drop("the cable is not logged any more");
+    if (!selector_.Actived()) return drop("the cable is away");
+    if (!selector_.Write(frame.data(), static_cast<int32_t>(frame.size())))
+        drop("the cable did not take it");
 }
 
 void CableLogger::CableGone() {
     if (stopped_ || selector_.Actived()) return;
     readTurn_.stop();
+    if (links_.publisher) links_.publisher->SetAvailable(false);
     Say("the cable " + cable_.DevicePath +
         (options_.noWait ? " is gone" : " is gone; waiting for it to come back"));
     links_.report(CableEvent::Gone);

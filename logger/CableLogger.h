@@ -18,12 +18,15 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "decode/FunctionButtons.h"
 #include "decode/Reading.h"
 #include "logger/LoggerOptions.h"
 #include "logger/ReadingOutput.h"
+#include "publish/HomeAssistant.h"
 #include "publish/LiveReading.h"
 #include "publish/MqttPublisher.h"
 #include "session/MeterSession.h"
@@ -45,9 +48,15 @@ enum class CableEvent {
 struct CableLinks {
     ReadingOutput* output = nullptr;              // the run's or the cable's own; outlives it
     publish::MqttPublisher* publisher = nullptr;  // the cable's own; may be null; outlives it
-    std::function<void(CableEvent)> report;       // on the logger's thread
+    // With a publisher: where the cable's frames go (TOPIC/frames), and
+    // Home Assistant's configuration of its main value (--ha-discovery).
+    std::string framesTopic;
+    std::optional<publish::MainValueAnnouncer> discovery;
+    std::function<void(CableEvent)> report;                   // on the logger's thread
     std::function<void(const publish::LiveReading&)> logged;  // each line, on its thread
     std::function<void(const std::string&)> say;              // a line for the person
+    // A command from the network that did not reach the cable, and why.
+    std::function<void(const std::string& why)> commandDropped;
 };
 
 class CableLogger : public QObject {
@@ -62,9 +71,15 @@ public:
     void Open(const transport::THIDDeviceInfo& cable);
     // Pauses the meter's stream, closes the cable, flushes. No report follows.
     void Stop();
+    // Writes a command frame from the network (checked already: see
+    // control/RemoteCommands.h) to the cable; one that finds no open cable
+    // is dropped, and said through `commandDropped`.
+    void Command(const std::vector<uint8_t>& frame);
 
 private:
     void OnReading(const decode::Reading& reading);
+    void PublishFrame(std::span<const uint8_t> frame);
+    void Announce(const publish::LiveReading& reading);
     bool Keep(const decode::Reading& reading);
     bool HoldSettled(const decode::Reading& reading);
     bool FunctionSettled(const decode::Reading& reading);

@@ -11,6 +11,8 @@
 #include "logger/CableTargets.h"
 #include "platform/AsciiCase.h"
 #include "platform/ParseInteger.h"
+#include "publish/HomeAssistant.h"
+#include "publish/MqttTarget.h"
 
 namespace ohmwise::logger {
 
@@ -182,8 +184,22 @@ const std::map<std::string, bool LoggerOptions::*>& Switches() {
         {"--clock", &LoggerOptions::clock},
         {"--no-wait", &LoggerOptions::noWait},
         {"--all", &LoggerOptions::all},
+        {"--accept-commands", &LoggerOptions::acceptCommands},
     };
     return kSwitches;
+}
+
+// Home Assistant reads its configurations under PREFIX/sensor/...: the
+// prefix is one or more whole topic levels.
+bool StoreDiscoveryPrefix(LoggerOptions& options, const std::string& prefix, std::string* error) {
+    if (prefix.empty() || prefix.front() == '/' || prefix.back() == '/' ||
+        prefix.find("//") != std::string::npos || !publish::PublishableTopic(prefix)) {
+        return Fail(error, "--ha-discovery: \"" + prefix +
+                               "\" is no topic prefix (levels without + or #, such as "
+                               "homeassistant)");
+    }
+    options.haDiscovery = prefix;
+    return true;
 }
 
 bool ParseDemo(const std::string& argument, LoggerOptions& options) {
@@ -248,13 +264,19 @@ std::string UsageText() {
            "  --hold on|off          switch Hold on or off\n"
            "  --clock                set the meter's clock to this computer's time\n"
            "MQTT:\n"
-           "  --mqtt mqtt://HOST[:PORT]/TOPIC   publish each reading as JSON (QoS 1); mqtts:// "
-           "for\n"
-           "                         TLS; TOPIC/status is \"online\" or \"offline\"; {serial}\n"
-           "                         in TOPIC is the cable's name, which several cables\n"
-           "                         otherwise add as a last level\n"
+           "  --mqtt mqtt://HOST[:PORT]/TOPIC   publish each reading as JSON to TOPIC (QoS\n"
+           "                         1); mqtts:// for TLS; {serial} in TOPIC is the cable's\n"
+           "                         name, which several cables otherwise add as a last\n"
+           "                         level. Also: TOPIC/frames the cable's frames,\n"
+           "                         TOPIC/info (retained) which cable and program,\n"
+           "                         TOPIC/status (retained) \"online\" or \"offline\"\n"
            "  --mqtt-user NAME       user name; the password comes from --mqtt-password-file\n"
            "  --mqtt-password-file FILE   or the environment variable OHMWISE_MQTT_PASSWORD\n"
+           "  --accept-commands      write the command frames published to TOPIC/commands\n"
+           "                         to the cable (only the console's commands; the rest\n"
+           "                         are dropped and counted)\n"
+           "  --ha-discovery[=PREFIX]   announce each cable's main value to Home Assistant\n"
+           "                         (retained, under PREFIX, default homeassistant)\n"
            "\n"
            "  --help                 show this text and exit\n"
            "  --version              show the version and exit\n"
@@ -278,6 +300,13 @@ std::optional<LoggerOptions> ParseLoggerOptions(const Arguments& arguments, std:
             argument.starts_with("--") && equals != std::string::npos) {
             inlineValue = argument.substr(equals + 1);
             argument.resize(equals);
+        }
+        // Its value is optional, so it comes only as --ha-discovery=PREFIX.
+        if (argument == "--ha-discovery") {
+            if (!StoreDiscoveryPrefix(
+                    options, inlineValue.value_or(publish::DiscoveryOptions().prefix), error))
+                return std::nullopt;
+            continue;
         }
         if (const auto flag = Switches().find(argument); flag != Switches().end() && !inlineValue) {
             options.*(flag->second) = true;
@@ -307,6 +336,10 @@ std::optional<LoggerOptions> ParseLoggerOptions(const Arguments& arguments, std:
     }
     if (!options.mqtt && (!options.mqttUser.empty() || options.mqttPasswordFile)) {
         Fail(error, "--mqtt-user and --mqtt-password-file go with --mqtt");
+        return std::nullopt;
+    }
+    if (!options.mqtt && (options.acceptCommands || options.haDiscovery)) {
+        Fail(error, "--accept-commands and --ha-discovery go with --mqtt");
         return std::nullopt;
     }
     if (options.all && !options.devices.empty()) {

@@ -37,6 +37,12 @@ struct LoggerOptions {
     std::optional<std::string> mqtt;
     std::string mqttUser;
     std::optional<std::string> mqttPasswordFile;
+    // --accept-commands: the command frames another machine publishes to
+    // TOPIC/commands go to the cable (those control/RemoteCommands takes).
+    bool acceptCommands = false;
+    // --ha-discovery[=PREFIX]: Home Assistant's discovery prefix, under
+    // which each cable's main value is announced.
+    std::optional<std::string> haDiscovery;
 
     // Whether this run logs more than one cable (or may, as with --all):
     // each cable then has its own topic and thread.

@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <thread>
 
+#include "control/RemoteCommands.h"
 #include "decode/Reading.h"
 #include "logger/CableRun.h"
 #include "logger/CableTargets.h"
 #include "platform/AsciiCase.h"
+#include "publish/HomeAssistant.h"
+#include "publish/MeterInfo.h"
 #include "publish/MqttClient.h"
 #include "publish/ReadingText.h"
 #include "transport/CableName.h"
@@ -48,6 +51,7 @@ std::vector<transport::THIDDeviceInfo> Fitting(const std::vector<transport::THID
 
 struct MeterLogger::Cable {
     std::string name;
+    std::string topic;               // with --mqtt: the cable's own
     transport::THIDDeviceInfo info;  // as taken up, or as last opened
     State state = State::Opening;
     bool counted = false;  // --count: the run waits for its readings
@@ -59,12 +63,24 @@ struct MeterLogger::Cable {
     std::unique_ptr<CableRun> run;
 };
 
+// The cable's topics (its frames, info, status) hang under its own.
+publish::MqttTarget MeterLogger::TargetOf(const Cable& cable) {
+    publish::MqttTarget target;
+    target.topic = cable.topic;
+    return target;
+}
+
 MeterLogger::MeterLogger(const LoggerOptions& options, std::optional<publish::MqttOptions> mqtt,
                          std::function<void(int status)> finish)
     : options_(options),
       mqtt_(std::move(mqtt)),
       finish_(std::move(finish)),
-      several_(options.Several()) {
+      several_(options.Several()),
+      drops_([this](const std::string& line) { Say(line); }) {
+    dropLine_.setSingleShot(true);
+    connect(&dropLine_, &QTimer::timeout, this, [this] {
+        if (const auto later = drops_.Flush()) dropLine_.start(*later);
+    });
     durationTimer_.setSingleShot(true);
     connect(&durationTimer_, &QTimer::timeout, this, [this] {
         if (std::chrono::steady_clock::now() >= deadline_) {
@@ -166,18 +182,72 @@ bool MeterLogger::OpenSharedOutput(std::string* error) {
     return sharedOutput_ != nullptr;
 }
 
-std::unique_ptr<publish::MqttPublisher> MeterLogger::PublisherFor(const std::string& name) {
+std::unique_ptr<publish::MqttPublisher> MeterLogger::PublisherFor(Cable& cable) {
     if (!mqtt_) return nullptr;
     publish::MqttOptions mqtt = *mqtt_;
-    mqtt.target.topic = CableTopic(mqtt.target.topic, name, several_);
+    mqtt.target.topic = cable.topic;
     // Its own connection, and so its own last will: one cable's status is
     // not another's.
-    if (several_) mqtt.clientId = publish::ProcessClientId() + "-" + name;
+    if (several_) mqtt.clientId = publish::ProcessClientId() + "-" + cable.name;
     // A warning about the password file is the run's, said once.
     if (!cables_.empty()) mqtt.warning.clear();
-    const std::string prefix = several_ ? name + ": " : "";
+    const std::string prefix = several_ ? cable.name + ": " : "";
     mqtt.say = [this, prefix](const std::string& line) { Say(prefix + line); };
+    // Only with --accept-commands does it subscribe to TOPIC/commands:
+    // without, no command reaches the meter, whatever the broker lets by.
+    if (options_.acceptCommands) {
+        mqtt.onCommand = [this, &cable](std::string payload) { OnCommand(cable, payload); };
+        mqtt.onCommandDropped = [this, name = cable.name](const std::string& why) {
+            DropCommand(name, why);
+        };
+    }
     return std::make_unique<publish::MqttPublisher>(std::move(mqtt));
+}
+
+// What the meter is, for another machine to list it (publish/MeterInfo.h).
+publish::MeterInfo MeterLogger::AnnounceInfo(const Cable& cable) const {
+    const publish::MeterInfo info{
+        .cable = cable.info.Model == transport::TDeviceModel::DMBrisk ? publish::CableKind::Brisk
+                                                                      : publish::CableKind::Cp2110,
+        .serial = cable.name,
+        .program = "ohmwise-log",
+        .version = OHMWISE_VERSION,
+        .commands = options_.acceptCommands,
+    };
+    cable.publisher->Announce(TargetOf(cable).InfoTopic(), publish::MeterInfoJson(info));
+    return info;
+}
+
+// The payload comes from the network: only a frame the console itself
+// could have sent goes on.
+void MeterLogger::OnCommand(Cable& cable, const std::string& payload) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(payload.data());
+    std::string why;
+    if (!control::AcceptableCommand({bytes, payload.size()}, &why)) {
+        return DropCommand(cable.name, why);
+    }
+    events_.Post([this, &cable, frame = std::vector<uint8_t>(bytes, bytes + payload.size())] {
+        DeliverCommand(cable, frame);
+    });
+}
+
+void MeterLogger::DeliverCommand(Cable& cable, std::vector<uint8_t> frame) {
+    if (stopped_) return;
+    if (cable.state == State::Ended)
+        return DropCommand(cable.name, "the cable is not logged any more");
+    if (cable.state != State::Logging) return DropCommand(cable.name, "the cable is away");
+    cable.run->Post([frame = std::move(frame)](CableLogger& logger) { logger.Command(frame); });
+}
+
+void MeterLogger::DropCommand(const std::string& cable, const std::string& why) {
+    if (const auto later = drops_.Drop(several_ ? cable : "", why)) {
+        events_.Post([this, after = *later] { ArmDropLine(after); });
+    }
+}
+
+void MeterLogger::ArmDropLine(std::chrono::milliseconds after) {
+    if (stopped_ || dropLine_.isActive()) return;
+    dropLine_.start(after);
 }
 
 // A cable's record: by its path; or, for a cable away, by its serial, as
@@ -211,7 +281,8 @@ bool MeterLogger::TakeUp(const transport::THIDDeviceInfo& info, std::string* err
         output = sharedOutput_.get();
     }
     if (!output) return false;
-    cable.publisher = PublisherFor(cable.name);
+    if (mqtt_) cable.topic = CableTopic(mqtt_->target.topic, cable.name, several_);
+    cable.publisher = PublisherFor(cable);
     {
         const std::lock_guard lock(progressMutex_);
         ++cablesTaken_;
@@ -220,13 +291,26 @@ bool MeterLogger::TakeUp(const transport::THIDDeviceInfo& info, std::string* err
     CableLinks links{
         .output = output,
         .publisher = cable.publisher.get(),
+        .framesTopic = {},
+        .discovery = {},
         .report =
             [this, &cable](CableEvent event) {
                 events_.Post([this, &cable, event] { OnEvent(cable, event); });
             },
         .logged = [this](const publish::LiveReading& reading) { ShowProgress(reading); },
         .say = [this](const std::string& line) { Say(line); },
+        .commandDropped = [this,
+                           name = cable.name](const std::string& why) { DropCommand(name, why); },
     };
+    if (cable.publisher) {
+        const publish::MeterInfo info = AnnounceInfo(cable);
+        links.framesTopic = TargetOf(cable).FramesTopic();
+        if (options_.haDiscovery) {
+            publish::DiscoveryOptions discovery;
+            discovery.prefix = *options_.haDiscovery;
+            links.discovery.emplace(std::move(discovery), cable.topic, info);
+        }
+    }
     cable.run = std::make_unique<CableRun>(
         [this, name = cable.name, links] {
             return std::make_unique<CableLogger>(options_, name, links);
@@ -401,6 +485,8 @@ void MeterLogger::OnEvent(Cable& cable, CableEvent event) {
 void MeterLogger::GiveUp(Cable& cable) {
     cable.state = State::Ended;
     cable.run->Finish();
+    // Its publisher stays connected while the others log on.
+    if (cable.publisher) cable.publisher->SetAvailable(false);
 }
 
 // Whether a cable the run waits for is still to come.
@@ -461,6 +547,7 @@ void MeterLogger::Stop(int status) {
     if (status == kExitDone && failed_) status = kExitFailure;
     lookTimer_.stop();
     durationTimer_.stop();
+    dropLine_.stop();
     detector_.reset();
     // Each stops its stream on its own thread; then they are waited for.
     for (const auto& cable : cables_) cable->run->AskToFinish();
@@ -490,6 +577,8 @@ void MeterLogger::Stop(int status) {
         }
     }
     for (std::thread& stop : stops) stop.join();
+    // The publishers hand in no command any more.
+    drops_.FlushNow();
     finish_(status);
 }
 

@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "logger/CableLogger.h"
+#include "logger/CommandDrops.h"
 #include "logger/LoggerOptions.h"
 #include "logger/Mailbox.h"
 #include "logger/ReadingOutput.h"
+#include "publish/MeterInfo.h"
 #include "publish/MqttPublisher.h"
 #include "transport/USBPNPDetector.h"
 #include "transport/uDeviceSelector.h"
@@ -66,7 +68,16 @@ private:
     bool TakeUp(const transport::THIDDeviceInfo& info, std::string* error);
     bool OpenSharedOutput(std::string* error);
     std::unique_ptr<ReadingOutput> OpenOutput(const std::string& file, std::string* error);
-    std::unique_ptr<publish::MqttPublisher> PublisherFor(const std::string& name);
+    std::unique_ptr<publish::MqttPublisher> PublisherFor(Cable& cable);
+    static publish::MqttTarget TargetOf(const Cable& cable);
+    publish::MeterInfo AnnounceInfo(const Cable& cable) const;
+    // A message of the cable's TOPIC/commands, on its publisher's thread.
+    void OnCommand(Cable& cable, const std::string& payload);
+    // A command that passed, on this thread, on its way to the cable's.
+    void DeliverCommand(Cable& cable, std::vector<uint8_t> frame);
+    // Any thread.
+    void DropCommand(const std::string& cable, const std::string& why);
+    void ArmDropLine(std::chrono::milliseconds after);
     Cable* Claiming(const transport::THIDDeviceInfo& info) const;
     void Look();
     void ArmLook();
@@ -85,8 +96,12 @@ private:
     const bool several_;
     // Lists the cables; the loggers' own selectors open them.
     transport::TDeviceSelector listing_;
-    // Cable events come here from the cables' threads.
+    // Cable events come here from the cables' threads, and commands from
+    // the publishers' threads on their way to the cables'.
     Mailbox events_;
+    // Commands that reach no cable, said at most once a second.
+    CommandDrops drops_;
+    QTimer dropLine_;
 
     std::unique_ptr<ReadingOutput> sharedOutput_;  // without {serial} in --output
     std::vector<std::unique_ptr<Cable>> cables_;   // in the order they were taken up

@@ -119,6 +119,7 @@ void MqttPublisher::SetAvailable(bool available) {
 void MqttPublisher::SendStatus(bool online) {
     const std::string_view text = online ? kOnline : kOffline;
     statusAcked_ = false;
+    statusSent_ = online;
     mosquitto_publish(client_, &statusMid_, options_.target.StatusTopic().c_str(),
                       static_cast<int>(text.size()), text.data(), kQos, true);
 }
@@ -216,8 +217,7 @@ void MqttPublisher::OnMessage(struct mosquitto*, void* self,
                               const struct mosquitto_message* message) {
     auto& publisher = *static_cast<MqttPublisher*>(self);
     if (!publisher.options_.onCommand || message->topic == nullptr ||
-        publisher.commandsTopic_ != message->topic || message->payloadlen < 0 ||
-        static_cast<size_t>(message->payloadlen) > kCommandLimit) {
+        publisher.commandsTopic_ != message->topic || message->payloadlen < 0) {
         return;
     }
     {
@@ -226,8 +226,19 @@ void MqttPublisher::OnMessage(struct mosquitto*, void* self,
         const std::lock_guard lock(publisher.mutex_);
         if (publisher.stopping_) return;
     }
-    std::string payload(static_cast<const char*>(message->payload),
-                        static_cast<size_t>(message->payloadlen));
+    const auto size = static_cast<size_t>(message->payloadlen);
+    std::string why;
+    if (message->retain) {
+        why = "a retained message, which the broker would hand in again at every connection";
+    } else if (size > kCommandLimit) {
+        why = std::to_string(size) + " bytes: longer than any command";
+    }
+    if (!why.empty()) {
+        if (publisher.options_.onCommandDropped) publisher.options_.onCommandDropped(why);
+        return;
+    }
+    std::string payload;
+    if (size > 0) payload.assign(static_cast<const char*>(message->payload), size);
     publisher.options_.onCommand(std::move(payload));
 }
 
@@ -251,6 +262,7 @@ bool MqttPublisher::Connect(std::string* why) {
     accepted_ = false;
     statusMid_ = -1;
     statusAcked_ = false;
+    statusSent_.reset();
     // Message ids are the client's: the new one starts again from 1.
     for (auto& [topic, retained] : retained_) retained.mid = -1;
     return true;
@@ -350,7 +362,7 @@ void MqttPublisher::Stop(std::chrono::milliseconds patience) {
     // The thread has left its loop: the client is ours now.
     std::unique_lock lock(mutex_);
     if (client_ && connected_) {
-        SendStatus(false);
+        if (!statusSent_ || *statusSent_) SendStatus(false);
         const auto deadline = std::chrono::steady_clock::now() + kGoodbyePatience;
         while (!statusAcked_ && std::chrono::steady_clock::now() < deadline) {
             lock.unlock();

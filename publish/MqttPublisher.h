@@ -74,8 +74,13 @@ struct MqttOptions {
     // kCommandLimit; larger ones are dropped) to this, on the publisher's
     // thread, in arrival order. The payload comes from the network: check it
     // (control/RemoteCommands.h) before it goes anywhere. Commands sent
-    // while the publisher was not connected are not delivered later.
+    // while the publisher was not connected are not delivered later, and a
+    // retained one is none: the broker would hand it in again at every
+    // connection, and the meter would do it again each time.
     std::function<void(std::string payload)> onCommand;
+    // With onCommand: each message on TOPIC/commands that it is not handed
+    // (too large, retained), with the reason, on the publisher's thread.
+    std::function<void(const std::string& why)> onCommandDropped;
 };
 
 class MqttPublisher {
@@ -111,8 +116,9 @@ public:
     void SetAvailable(bool available);
 
     // Waits up to `patience` while connected for every message to be
-    // acknowledged, then sets the status "offline" and disconnects; says how
-    // many were left undelivered. Once.
+    // acknowledged, then sets the status "offline" (unless it is already:
+    // a retained message said twice is a change to a subscriber) and
+    // disconnects; says how many were left undelivered. Once.
     void Stop(std::chrono::milliseconds patience);
 
     // Messages not acknowledged yet (waiting and in flight).
@@ -164,6 +170,7 @@ private:
     bool available_ = true;
     int statusMid_ = -1;
     bool statusAcked_ = false;
+    std::optional<bool> statusSent_;   // the current connection's last status: online?
     std::vector<std::string> topics_;  // [0] is the readings' topic
     std::map<std::string, Retained> retained_;
     std::deque<InFlight> inFlight_;

@@ -1,7 +1,10 @@
 // ohmwise-virtual-meter: a CP2110 cable with the stand-in meter on its UART,
 // plugged into a console's virtual bus from a process of its own.
 //
-//   ohmwise-virtual-meter SOCKET [--path PATH] [--serial SERIAL]
+//   ohmwise-virtual-meter SOCKET [--path PATH] [--serial SERIAL] [--dial POSITION]
+//
+// POSITION is where the meter's rotary switch stands (1 to 11, V DC = 3 by
+// default): the functions a command may select are those it offers.
 //
 // It plugs in at start. Lines on standard input pull and replug the cable:
 // "unplug" closes the connection (the console sees the cable go), "plug"
@@ -17,8 +20,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/ParseInteger.h"
 #include "platform/hid/SocketClient.h"
 #include "platform/hid/VirtualHidBus.h"
+#include "sim/MeterFunctions.h"
 #include "sim/StandInMeter.h"
 #include "sim/chips/VirtualCp2110.h"
 
@@ -38,6 +43,7 @@ struct Arguments {
     std::string socketPath;
     std::string path = "vhid:socket-cp2110";
     std::string serial = "SOCK0001";
+    int dialPosition = ohmwise::sim::StandInMeterOptions().dialPosition;
 };
 
 std::optional<Arguments> Parse(int argc, char** argv) {
@@ -46,6 +52,12 @@ std::optional<Arguments> Parse(int argc, char** argv) {
         const std::string argument = argv[i];
         if ((argument == "--path" || argument == "--serial") && i + 1 < argc) {
             (argument == "--path" ? arguments.path : arguments.serial) = argv[++i];
+        } else if (argument == "--dial" && i + 1 < argc) {
+            const auto position = ohmwise::platform::ParseInteger(argv[++i]);
+            if (!position || *position < ohmwise::sim::kFirstDialPosition ||
+                *position > ohmwise::sim::kLastDialPosition)
+                return std::nullopt;
+            arguments.dialPosition = *position;
         } else if (argument[0] != '-' && arguments.socketPath.empty()) {
             arguments.socketPath = argument;
         } else {
@@ -54,6 +66,12 @@ std::optional<Arguments> Parse(int argc, char** argv) {
     }
     if (arguments.socketPath.empty()) return std::nullopt;
     return arguments;
+}
+
+ohmwise::sim::StandInMeterOptions MeterOptions(const Arguments& arguments) {
+    ohmwise::sim::StandInMeterOptions options;
+    options.dialPosition = arguments.dialPosition;
+    return options;
 }
 
 void Say(const std::string& line) {
@@ -67,7 +85,7 @@ class Cable {
 public:
     explicit Cable(const Arguments& arguments)
         : arguments_(arguments),
-          chip_(std::make_shared<ohmwise::sim::StandInMeter>(),
+          chip_(std::make_shared<ohmwise::sim::StandInMeter>(MeterOptions(arguments)),
                 {.path = arguments.path, .serialNumber = arguments.serial}) {}
     ~Cable() { Unplug(); }
 
@@ -162,7 +180,8 @@ int main(int argc, char** argv) {
     const auto arguments = Parse(argc, argv);
     if (!arguments) {
         std::fprintf(stderr,
-                     "usage: ohmwise-virtual-meter SOCKET [--path PATH] [--serial SERIAL]\n"
+                     "usage: ohmwise-virtual-meter SOCKET [--path PATH] [--serial SERIAL]"
+                     " [--dial POSITION]\n"
                      "stdin: plug | unplug | quit\n");
         return 2;
     }

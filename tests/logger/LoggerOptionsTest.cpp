@@ -171,6 +171,63 @@ TEST(LoggerOptions, CablesAndTheirPlaceholder) {
     }
 }
 
+// What the logger serves to other machines besides the readings goes
+// with --mqtt; --ha-discovery's value is optional and so comes only after
+// "=", as a topic prefix of whole levels.
+TEST(LoggerOptions, CommandsAndHomeAssistantGoWithMqtt) {
+    const struct {
+        std::vector<std::string> arguments;  // after --mqtt mqtt://h/lab/dmm1, unless alone
+        bool alone;
+        bool accept;
+        std::optional<std::string> prefix;
+        const char* error;  // empty: taken
+    } kCases[] = {
+        {{}, false, false, std::nullopt, ""},
+        {{"--accept-commands"},
+         true,
+         false,
+         {},
+         "--accept-commands and --ha-discovery go with --mqtt"},
+        {{"--ha-discovery"},
+         true,
+         false,
+         {},
+         "--accept-commands and --ha-discovery go with --mqtt"},
+        {{"--accept-commands=yes"},
+         false,
+         false,
+         {},
+         "unknown option --accept-commands=yes (see --help)"},
+        {{"--accept-commands"}, false, true, std::nullopt, ""},
+        {{"--ha-discovery"}, false, false, "homeassistant", ""},
+        {{"--ha-discovery=ha"}, false, false, "ha", ""},
+        {{"--ha-discovery=lab/ha", "--accept-commands"}, false, true, "lab/ha", ""},
+        // The next word is no value of it.
+        {{"--ha-discovery", "ha"}, false, false, {}, "unknown option ha (see --help)"},
+    };
+    for (const auto& c : kCases) {
+        std::vector<std::string> arguments = c.arguments;
+        if (!c.alone) arguments.insert(arguments.begin(), {"--mqtt", "mqtt://h/lab/dmm1"});
+        std::string typed;
+        for (const std::string& argument : arguments) typed += argument + ' ';
+        SCOPED_TRACE(typed);
+        std::string error;
+        const auto options = Parse(arguments, &error);
+        EXPECT_EQ(error, c.error);
+        ASSERT_EQ(options.has_value(), c.error[0] == '\0');
+        if (!options) continue;
+        EXPECT_EQ(options->acceptCommands, c.accept);
+        EXPECT_EQ(options->haDiscovery, c.prefix);
+    }
+    for (const std::string prefix : {"", "/ha", "ha/", "a//b", "ha/+", "ha/#"}) {
+        std::string error;
+        EXPECT_FALSE(Parse({"--mqtt", "mqtt://h/t", "--ha-discovery=" + prefix}, &error)) << prefix;
+        EXPECT_EQ(error,
+                  "--ha-discovery: \"" + prefix +
+                      "\" is no topic prefix (levels without + or #, such as homeassistant)");
+    }
+}
+
 TEST(LoggerOptions, ASwitchTakesNoValue) {
     std::string error;
     EXPECT_FALSE(Parse({"--skip-repeat=yes"}, &error));

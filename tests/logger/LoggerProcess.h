@@ -89,12 +89,14 @@ private:
 // plugged back on the process's standard input.
 class VirtualMeter {
 public:
-    // Without a path and serial, the device process's own.
+    // Without a path and serial, the device process's own; without a dial
+    // position, V DC.
     explicit VirtualMeter(const QString& socket, const QString& path = {},
-                          const QString& serial = {}) {
+                          const QString& serial = {}, int dial = 0) {
         QStringList arguments{socket};
         if (!path.isEmpty()) arguments << "--path" << path;
         if (!serial.isEmpty()) arguments << "--serial" << serial;
+        if (dial != 0) arguments << "--dial" << QString::number(dial);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(OHMWISE_VIRTUAL_METER, arguments);
     }

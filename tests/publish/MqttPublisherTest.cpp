@@ -321,29 +321,64 @@ TEST_F(Publisher, TheStatusFollowsTheCableWhileConnected) {
               (std::map<std::string, std::string>{{kStatus, "offline"}}));
 }
 
+// A cable that went before the program ends: its "offline" stands, and the
+// goodbye does not say it again (a subscriber would see a second change).
+TEST_F(Publisher, TheGoodbyeRepeatsNoOfflineTheBrokerHas) {
+    MqttProbe probe(broker.Port(), {kStatus});
+    ASSERT_TRUE(probe.Settled());
+    MqttPublisher publisher(OptionsFor(broker, notices));
+    ASSERT_TRUE(WaitUntil([&] { return probe.Payloads(kStatus).size() == 1; }));
+    publisher.SetAvailable(false);
+    ASSERT_TRUE(WaitUntil([&] { return probe.Payloads(kStatus).size() == 2; }));
+    publisher.Stop(std::chrono::seconds(5));
+    // Whatever the goodbye sent was acknowledged before Stop returned, so
+    // it reached the broker before the probe's marker.
+    ASSERT_TRUE(probe.Settled());
+    EXPECT_EQ(probe.Payloads(kStatus), (std::vector<std::string>{"online", "offline"}));
+    EXPECT_EQ(RetainedAt(broker.Port(), {kStatus}),
+              (std::map<std::string, std::string>{{kStatus, "offline"}}));
+}
+
 TEST_F(Publisher, CommandsReachTheCallbackOnlyWhenAskedFor) {
     std::mutex mutex;
     std::vector<std::string> commands;
+    std::vector<std::string> dropped;
     const auto received = [&] {
         const std::lock_guard lock(mutex);
         return commands;
     };
+    const auto refused = [&] {
+        const std::lock_guard lock(mutex);
+        return dropped;
+    };
+    // A command kept by the broker from before: it would be done again at
+    // every connection.
+    MqttProbe early(broker.Port(), {});
+    ASSERT_TRUE(early.Settled());
+    const std::string hold("\xAB\xCD\x04\x00\x07\x5A\x65\x00", 8);
+    early.Publish("lab/publisher/commands", hold, true);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return RetainedAt(broker.Port(), {"lab/publisher/commands"}).size() == 1; }));
     MqttOptions options = OptionsFor(broker, notices);
     options.onCommand = [&](std::string payload) {
         const std::lock_guard lock(mutex);
         commands.push_back(std::move(payload));
     };
+    options.onCommandDropped = [&](const std::string& why) {
+        const std::lock_guard lock(mutex);
+        dropped.push_back(why);
+    };
     MqttPublisher publisher(options);
     MqttOptions plain = OptionsFor(broker, notices);
     plain.target.topic = "lab/plain";
     MqttPublisher other(plain);
+    // The probe that looked for the retained command subscribed first.
     const QString subscription = " 1 lab/publisher/commands";
-    ASSERT_TRUE(WaitUntil([&] { return broker.Log().count(subscription) == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return broker.Log().count(subscription) == 2; }));
     ASSERT_TRUE(WaitUntil([&] { return other.Connected(); }));
 
     MqttProbe sender(broker.Port(), {});
     ASSERT_TRUE(sender.Settled());
-    const std::string hold("\xAB\xCD\x04\x00\x07\x5A\x65\x00", 8);
     const std::string binary("\0\n\xFF", 3);
     sender.Publish("lab/publisher/commands", hold);
     // Not its commands topic, and a payload too large for any command.
@@ -354,10 +389,18 @@ TEST_F(Publisher, CommandsReachTheCallbackOnlyWhenAskedFor) {
     sender.Publish("lab/publisher/commands", binary);
     EXPECT_TRUE(WaitUntil([&] { return received().size() >= 2; }));
     EXPECT_EQ(received(), (std::vector<std::string>{hold, binary}));
+    // What is not handed on is said, with the reason.
+    EXPECT_EQ(refused(),
+              (std::vector<std::string>{"a retained message, which the broker would hand in "
+                                        "again at every connection",
+                                        std::to_string(MqttPublisher::kCommandLimit + 1) +
+                                            " bytes: longer than any command"}));
 
-    // The subscription is made again at the next connection.
+    // The subscription is made again at the next connection (the probe
+    // that looked for the retained command subscribed there too).
+    const qsizetype subscriptions = broker.Log().count(subscription);
     ASSERT_TRUE(broker.RestartForgetting());
-    EXPECT_TRUE(WaitUntil([&] { return broker.Log().count(subscription) == 2; }))
+    EXPECT_TRUE(WaitUntil([&] { return broker.Log().count(subscription) == subscriptions + 1; }))
         << broker.Log().toStdString();
     MqttProbe again(broker.Port(), {});
     ASSERT_TRUE(again.Settled());

@@ -180,24 +180,26 @@ private:
     std::unique_ptr<ChildProcess> process_;
 };
 
-// mosquitto_sub on one topic: each message a line "TOPIC PAYLOAD".
+// mosquitto_sub on one topic: each message a line "TOPIC PAYLOAD", the
+// payload as it is or, for binary payloads (a cable's frames), in hex.
 class TestSubscriber {
 public:
-    TestSubscriber(const TestBroker& broker, const QString& topic)
+    enum class Payload { Text, Hex };
+
+    TestSubscriber(const TestBroker& broker, const QString& topic, Payload shown = Payload::Text)
         : port_(broker.Port()),
-          process_({"mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(port_), "-t",
-                    topic.toStdString(), "-t", kProbe, "-v", "-q", "1", "-c", "-i",
-                    "ohmwise-test-" + std::to_string(::getpid())},
-                   true) {}
+          hex_(shown == Payload::Hex),
+          process_(Arguments(topic.toStdString(), hex_), true) {}
 
     // Whether the subscription is in place: a probe message published to
     // the broker comes back.
     bool Ready() {
+        const QString probe =
+            QString(kProbe) + (hex_ ? " " + QByteArray("probe").toHex() : " probe");
         for (int attempt = 0; attempt < 50; ++attempt) {
             ChildProcess::Run({"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(port_),
                                "-t", kProbe, "-m", "probe", "-q", "1"});
-            if (WaitUntil([&] { return Lines().contains(QString(kProbe) + " probe"); },
-                          std::chrono::milliseconds(200)))
+            if (WaitUntil([&] { return Lines().contains(probe); }, std::chrono::milliseconds(200)))
                 return true;
         }
         return false;
@@ -232,8 +234,23 @@ public:
     }
 
 private:
+    std::vector<std::string> Arguments(const std::string& topic, bool hex) const {
+        std::vector<std::string> arguments{
+            "mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(port_), "-t",
+            topic,           "-t", kProbe};
+        if (hex) {
+            arguments.insert(arguments.end(), {"-F", "%t %x"});
+        } else {
+            arguments.push_back("-v");
+        }
+        arguments.insert(arguments.end(),
+                         {"-q", "1", "-c", "-i", "ohmwise-test-" + std::to_string(::getpid())});
+        return arguments;
+    }
+
     static constexpr const char* kProbe = "ohmwise-test/probe";
     uint16_t port_;
+    bool hex_;
     ChildProcess process_;
     std::string pending_;
     QStringList lines_;
@@ -246,10 +263,10 @@ private:
 // The subscriber ends by itself, after `count` messages or `seconds`.
 inline QStringList FirstMessages(const TestBroker& broker, const std::string& topic, int count = 1,
                                  const char* format = "%p", int seconds = 5) {
-    ChildProcess sub({"mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(broker.Port()),
-                      "-t", topic, "-C", std::to_string(count), "-W", std::to_string(seconds),
-                      "-F", format},
-                     true);
+    ChildProcess sub(
+        {"mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(broker.Port()), "-t", topic, "-C",
+         std::to_string(count), "-W", std::to_string(seconds), "-F", format},
+        true);
     std::string output;
     WaitUntil(
         [&] {
