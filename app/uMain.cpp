@@ -155,11 +155,15 @@ void TMainFrm::BuildWidgets() {
     auto& commands = console_.Commands();
     fileCommands_ = new records::ui::RecordFileCommands(
         {records, console_.Series2(), *pnlGrid_, *chartArea_, Texts(),
+         // A meter on another machine streams for its logger and every
+         // console that watches it: a file command here pauses nobody's.
          [this, &commands] {
+             if (console_.RemoteSource()) return;
              commands.btnCurentDataClick();
              ShowStreamState();
          },
          [this, &commands] {
+             if (console_.RemoteSource()) return;
              commands.btnContinDataClick();
              ShowStreamState();
          }},

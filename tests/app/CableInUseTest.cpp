@@ -19,7 +19,7 @@
 #include "launch/VirtualDevices.h"
 #include "platform/dialogs/Dialogs.h"
 #include "tests/app/AppTestSupport.h"
-#include "tests/app/VirtualMeterProcess.h"
+#include "tests/support/VirtualMeterProcess.h"
 #include "transport/DeviceLock.h"
 #include "transport/ui/frmDeviceSelect.h"
 
@@ -36,7 +36,7 @@ protected:
     void SetUp() override {
         QApplication::setApplicationName("Orvel DM");
         StartOtherProgram();
-        otherMeter_ = std::make_unique<VirtualMeterProcess>(dir_.filePath("other.sock"));
+        otherMeter_ = std::make_unique<support::VirtualMeterProcess>(dir_.filePath("other.sock"));
         ASSERT_TRUE(otherMeter_->Plugged());
 
         launch::LaunchOptions options;
@@ -46,7 +46,7 @@ protected:
         language.language = "en_US";
         window_ = std::make_unique<ConsoleWindow>(language);
         window_->show();
-        meter_ = std::make_unique<VirtualMeterProcess>(dir_.filePath("window.sock"));
+        meter_ = std::make_unique<support::VirtualMeterProcess>(dir_.filePath("window.sock"));
         ASSERT_TRUE(meter_->Plugged());
         // Here as there, the cable is plugged in; the other program opens it.
         ASSERT_TRUE(
@@ -98,10 +98,10 @@ protected:
     QTemporaryDir dir_;
     platform::dialogs::ScriptedDialogs dialogs_;
     QProcess other_;
-    std::unique_ptr<VirtualMeterProcess> otherMeter_;
+    std::unique_ptr<support::VirtualMeterProcess> otherMeter_;
     std::unique_ptr<launch::VirtualDevices> devices_;
     std::unique_ptr<ConsoleWindow> window_;
-    std::unique_ptr<VirtualMeterProcess> meter_;
+    std::unique_ptr<support::VirtualMeterProcess> meter_;
 };
 
 TEST_P(CableInUse, ConnSaysSoUntilTheOtherProgramLetsGo) {
@@ -122,7 +122,7 @@ TEST_P(CableInUse, ConnSaysSoUntilTheOtherProgramLetsGo) {
 // With a second cable the dialog asks: the one in use is marked, the free
 // one is chosen and connects.
 TEST_P(CableInUse, TheCableDialogMarksTheCableInUse) {
-    VirtualMeterProcess free(dir_.filePath("window.sock"), "vhid:free-cp2110", "FREE0001");
+    support::VirtualMeterProcess free(dir_.filePath("window.sock"), "vhid:free-cp2110", "FREE0001");
     ASSERT_TRUE(free.Plugged());
     QStringList listed;
     dialogs_.modalScripts.push_back([&](QDialog& dialog) {

@@ -32,7 +32,7 @@
 #include "sim/StandInMeter.h"
 #include "sim/chips/VirtualCp2110.h"
 #include "tests/app/AppTestSupport.h"
-#include "tests/app/VirtualMeterProcess.h"
+#include "tests/support/VirtualMeterProcess.h"
 #include "tests/support/SmallFileSystem.h"
 #include "tests/support/WholeFile.h"
 
@@ -242,13 +242,13 @@ TEST_F(ConsoleJournal, AConsoleKilledMidStreamComesBackWithEveryFlushedRow) {
 TEST_F(ConsoleJournal, TwoConsolesOnTwoCablesKeepAJournalEach) {
     const std::vector<std::string> cables = {"CABLEA", "CABLEB"};
     std::vector<std::unique_ptr<QProcess>> consoles;
-    std::vector<std::unique_ptr<app::testing::VirtualMeterProcess>> meters;
+    std::vector<std::unique_ptr<support::VirtualMeterProcess>> meters;
     for (const std::string& cable : cables) {
         const QString socket = state_.filePath(QString::fromStdString(cable) + ".sock");
         consoles.push_back(std::make_unique<QProcess>());
         ASSERT_TRUE(
             StartConsole(*consoles.back(), state_.path(), {"--virtual-bus", socket, "--connect"}));
-        meters.push_back(std::make_unique<app::testing::VirtualMeterProcess>(
+        meters.push_back(std::make_unique<support::VirtualMeterProcess>(
             socket, QString(), QString::fromStdString(cable)));
         ASSERT_TRUE(meters.back()->Plugged()) << cable;
     }

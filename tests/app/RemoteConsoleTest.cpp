@@ -91,6 +91,10 @@ protected:
         ASSERT_TRUE(started_);
         ASSERT_TRUE(readings_->Ready());
         ASSERT_TRUE(publisher_->Start());
+        OpenWindow();
+    }
+
+    void OpenWindow() {
         WindowOptions options;
         options.language = "en_US";
         control::AppFolders folders =
@@ -199,6 +203,16 @@ TEST_F(RemoteConsole, ConnReadsTheMeterAnotherConsolePublishes) {
 // starts: a "Conn" pressed at once (or --connect) still finds the meter,
 // and no "no cable" box comes up.
 TEST_F(RemoteConsole, AConnAtTheStartWaitsForTheBrokersFirstList) {
+    // A window that starts once the meter is online at the broker, so that
+    // only the window's own start is timed.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return support::FirstMessages(broker_, std::string(kTopic) + "/status") ==
+                   QStringList{"online"};
+        },
+        30s));
+    window_.reset();
+    OpenWindow();
     ASSERT_TRUE(ConnAndRows(3));
     EXPECT_TRUE(dialogs_.modalTitles.empty());
     EXPECT_TRUE(dialogs_.informations.empty());

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
 #include <memory>
@@ -168,6 +169,22 @@ TEST_F(LoggerToConsole, TheWindowShowsTheLoggersReadingsAndItsHoldReachesTheMete
     EXPECT_EQ(window_->StatusText(0), "Connected");
     EXPECT_TRUE(RowsAreLoggedReadings());
     EXPECT_TRUE(dialogs_.informations.empty());
+}
+
+// Import pauses a meter on a cable and leaves it paused; a meter on another
+// machine streams for its logger too, whose log would stop there.
+TEST_F(LoggerToConsole, AFileCommandOfTheWindowPausesNoLoggersMeter) {
+    Start(/*acceptCommands=*/true);
+    const QString file = folder_.filePath("rows.csv");
+    dialogs_.fileNames.push_back(file);
+    window_->findChild<QAbstractButton*>("sbBtnSave")->click();
+    ASSERT_TRUE(QFile::exists(file));
+    dialogs_.fileNames.push_back(file);
+    window_->findChild<QAbstractButton*>("spBtnImport")->click();
+    const qsizetype logged = logger_->Out().size();
+    EXPECT_TRUE(WaitUntil([&] { return logger_->Out().size() >= logged + 10; }, 30s))
+        << "the logger's meter stopped: " << Err();
+    EXPECT_TRUE(RowsGrowBy(10));
 }
 
 TEST_F(LoggerToConsole, ALoggerThatTakesNoCommandsKeepsTheMeterToItself) {

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "tests/support/TestBroker.h"
+#include "tests/support/VirtualMeterProcess.h"
 
 namespace ohmwise::logger::testing {
 
@@ -85,39 +86,8 @@ private:
     QString err_;
 };
 
-// A cable served by a device process over the virtual-bus socket, pulled and
-// plugged back on the process's standard input.
-class VirtualMeter {
-public:
-    // Without a path and serial, the device process's own; without a dial
-    // position, V DC.
-    explicit VirtualMeter(const QString& socket, const QString& path = {},
-                          const QString& serial = {}, int dial = 0) {
-        QStringList arguments{socket};
-        if (!path.isEmpty()) arguments << "--path" << path;
-        if (!serial.isEmpty()) arguments << "--serial" << serial;
-        if (dial != 0) arguments << "--dial" << QString::number(dial);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(OHMWISE_VIRTUAL_METER, arguments);
-    }
-    ~VirtualMeter() {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(5000)) process_.kill();
-        process_.waitForFinished();
-    }
-    bool Tell(const char* command, const QString& expected) {
-        process_.write(QByteArray(command) + '\n');
-        return NextLine().startsWith(expected);
-    }
-    QString NextLine() {
-        WaitUntil(
-            [&] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; });
-        return QString::fromUtf8(process_.readLine()).trimmed();
-    }
-
-private:
-    QProcess process_;
-};
+// A cable served by a device process over the virtual-bus socket.
+using VirtualMeter = support::VirtualMeterProcess;
 
 // The "number" of each JSON line, in order.
 inline std::vector<int64_t> NumbersOf(const QStringList& jsonLines) {
