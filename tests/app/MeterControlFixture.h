@@ -99,6 +99,18 @@ private:
     std::filesystem::path path_;
 };
 
+// A window's options in `language`, with `settings` for its settings folder.
+inline WindowOptions OptionsWithSettings(const SettingsFileScope& settings,
+                                         const QString& language) {
+    WindowOptions options;
+    options.language = language;
+    control::AppFolders folders =
+        control::LocateAppFolders(QCoreApplication::applicationDirPath().toStdString());
+    folders.settingsFolder = settings.Folder();
+    options.folders = folders;
+    return options;
+}
+
 // The five numeric edit items of the ribbon, with the tab each sits on.
 struct RibbonEdit {
     const char* tab;

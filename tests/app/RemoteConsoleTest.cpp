@@ -95,13 +95,7 @@ protected:
     }
 
     void OpenWindow() {
-        WindowOptions options;
-        options.language = "en_US";
-        control::AppFolders folders =
-            control::LocateAppFolders(QCoreApplication::applicationDirPath().toStdString());
-        folders.settingsFolder = settings_.Folder();
-        options.folders = folders;
-        window_ = std::make_unique<ConsoleWindow>(options);
+        window_ = std::make_unique<ConsoleWindow>(OptionsWithSettings(settings_, "en_US"));
         window_->show();
     }
 

@@ -69,13 +69,7 @@ protected:
         ASSERT_TRUE(meter_->NextLine().startsWith("plugged"));
         ASSERT_TRUE(logger_->WaitForLines(3)) << Err();
 
-        WindowOptions options;
-        options.language = "en_US";
-        control::AppFolders folders =
-            control::LocateAppFolders(QCoreApplication::applicationDirPath().toStdString());
-        folders.settingsFolder = settings_.Folder();
-        options.folders = folders;
-        window_ = std::make_unique<ConsoleWindow>(options);
+        window_ = std::make_unique<ConsoleWindow>(OptionsWithSettings(settings_, "en_US"));
         window_->show();
         ASSERT_TRUE(WaitUntil(
             [&] {

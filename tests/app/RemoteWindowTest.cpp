@@ -46,13 +46,7 @@ protected:
     RemoteWindow() { QApplication::setApplicationName("Orvel DM"); }
 
     ConsoleWindow& Open(const char* language) {
-        WindowOptions options;
-        options.language = language;
-        control::AppFolders folders =
-            control::LocateAppFolders(QCoreApplication::applicationDirPath().toStdString());
-        folders.settingsFolder = settings_.Folder();
-        options.folders = folders;
-        window_ = std::make_unique<ConsoleWindow>(options);
+        window_ = std::make_unique<ConsoleWindow>(OptionsWithSettings(settings_, language));
         window_->show();
         return *window_;
     }
